@@ -1,0 +1,59 @@
+// Facts of the published DSF (DSD Stream File) format that this program relies on,
+// and the one routine that finds the sample data in a file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string_view>
+
+namespace dsf {
+
+// Chunk identifiers are 4 raw bytes; the file is little-endian throughout.
+inline constexpr std::size_t kTokenSize = 4;
+inline constexpr std::string_view kFmtId = "fmt ";
+inline constexpr std::string_view kDataId = "data";
+// The sampling frequency sits 24 bytes after the end of the "fmt " identifier.
+inline constexpr std::int64_t kFmtIdToSampleRate = 24;
+// A data chunk's 8-byte size counts its 12-byte header (identifier + size) too.
+inline constexpr std::uint64_t kDataHeaderSize = 12;
+// The zero-fill window: the last bytes of the sample data.
+inline constexpr std::uint64_t kTailWindowSize = 8192;
+// DSD silence: a balanced pattern of ones and zeros.
+inline constexpr std::uint8_t kSilenceByte = 0x69;
+// A metadata chunk holding an ID3v2 tag starts with these 3 bytes.
+inline constexpr std::string_view kId3Magic = "ID3";
+
+// Sampling frequencies accepted: 64, 128, 256 and 512 times 44.1 kHz and 48 kHz.
+inline constexpr std::array<std::uint32_t, 8> kSampleRates = {
+    2822400, 5644800, 11289600, 22579200, 3072000, 6144000, 12288000, 24576000,
+};
+
+bool IsSupportedSampleRate(std::uint32_t rate);
+
+// Where the structures of one file were found; every offset lies inside the file.
+struct DataChunkLocation {
+    std::uint32_t sampleRate = 0;
+    std::uint64_t sampleDataBegin = 0;  // first byte after the data chunk header
+    std::uint64_t sampleDataEnd = 0;    // end of the data chunk
+    // The zero-fill window: the last kTailWindowSize bytes of the sample data,
+    // or all of it when there is less.
+    std::uint64_t WindowBegin() const;
+    std::uint64_t WindowSize() const { return sampleDataEnd - WindowBegin(); }
+};
+
+// What a scan of a file found, step by step: each later field is set only when the
+// earlier ones were.
+struct ScanResult {
+    std::optional<std::uint32_t> sampleRate;     // the "fmt " token and the rate were read
+    std::optional<DataChunkLocation> dataChunk;  // the "data" token and a sound size were read
+};
+
+// Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency, then scans on
+// for "data" and reads its chunk size. The size is accepted only when it covers the chunk
+// header and does not reach past fileSize. Reads through the stream, which must be at 0.
+ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
+
+}  // namespace dsf

@@ -1,0 +1,62 @@
+#include "intake.h"
+
+#include <system_error>
+
+namespace dsf {
+
+namespace fs = std::filesystem;
+
+std::string NotDsfMessage(const std::string& filePath) {
+    return filePath + std::string(kNotDsfMessage);
+}
+
+bool IsFolderCandidate(const fs::path& path) {
+    const std::string text = PathText(path);
+    return text.find(".dsf") != std::string::npos || text.find(".DSF") != std::string::npos;
+}
+
+void FileIntake::AddItem(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        AddFolder(path);
+    } else {
+        AddFile(path);
+    }
+}
+
+void FileIntake::AddFile(const fs::path& path) {
+    DsfFileInfo info;
+    InspectDsfFile(path, info);
+    if (!info.IsAccepted()) {
+        list_.Refuse(info);
+    } else if (!list_.ContainsPath(info.filePath)) {
+        list_.Append(info);
+    }
+}
+
+void FileIntake::AddFolder(const fs::path& folder) {
+    std::set<fs::path> entered;
+    SearchFolder(folder, entered);
+}
+
+void FileIntake::SearchFolder(const fs::path& folder, std::set<fs::path>& entered) {
+    std::error_code error;
+    // A folder reached again through a symlink has the same canonical path.
+    const fs::path identity = fs::canonical(folder, error);
+    if (error || !entered.insert(identity).second) {
+        return;
+    }
+    fs::directory_iterator entries(folder, error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+        // The path as the user reached it, not the canonical one.
+        const fs::path path = folder / entries->path().filename();
+        std::error_code typeError;
+        if (entries->is_directory(typeError)) {
+            SearchFolder(path, entered);
+        } else if (IsFolderCandidate(path)) {
+            AddFile(path);
+        }
+    }
+}
+
+}  // namespace dsf

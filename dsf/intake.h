@@ -1,0 +1,55 @@
+// How dropped or named files and folders become rows of a file list: one set of rules for
+// every front end.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "dsf_inspect.h"
+
+namespace dsf {
+
+inline constexpr std::string_view kNotDsfMessage = "はDSFファイルではありません";
+inline constexpr std::string_view kNotDsfCaption = "DSFファイル読み込み失敗";
+
+// The refusal text for a candidate the inspection rejected.
+std::string NotDsfMessage(const std::string& filePath);
+
+// Inside a folder, a file is a candidate when its full path contains ".dsf" or ".DSF"
+// anywhere (a substring test on the whole path, not an extension test).
+bool IsFolderCandidate(const std::filesystem::path& path);
+
+// The list that takes accepted files. The front end owns the rows; the intake only asks.
+class IntakeList {
+  public:
+    virtual ~IntakeList() = default;
+    // Exact, case-sensitive test of a filePath against the rows' paths.
+    virtual bool ContainsPath(const std::string& filePath) const = 0;
+    virtual void Append(const DsfFileInfo& info) = 0;
+    // A candidate the inspection rejected; NotDsfMessage() gives its text.
+    virtual void Refuse(const DsfFileInfo& info) = 0;
+};
+
+class FileIntake {
+  public:
+    explicit FileIntake(IntakeList& list) : list_(list) {}
+
+    // One dropped or named item: a folder goes to AddFolder, anything else to AddFile.
+    void AddItem(const std::filesystem::path& path);
+    // Inspects the file; appends it, skips it as a duplicate, or refuses it.
+    void AddFile(const std::filesystem::path& path);
+    // Searches the folder and every folder below it. Folder symlinks are followed, but no
+    // folder is entered twice in one search, so a symlink cycle ends. Folders that cannot
+    // be listed are passed over in silence.
+    void AddFolder(const std::filesystem::path& folder);
+
+  private:
+    void SearchFolder(const std::filesystem::path& folder,
+                      std::set<std::filesystem::path>& entered);
+
+    IntakeList& list_;
+};
+
+}  // namespace dsf

@@ -1,0 +1,223 @@
+#include "dsf_inspect.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dsf_format.h"
+#include "dsf_writer.h"
+
+namespace {
+
+using dsftest::BuildDsf;
+using dsftest::Bytes;
+using dsftest::DsfSpec;
+using dsftest::SampleData;
+
+const std::string kYes(dsf::kVerdictPresent);
+const std::string kNo(dsf::kVerdictNone);
+
+dsf::DsfFileInfo Inspect(const std::filesystem::path& path) {
+    dsf::DsfFileInfo info;
+    dsf::InspectDsfFile(path, info);
+    return info;
+}
+
+DsfSpec WithSamples(Bytes samples) {
+    DsfSpec spec;
+    spec.sampleData = std::move(samples);
+    return spec;
+}
+
+Bytes WithTrailer(Bytes samples, Bytes trailer) {
+    DsfSpec spec = WithSamples(std::move(samples));
+    spec.trailer = std::move(trailer);
+    return BuildDsf(spec);
+}
+
+Bytes WithRate(std::uint32_t rate) {
+    DsfSpec spec = WithSamples(SampleData(16384, 10));
+    spec.sampleRate = rate;
+    return BuildDsf(spec);
+}
+
+Bytes WithChunkSize(std::uint64_t size) {
+    DsfSpec spec = WithSamples(SampleData(16384, 10));
+    spec.dataChunkSize = size;
+    return BuildDsf(spec);
+}
+
+Bytes ZeroFillExceptLastByte() {
+    Bytes samples = SampleData(16384, 8192);
+    samples.back() = dsf::kSilenceByte;
+    return BuildDsf(WithSamples(samples));
+}
+
+Bytes Prefix(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + size);
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A RIFF/WAVE header: its "fmt " sits at offset 12, so 24 bytes after the identifier lies
+// the size field of its data chunk.
+Bytes WaveFile() {
+    Bytes wave = Text("RIFF");
+    wave.insert(wave.end(), {0x24 + 64, 0, 0, 0});
+    for (const Bytes& part : {Text("WAVEfmt "), Bytes{16, 0, 0,    0,    1, 0, 2, 0, 0x44, 0xAC,
+                                                      0,  0, 0x10, 0xB1, 2, 0, 4, 0, 16,   0},
+                              Text("data"), Bytes{64, 0, 0, 0}, Bytes(64, 0)}) {
+        wave.insert(wave.end(), part.begin(), part.end());
+    }
+    return wave;
+}
+
+struct Case {
+    const char* name;
+    const char* fileName;  // on disk
+    Bytes content;
+    std::string status;
+    std::string sampleRate;
+    std::string zeroFill;
+    std::string id3Tag;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<Case> Cases() {
+    const Bytes valid = BuildDsf(WithSamples(SampleData(16384, 300)));
+    const std::string accepted(dsf::kStatusAccepted);
+    const std::string rejected(dsf::kStatusRejected);
+    Bytes misaligned = valid;
+    misaligned.insert(misaligned.begin(), {0, 0});  // every token moves off the 4-byte grid
+    // A token "xxt " followed by a file that ends in "fm": a partial read must not complete it.
+    Bytes partialToken = Text("abt fm");
+
+    return {
+        {"ZeroTail", "a.dsf", valid, accepted, "2822400", kYes, kNo},
+        {"UpperCaseExtension", "a.DSF", valid, accepted, "2822400", kYes, kNo},
+        {"LastByteSilentRestZero", "a.dsf", ZeroFillExceptLastByte(), accepted, "2822400", kNo,
+         kNo},
+        {"NoZeroTail", "a.dsf", BuildDsf(WithSamples(SampleData(16384))), accepted, "2822400", kNo,
+         kNo},
+        {"Id3Follows", "a.dsf", WithTrailer(SampleData(16384, 4), dsftest::Id3Trailer()), accepted,
+         "2822400", kYes, kYes},
+        {"OtherChunkFollows", "a.dsf", WithTrailer(SampleData(16384, 4), Text("ID4xxxxx")),
+         accepted, "2822400", kYes, kNo},
+        {"TwoBytesAfterData", "a.dsf", WithTrailer(SampleData(16384, 4), Text("ID")), accepted,
+         "2822400", kYes, kNo},
+        {"ShortSampleDataEndsInZero", "a.dsf", BuildDsf(WithSamples(SampleData(100, 1))), accepted,
+         "2822400", kYes, kNo},
+        {"ShortSampleDataNoZero", "a.dsf", BuildDsf(WithSamples(SampleData(100))), accepted,
+         "2822400", kNo, kNo},
+        {"EmptySampleDataThenId3", "a.dsf", WithTrailer({}, dsftest::Id3Trailer()), accepted,
+         "2822400", kNo, kYes},
+        {"MixedCaseExtension", "a.Dsf", valid, rejected, "", "", ""},
+        {"LongerExtension", "a.dsf2", valid, rejected, "", "", ""},
+        {"NoExtension", "a", valid, rejected, "", "", ""},
+        {"RateNotInTable", "a.dsf", WithRate(44100), rejected, "44100", "", ""},
+        {"WaveFileNamedDsf", "a.dsf", WaveFile(), rejected, "64", "", ""},
+        {"NoFmtToken", "a.dsf", Bytes(4096, 0x69), rejected, "", "", ""},
+        {"MisalignedFmtToken", "a.dsf", misaligned, rejected, "", "", ""},
+        {"PartialTokenAtEnd", "a.dsf", partialToken, rejected, "", "", ""},
+        {"EndsAfterFmtId", "a.dsf", Prefix(valid, 32), rejected, "", "", ""},
+        {"EndsInsideSampleRate", "a.dsf", Prefix(valid, 58), rejected, "", "", ""},
+        {"EndsBeforeDataSize", "a.dsf", Prefix(valid, 84), rejected, "2822400", "", ""},
+        {"EndsInsideDataSize", "a.dsf", Prefix(valid, 88), rejected, "2822400", "", ""},
+        {"NoDataToken", "a.dsf", Prefix(valid, 80), rejected, "2822400", "", ""},
+        {"TruncatedSampleData", "a.dsf", Prefix(valid, valid.size() - 1), rejected, "2822400", "",
+         ""},
+        {"ChunkSizeBelowHeader", "a.dsf", WithChunkSize(11), rejected, "2822400", "", ""},
+        {"ChunkSizeAbsurd", "a.dsf", WithChunkSize(~0ULL), rejected, "2822400", "", ""},
+        {"ChunkSizeOneTooLarge", "a.dsf", WithChunkSize(12 + 16384 + 1), rejected, "2822400", "",
+         ""},
+        {"EmptyFile", "a.dsf", {}, rejected, "", "", ""},
+    };
+}
+
+class InspectCase : public testing::TestWithParam<Case> {};
+
+TEST_P(InspectCase, GivesVerdicts) {
+    const Case& c = GetParam();
+    dsftest::TempDir dir;
+    const auto path = dir / c.fileName;
+    dsftest::WriteFile(path, c.content);
+
+    const dsf::DsfFileInfo info = Inspect(path);
+
+    EXPECT_EQ(info.status, c.status);
+    EXPECT_EQ(info.sampleRate, c.sampleRate);
+    EXPECT_EQ(info.zeroFill, c.zeroFill);
+    EXPECT_EQ(info.id3Tag, c.id3Tag);
+    EXPECT_EQ(info.fileName, "a");
+    EXPECT_EQ(info.filePath, path.string());
+    EXPECT_EQ(info.IsAccepted(), c.status == dsf::kStatusAccepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InspectCase, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InspectDsfFile, AcceptsEveryRateOfTheTableAndNoNeighbour) {
+    dsftest::TempDir dir;
+    for (const std::uint32_t rate : dsf::kSampleRates) {
+        for (const std::uint32_t candidate : {rate - 1, rate, rate + 1}) {
+            dsftest::WriteFile(dir / "a.dsf", WithRate(candidate));
+            const auto info = Inspect(dir / "a.dsf");
+            EXPECT_EQ(info.IsAccepted(), candidate == rate) << candidate;
+            EXPECT_EQ(info.sampleRate, std::to_string(candidate));
+        }
+    }
+}
+
+TEST(InspectDsfFile, MissingFileKeepsOnlyNameAndPath) {
+    dsftest::TempDir dir;
+    const auto info = Inspect(dir / "gone.dsf");
+    EXPECT_EQ(info.status, dsf::kStatusRejected);
+    EXPECT_EQ(info.fileName, "gone");
+    EXPECT_EQ(info.filePath, (dir / "gone.dsf").string());
+    EXPECT_EQ(info.sampleRate + info.zeroFill + info.id3Tag, "");
+}
+
+TEST(InspectDsfFile, RejectsFolderAndFifoNamedDsf) {
+    dsftest::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.dsf");
+    EXPECT_EQ(Inspect(dir / "folder.dsf").status, dsf::kStatusRejected);
+    // Opening a FIFO for reading would block until a writer came: it must not be opened.
+    ASSERT_EQ(::mkfifo((dir / "pipe.dsf").c_str(), 0600), 0);
+    EXPECT_EQ(Inspect(dir / "pipe.dsf").status, dsf::kStatusRejected);
+}
+
+TEST(InspectDsfFile, KeepsNamesThatAreNotUtf8) {
+    dsftest::TempDir dir;
+    const std::string name = "\xff\xfe caf\xe9.dsf";
+    dsftest::WriteFile(dir / name, BuildDsf(WithSamples(SampleData(9000, 1))));
+    const auto info = Inspect(dir / name);
+    EXPECT_TRUE(info.IsAccepted());
+    EXPECT_EQ(info.fileName, "\xff\xfe caf\xe9");
+    EXPECT_EQ(dsf::PathFromText(info.filePath), dir / name);
+}
+
+TEST(SplitFileName, SplitsAtTheLastDotOfTheLastComponent) {
+    struct NameCase {
+        const char* path;
+        const char* base;
+        const char* extension;
+    };
+    for (const NameCase& c : std::vector<NameCase>{{"/m/a.b.dsf", "a.b", ".dsf"},
+                                                   {"/m/.dsf", "", ".dsf"},
+                                                   {"/m.d/name", "name", ""},
+                                                   {"/m/a.", "a", "."},
+                                                   {"t1.DSF", "t1", ".DSF"}}) {
+        const auto parts = dsf::SplitFileName(c.path);
+        EXPECT_EQ(parts.base, c.base) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "intake.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dsf_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A list that keeps what the intake did with each candidate.
+class RecordingList : public dsf::IntakeList {
+  public:
+    bool ContainsPath(const std::string& filePath) const override {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const dsf::DsfFileInfo& row) { return row.filePath == filePath; });
+    }
+    void Append(const dsf::DsfFileInfo& info) override { rows.push_back(info); }
+    void Refuse(const dsf::DsfFileInfo& info) override {
+        refusals.push_back(dsf::NotDsfMessage(info.filePath));
+    }
+
+    std::set<std::string> RowPaths() const {
+        std::set<std::string> paths;
+        for (const auto& row : rows) {
+            paths.insert(row.filePath);
+        }
+        return paths;
+    }
+
+    std::vector<dsf::DsfFileInfo> rows;
+    std::vector<std::string> refusals;
+};
+
+class IntakeTest : public testing::Test {
+  protected:
+    fs::path Dsf(const fs::path& relative) {
+        return Write(relative, dsftest::BuildDsf(dsftest::SampleData(9000, 3)));
+    }
+
+    fs::path Write(const fs::path& relative, const dsftest::Bytes& content) {
+        const fs::path path = dir.path() / relative;
+        fs::create_directories(path.parent_path());
+        dsftest::WriteFile(path, content);
+        return path;
+    }
+
+    std::string Refusal(const fs::path& path) {
+        return path.string() + "はDSFファイルではありません";
+    }
+
+    dsftest::TempDir dir;
+    RecordingList list;
+    dsf::FileIntake intake{list};
+};
+
+TEST_F(IntakeTest, FolderSearchTakesOnlyPathsThatMentionDsf) {
+    const fs::path a = Dsf("music/a.dsf");
+    const fs::path b = Dsf("music/deep/er/b.DSF");
+    const fs::path bak = Dsf("music/x.dsf.bak");
+    Write("music/notes.txt", {'h', 'i'});
+    Write("music/cover.jpg", {1, 2});
+
+    intake.AddItem(dir / "music");
+
+    EXPECT_EQ(list.RowPaths(), (std::set<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(list.refusals, std::vector<std::string>{Refusal(bak)});
+}
+
+TEST_F(IntakeTest, EveryFileBelowAFolderNamedDsfIsACandidate) {
+    const fs::path a = Dsf("old.dsf files/a.dsf");
+    const fs::path text = Write("old.dsf files/sub/readme.txt", {'x'});
+
+    intake.AddItem(dir / "old.dsf files");
+
+    EXPECT_EQ(list.RowPaths(), std::set<std::string>{a.string()});
+    EXPECT_EQ(list.refusals, std::vector<std::string>{Refusal(text)});
+}
+
+TEST_F(IntakeTest, DroppedFileIsACandidateWhateverItsName) {
+    const fs::path text = Write("readme.txt", {'x'});
+    const fs::path a = Dsf("a.dsf");
+
+    intake.AddItem(text);
+    intake.AddItem(a);
+    intake.AddItem(dir / "missing.dsf");
+
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0].fileName, "a");
+    EXPECT_EQ(list.rows[0].filePath, a.string());
+    EXPECT_EQ(list.refusals,
+              (std::vector<std::string>{Refusal(text), Refusal(dir / "missing.dsf")}));
+}
+
+TEST_F(IntakeTest, DuplicatesAreSkippedSilently) {
+    const fs::path a = Dsf("m/a.dsf");
+
+    intake.AddItem(a);
+    intake.AddItem(dir / "m");
+    intake.AddItem(a);
+
+    EXPECT_EQ(list.rows.size(), 1u);
+    EXPECT_TRUE(list.refusals.empty());
+}
+
+TEST_F(IntakeTest, SymlinkCycleEndsAndEachFolderIsEnteredOnce) {
+    const fs::path a = Dsf("m/sub/a.dsf");
+    fs::create_directory_symlink("..", dir / "m/sub/up");
+    fs::create_directory_symlink(dir / "m", dir / "m/again");
+
+    intake.AddItem(dir / "m");
+
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_TRUE(list.refusals.empty());
+}
+
+TEST_F(IntakeTest, MissingOrUnlistableFolderYieldsNothing) {
+    intake.AddFolder(dir / "nowhere");
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_TRUE(list.refusals.empty());
+}
+
+}  // namespace

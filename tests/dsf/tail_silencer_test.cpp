@@ -1,0 +1,264 @@
+#include "tail_silencer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "dsf_format.h"
+#include "dsf_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dsftest::BuildDsf;
+using dsftest::Bytes;
+using dsftest::DsfSpec;
+using dsftest::SampleData;
+
+struct Shown {
+    std::string text;
+    std::string caption;
+    bool operator==(const Shown&) const = default;
+};
+
+// Answers every question with a fixed answer and records what the user would have seen.
+class RecordingPrompts : public dsf::UserPrompts {
+  public:
+    explicit RecordingPrompts(bool answer = true) : answer_(answer) {}
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        questions.push_back({text, caption});
+        return answer_;
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        messages.push_back({text, caption});
+    }
+    std::vector<Shown> questions;
+    std::vector<Shown> messages;
+
+  private:
+    bool answer_;
+};
+
+// The expected copy: zeros in the last 8192 bytes of the sample data (all of it when
+// shorter) become 0x69; nothing else changes.
+Bytes Silenced(Bytes file, std::size_t sampleBytes) {
+    const std::size_t end = dsftest::kSampleDataOffset + sampleBytes;
+    const std::size_t begin = end - std::min<std::size_t>(sampleBytes, 8192);
+    std::replace(file.begin() + begin, file.begin() + end, std::uint8_t{0}, dsf::kSilenceByte);
+    return file;
+}
+
+std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        count += a[i] != b[i];
+    }
+    return count;
+}
+
+// Everything in the folder, so a test can see that no temporary file was left behind.
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SilenceTailTest : public testing::Test {
+  protected:
+    fs::path MakeSource(const std::string& name, const Bytes& content) {
+        const fs::path folder = dir / "Album";
+        fs::create_directories(folder);
+        dsftest::WriteFile(folder / name, content);
+        return folder / name;
+    }
+
+    dsftest::TempDir dir;
+    fs::path out = dir / "out";
+    RecordingPrompts prompts;
+};
+
+TEST_F(SilenceTailTest, SilencesEveryZeroOfTheWindowAndNothingElse) {
+    // 300 zeros at the end, 2 more inside the window, 5 before the window.
+    Bytes samples = SampleData(20000, 300);
+    for (const std::size_t i : {20000 - 8192, 20000 - 1000}) {
+        samples[i] = 0;
+    }
+    for (std::size_t i = 100; i < 105; ++i) {
+        samples[i] = 0;
+    }
+    DsfSpec spec;
+    spec.sampleData = samples;
+    spec.trailer = dsftest::Id3Trailer();  // holds zero bytes of its own
+    const Bytes original = BuildDsf(spec);
+    const fs::path source = MakeSource("t1.dsf", original);
+    fs::create_directory(out);
+
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+
+    const Bytes copy = dsftest::ReadFile(out / "t1_Hushtail.dsf");
+    EXPECT_EQ(copy, Silenced(original, samples.size()));
+    EXPECT_EQ(CountDifferences(copy, original), 302u);
+    EXPECT_EQ(dsftest::ReadFile(source), original);
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+}
+
+TEST_F(SilenceTailTest, ConvertsOnlyTheSampleDataOfAShortFile) {
+    DsfSpec spec;
+    spec.sampleData = Bytes(100, 0);
+    spec.trailer = dsftest::Id3Trailer();
+    const Bytes original = BuildDsf(spec);
+    const fs::path source = MakeSource("short.dsf", original);
+
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+
+    const Bytes copy = dsftest::ReadFile(out / "short_Hushtail.dsf");
+    EXPECT_EQ(copy, Silenced(original, 100));
+    EXPECT_EQ(CountDifferences(copy, original), 100u);
+}
+
+TEST_F(SilenceTailTest, CopiesAFileWithoutZerosUnchanged) {
+    const Bytes original = BuildDsf(SampleData(10000));
+    const fs::path source = MakeSource("b.DSF", original);
+
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+
+    // The extension keeps its case.
+    EXPECT_EQ(dsftest::ReadFile(out / "b_Hushtail.DSF"), original);
+}
+
+TEST_F(SilenceTailTest, DefaultFolderIsTheSourceFolderNameInTheCurrentDirectory) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    const fs::path work = dir / "work";
+    fs::create_directory(work);
+    dsftest::CurrentDir cwd(work);
+
+    ASSERT_TRUE(dsf::SilenceTail(source, {}, prompts));
+
+    EXPECT_EQ(dsftest::ReadFile(work / "Album" / "t1_Hushtail.dsf"), Silenced(original, 9000));
+}
+
+TEST_F(SilenceTailTest, OutputFolderRule) {
+    dsftest::CurrentDir cwd(dir.path());
+    const fs::path here = fs::current_path();
+    EXPECT_EQ(dsf::OutputPathFor("/Rec/Live/t1.dsf", {}), here / "Live" / "t1_Hushtail.dsf");
+    EXPECT_EQ(dsf::OutputPathFor("/Rec/ソロ/t1.dsf", {}), here / "ソロ" / "t1_Hushtail.dsf");
+    EXPECT_EQ(dsf::OutputPathFor("/t1.dsf", {}), here / "t1_Hushtail.dsf");
+    EXPECT_EQ(dsf::OutputPathFor("/Rec/Live/t1.dsf", "/E/Out"), fs::path("/E/Out/t1_Hushtail.dsf"));
+    EXPECT_EQ(dsf::OutputPathFor("/Rec/a.b.dsf", "/o"), fs::path("/o/a.b_Hushtail.dsf"));
+}
+
+TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    const fs::path target = out / "t1_Hushtail.dsf";
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+    dsftest::WriteFile(target, {1, 2, 3});  // tell the earlier copy apart
+
+    RecordingPrompts no(false);
+    EXPECT_FALSE(dsf::SilenceTail(source, out, no));
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(no.questions[0],
+              (Shown{target.string() + "は既に存在します。上書きしますか？", "上書き確認"}));
+    EXPECT_TRUE(no.messages.empty());
+    EXPECT_EQ(dsftest::ReadFile(target), (Bytes{1, 2, 3}));
+
+    RecordingPrompts yes(true);
+    EXPECT_TRUE(dsf::SilenceTail(source, out, yes));
+    EXPECT_EQ(yes.questions.size(), 1u);
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+}
+
+// Each failure: the right message, the source untouched, nothing under the output name and
+// no temporary file left in the output folder.
+class SilenceTailFailure : public SilenceTailTest {
+  protected:
+    void ExpectFailure(const fs::path& source, const Bytes& original, bool readFailure) {
+        EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
+        ExpectReported(source, original, readFailure);
+    }
+
+    void ExpectReported(const fs::path& source, const Bytes& original, bool readFailure) {
+        const fs::path target = out / (source.stem().string() + "_Hushtail.dsf");
+        const Shown expected =
+            readFailure
+                ? Shown{source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}
+                : Shown{target.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
+        EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+        if (!original.empty()) {
+            EXPECT_EQ(dsftest::ReadFile(source), original);
+        }
+        if (fs::is_directory(out)) {
+            EXPECT_EQ(Entries(out), std::vector<std::string>{});
+        }
+    }
+};
+
+TEST_F(SilenceTailFailure, MissingSourceIsAReadFailure) {
+    ExpectFailure(dir / "Album" / "gone.dsf", {}, true);
+}
+
+TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAReadFailure) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    dsftest::WriteFile(out, {7});
+    ExpectFailure(source, original, true);
+    EXPECT_EQ(dsftest::ReadFile(out), Bytes(1, 7));
+}
+
+TEST_F(SilenceTailFailure, SourceWithoutDataChunkIsAWriteFailure) {
+    Bytes original = BuildDsf(SampleData(9000, 9));
+    original.resize(80);  // ends where "data" would start
+    ExpectFailure(MakeSource("t1.dsf", original), original, false);
+}
+
+TEST_F(SilenceTailFailure, TruncatedSourceIsAWriteFailure) {
+    Bytes original = BuildDsf(SampleData(9000, 9));
+    original.resize(original.size() - 1);
+    ExpectFailure(MakeSource("t1.dsf", original), original, false);
+}
+
+TEST_F(SilenceTailFailure, FolderUnderTheOutputNameIsAWriteFailure) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    fs::create_directories(out / "t1_Hushtail.dsf");
+    EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    const Shown expected{(out / "t1_Hushtail.dsf").string() + "に書き込めませんでした",
+                         "DSFファイル書き込み失敗"};
+    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+    EXPECT_TRUE(fs::is_directory(out / "t1_Hushtail.dsf"));
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+}
+
+// A full disk while copying: the size limit makes every write past it fail with EFBIG.
+TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
+    const Bytes original = BuildDsf(SampleData(1 << 20, 9));
+    const fs::path source = MakeSource("big.dsf", original);
+    fs::create_directory(out);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    const bool converted = dsf::SilenceTail(source, out, prompts);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    EXPECT_FALSE(converted);
+    ExpectReported(source, original, true);
+}
+
+}  // namespace

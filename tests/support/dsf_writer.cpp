@@ -1,0 +1,131 @@
+#include "dsf_writer.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace dsftest {
+namespace {
+
+constexpr std::uint64_t kDsdChunkSize = 28;
+constexpr std::uint64_t kFmtChunkSize = 52;
+constexpr std::uint32_t kBlockSizePerChannel = 4096;
+
+void Append(Bytes& out, const char* text) {
+    for (; *text; ++text) {
+        out.push_back(static_cast<std::uint8_t>(*text));
+    }
+}
+
+template <typename Unsigned>
+void AppendLittleEndian(Bytes& out, Unsigned value) {
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+}  // namespace
+
+Bytes BuildDsf(const DsfSpec& spec) {
+    const std::uint64_t dataSize = spec.dataChunkSize.value_or(12 + spec.sampleData.size());
+    const std::uint64_t total =
+        kDsdChunkSize + kFmtChunkSize + 12 + spec.sampleData.size() + spec.trailer.size();
+    const std::uint64_t metadataOffset = spec.trailer.empty() ? 0 : total - spec.trailer.size();
+    const std::uint64_t perChannel =
+        spec.channels == 0 ? 0 : spec.sampleData.size() / spec.channels;
+
+    Bytes out;
+    Append(out, "DSD ");
+    AppendLittleEndian<std::uint64_t>(out, kDsdChunkSize);
+    AppendLittleEndian<std::uint64_t>(out, total);
+    AppendLittleEndian<std::uint64_t>(out, metadataOffset);
+
+    Append(out, "fmt ");
+    AppendLittleEndian<std::uint64_t>(out, kFmtChunkSize);
+    AppendLittleEndian<std::uint32_t>(out, 1);                           // format version
+    AppendLittleEndian<std::uint32_t>(out, 0);                           // DSD raw
+    AppendLittleEndian<std::uint32_t>(out, spec.channels == 1 ? 1 : 2);  // channel type
+    AppendLittleEndian<std::uint32_t>(out, spec.channels);
+    AppendLittleEndian<std::uint32_t>(out, spec.sampleRate);
+    AppendLittleEndian<std::uint32_t>(out, 1);               // bits per sample
+    AppendLittleEndian<std::uint64_t>(out, perChannel * 8);  // samples per channel
+    AppendLittleEndian<std::uint32_t>(out, kBlockSizePerChannel);
+    AppendLittleEndian<std::uint32_t>(out, 0);  // reserved
+
+    Append(out, "data");
+    AppendLittleEndian<std::uint64_t>(out, dataSize);
+    out.insert(out.end(), spec.sampleData.begin(), spec.sampleData.end());
+    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
+    return out;
+}
+
+Bytes BuildDsf(Bytes sampleData) {
+    DsfSpec spec;
+    spec.sampleData = std::move(sampleData);
+    return BuildDsf(spec);
+}
+
+Bytes SampleData(std::size_t size, std::size_t zeroTail) {
+    Bytes data(size);
+    std::mt19937 random(static_cast<unsigned>(size));
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>(1 + random() % 255);
+    }
+    for (std::size_t i = size - std::min(size, zeroTail); i < size; ++i) {
+        data[i] = 0;
+    }
+    return data;
+}
+
+Bytes Id3Trailer() {
+    Bytes tag;
+    Append(tag, "ID3");
+    tag.insert(tag.end(), {4, 0, 0, 0, 0, 0, 10});  // version 2.4, no flags, size 10
+    tag.resize(tag.size() + 10, 0);                 // padding
+    return tag;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir() {
+    const auto base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    for (;;) {
+        path_ = base / ("hushtail-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(path_)) {
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+CurrentDir::CurrentDir(const std::filesystem::path& path)
+    : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+}
+
+CurrentDir::~CurrentDir() {
+    std::error_code error;
+    std::filesystem::current_path(saved_, error);
+}
+
+}  // namespace dsftest

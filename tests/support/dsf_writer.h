@@ -1,0 +1,65 @@
+// Builds DSF files in memory for tests, fuzz seeds and benchmarks, and small file helpers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dsftest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct DsfSpec {
+    std::uint32_t sampleRate = 2822400;
+    std::uint32_t channels = 2;
+    Bytes sampleData;  // the bytes after the data chunk header
+    Bytes trailer;     // whatever follows the data chunk, e.g. an ID3 metadata chunk
+    std::optional<std::uint64_t> dataChunkSize;  // overrides the true size (12 + samples)
+};
+
+// The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
+Bytes BuildDsf(const DsfSpec& spec);
+// The same at 2822400 Hz, stereo, with no trailer.
+Bytes BuildDsf(Bytes sampleData);
+
+// Sample data of size bytes: a repeating non-zero pattern, the last zeroTail bytes 0x00.
+Bytes SampleData(std::size_t size, std::size_t zeroTail = 0);
+
+// A metadata chunk holding a minimal ID3v2.4 tag.
+Bytes Id3Trailer();
+
+// Offset of the first sample byte in a file from BuildDsf.
+inline constexpr std::uint64_t kSampleDataOffset = 28 + 52 + 12;
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+// A fresh empty folder, removed with everything in it at the end of the scope.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Sets the current directory for the scope and restores it afterwards.
+class CurrentDir {
+  public:
+    explicit CurrentDir(const std::filesystem::path& path);
+    ~CurrentDir();
+    CurrentDir(const CurrentDir&) = delete;
+    CurrentDir& operator=(const CurrentDir&) = delete;
+
+  private:
+    std::filesystem::path saved_;
+};
+
+}  // namespace dsftest

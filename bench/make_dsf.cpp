@@ -1,0 +1,32 @@
+// Writes a DSF file of a given sample-data size, streaming, for timing whole-file work:
+//   make_dsf PATH MEBIBYTES
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "dsf_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: make_dsf PATH MEBIBYTES\n";
+        return 2;
+    }
+    const std::uint64_t sampleBytes = std::strtoull(argv[2], nullptr, 10) << 20;
+    dsftest::DsfSpec header;
+    header.dataChunkSize = 12 + sampleBytes;
+    const dsftest::Bytes head = dsftest::BuildDsf(header);
+
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    const dsftest::Bytes block = dsftest::SampleData(1 << 20);
+    for (std::uint64_t written = 0; written < sampleBytes; written += block.size()) {
+        const bool last = written + block.size() >= sampleBytes;
+        // The last block ends in zero fill, as a real track's padding does.
+        const dsftest::Bytes& bytes = last ? dsftest::SampleData(block.size(), 3000) : block;
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    return out ? 0 : 1;
+}

@@ -1,0 +1,59 @@
+#include "candidates.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace hushtail {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A dropped item always carries a full path; "." and ".." are folded as well, so that "."
+// and "a.dsf" name a file by the same text and the duplicate test sees it.
+fs::path FullPath(const std::string& argument) {
+    const fs::path given = dsf::PathFromText(argument);
+    std::error_code error;
+    const fs::path absolute = fs::absolute(given, error);
+    return error ? given : absolute.lexically_normal();
+}
+
+}  // namespace
+
+bool CandidateList::ContainsPath(const std::string& filePath) const {
+    return acceptedPaths_.contains(filePath);
+}
+
+void CandidateList::Append(const dsf::DsfFileInfo& info) {
+    acceptedPaths_.insert(info.filePath);
+    candidates_.push_back(info);
+}
+
+void CandidateList::Refuse(const dsf::DsfFileInfo& info) {
+    candidates_.push_back(info);
+}
+
+std::vector<dsf::DsfFileInfo> GatherCandidates(const std::vector<std::string>& arguments) {
+    CandidateList list;
+    dsf::FileIntake intake(list);
+    for (const std::string& argument : arguments) {
+        intake.AddItem(FullPath(argument));
+    }
+    return list.Candidates();
+}
+
+void ReportRefusals(const std::vector<dsf::DsfFileInfo>& candidates) {
+    for (const dsf::DsfFileInfo& info : candidates) {
+        if (!info.IsAccepted()) {
+            std::cerr << dsf::NotDsfMessage(info.filePath) << '\n';
+        }
+    }
+}
+
+bool AllAccepted(const std::vector<dsf::DsfFileInfo>& candidates) {
+    return std::all_of(candidates.begin(), candidates.end(),
+                       [](const dsf::DsfFileInfo& info) { return info.IsAccepted(); });
+}
+
+}  // namespace hushtail

@@ -1,0 +1,102 @@
+#include "cli_app.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "convert_command.h"
+#include "inspect_command.h"
+
+namespace hushtail {
+namespace {
+
+constexpr const char* kProgramName = "dsf-hushtail-cli";
+
+struct Arguments {
+    InspectOptions inspect;
+    ConvertOptions convert;
+    bool answerYes = false;
+    bool answerNo = false;
+};
+
+void AddPathsOption(CLI::App& command, std::vector<std::string>& paths) {
+    command
+        .add_option("PATH", paths,
+                    "DSF files, or folders searched with every folder below them; "
+                    "give -- first when a name starts with '-'")
+        ->required()
+        ->type_name("");
+}
+
+CLI::App* AddInspectCommand(CLI::App& app, Arguments& arguments) {
+    CLI::App* inspect = app.add_subcommand(
+        "inspect", "List the sample rate, zero fill and ID3 tag verdicts of each file");
+    inspect->add_flag("--json", arguments.inspect.json, "Write a JSON array to standard output");
+    AddPathsOption(*inspect, arguments.inspect.paths);
+    return inspect;
+}
+
+CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
+    CLI::App* convert = app.add_subcommand(
+        "convert", "Write copies whose trailing zero bytes are DSD silence (0x69)");
+    convert
+        ->add_option("--output-dir", arguments.convert.outputDir,
+                     "Folder for the copies (default: current folder + the source's "
+                     "folder name)")
+        ->type_name("DIR");
+    CLI::Option* yes =
+        convert->add_flag("--yes", arguments.answerYes, "Overwrite existing copies without asking");
+    CLI::Option* no =
+        convert->add_flag("--no", arguments.answerNo, "Keep existing copies without asking");
+    yes->excludes(no);
+    no->excludes(yes);
+    convert->add_flag("--json", arguments.convert.json, "Write a JSON array to standard output");
+    AddPathsOption(*convert, arguments.convert.paths);
+    return convert;
+}
+
+OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
+    if (arguments.answerYes) {
+        return OverwriteAnswer::kYes;
+    }
+    return arguments.answerNo ? OverwriteAnswer::kNo : OverwriteAnswer::kAsk;
+}
+
+// Help and version are "errors" of CLI11 with a success code; everything else is misuse.
+int ReportParseOutcome(const CLI::App& app, const CLI::ParseError& outcome) {
+    if (outcome.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+        app.exit(outcome);
+        return kExitSuccess;
+    }
+    std::cerr << kProgramName << ": " << outcome.what() << "\n\n" << app.help();
+    return kExitUsage;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    CLI::App app(
+        "Copies DSF files so that the zero bytes at the end of the sample data become "
+        "DSD silence and players do not pop at the end of a track.",
+        kProgramName);
+    app.set_version_flag("--version", std::string(kProgramName) + " " + HUSHTAIL_VERSION);
+    app.require_subcommand(1);
+    Arguments arguments;
+    const CLI::App* inspect = AddInspectCommand(app, arguments);
+    const CLI::App* convert = AddConvertCommand(app, arguments);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& outcome) {
+        return ReportParseOutcome(app, outcome);
+    }
+    if (inspect->parsed()) {
+        return RunInspect(arguments.inspect);
+    }
+    arguments.convert.overwrite = OverwriteAnswerOf(arguments);
+    return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
+}
+
+}  // namespace hushtail

@@ -1,0 +1,21 @@
+// The "convert" subcommand: writes the converted copy of every accepted candidate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "terminal_prompts.h"
+
+namespace hushtail {
+
+struct ConvertOptions {
+    std::vector<std::string> paths;
+    std::string outputDir;  // empty: the library's default folder rule
+    OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
+    bool json = false;
+};
+
+// Exit status 0 when every candidate was converted, else 1.
+int RunConvert(const ConvertOptions& options);
+
+}  // namespace hushtail

@@ -1,0 +1,77 @@
+#include "terminal_prompts.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace hushtail {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+}  // namespace
+
+bool IsYes(std::string_view reply) {
+    const std::string answer = AsciiLower(TrimBlanks(reply));
+    return answer == "y" || answer == "yes" || answer == "はい";
+}
+
+TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)
+    : answer_(answer), canAsk_(isatty(STDIN_FILENO) == 1), progress_(progress) {}
+
+bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& caption) {
+    switch (answer_) {
+        case OverwriteAnswer::kYes:
+            return true;
+        case OverwriteAnswer::kNo:
+            return false;
+        case OverwriteAnswer::kAsk:
+            break;
+    }
+    return canAsk_ && AskOnTerminal(text, caption);
+}
+
+bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& caption) {
+    progress_.Clear();
+    std::cerr << caption << ": " << text << " [y/N] " << std::flush;
+    std::string reply;
+    if (!std::getline(std::cin, reply)) {
+        // End of input answers no, like an empty line; the prompt line still ends.
+        std::cerr << '\n';
+        return false;
+    }
+    return IsYes(reply);
+}
+
+void TerminalPrompts::ShowMessage(const std::string& text, const std::string& /*caption*/) {
+    progress_.Clear();
+    std::cerr << text << '\n';
+    messages_.push_back(text);
+}
+
+std::string TerminalPrompts::TakeMessages() {
+    std::string joined;
+    for (const std::string& message : messages_) {
+        joined += (joined.empty() ? "" : "\n") + message;
+    }
+    messages_.clear();
+    return joined;
+}
+
+}  // namespace hushtail

@@ -1,0 +1,41 @@
+// The questions and messages of the converter, on the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "progress_line.h"
+#include "tail_silencer.h"
+
+namespace hushtail {
+
+// How the overwrite question is answered: --yes, --no, or by the user.
+enum class OverwriteAnswer { kAsk, kYes, kNo };
+
+class TerminalPrompts : public dsf::UserPrompts {
+  public:
+    TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress);
+
+    // Asks on the terminal only in kAsk mode and when standard input is a terminal;
+    // without one nobody can answer, and keeping the existing file is the safe choice.
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    // Writes the text as one line to standard error and keeps it for TakeMessages.
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+
+    // The messages shown since the last call, one per line.
+    std::string TakeMessages();
+
+  private:
+    bool AskOnTerminal(const std::string& text, const std::string& caption);
+
+    OverwriteAnswer answer_;
+    bool canAsk_;
+    ProgressLine& progress_;
+    std::vector<std::string> messages_;
+};
+
+// "y", "yes" (any case) and "はい", ignoring surrounding blanks.
+bool IsYes(std::string_view reply);
+
+}  // namespace hushtail

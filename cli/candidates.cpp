@@ -6,21 +6,6 @@
 #include <system_error>
 
 namespace hushtail {
-namespace {
-
-namespace fs = std::filesystem;
-
-// A dropped item always carries a full path; "." and ".." are folded as well, so that "."
-// and "a.dsf" name a file by the same text and the duplicate test sees it.
-fs::path FullPath(const std::string& argument) {
-    const fs::path given = dsf::PathFromText(argument);
-    std::error_code error;
-    const fs::path absolute = fs::absolute(given, error);
-    return error ? given : absolute.lexically_normal();
-}
-
-}  // namespace
-
 bool CandidateList::ContainsPath(const std::string& filePath) const {
     return acceptedPaths_.contains(filePath);
 }
@@ -38,7 +23,7 @@ std::vector<dsf::DsfFileInfo> GatherCandidates(const std::vector<std::string>& a
     CandidateList list;
     dsf::FileIntake intake(list);
     for (const std::string& argument : arguments) {
-        intake.AddItem(FullPath(argument));
+        intake.AddItem(dsf::FullPathOf(dsf::PathFromText(argument)));
     }
     return list.Candidates();
 }

@@ -15,6 +15,12 @@ bool IsFolderCandidate(const fs::path& path) {
     return text.find(".dsf") != std::string::npos || text.find(".DSF") != std::string::npos;
 }
 
+fs::path FullPathOf(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.lexically_normal();
+}
+
 void FileIntake::AddItem(const fs::path& path) {
     std::error_code error;
     if (fs::is_directory(path, error)) {

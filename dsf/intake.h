@@ -21,6 +21,11 @@ std::string NotDsfMessage(const std::string& filePath);
 // anywhere (a substring test on the whole path, not an extension test).
 bool IsFolderCandidate(const std::filesystem::path& path);
 
+// A dropped item always carries a full path: a path given relative to the current folder is
+// made absolute, and "." and ".." are folded, so the duplicate test and the default output
+// folder see one text for one file.
+std::filesystem::path FullPathOf(const std::filesystem::path& path);
+
 // The list that takes accepted files. The front end owns the rows; the intake only asks.
 class IntakeList {
   public:

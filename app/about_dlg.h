@@ -1,0 +1,10 @@
+// The About box: the icon, the name and version, and a short notice.
+#pragma once
+
+#include <QDialog>
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,340 @@
+// The main window through the events a user causes: drops, clicks, keys and resizing.
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "dsf_hushtail_dlg.h"
+#include "dsf_writer.h"
+#include "file_list_model.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shown {
+    QString text;
+    QString caption;
+};
+
+// Stands in for the boxes: answers with what the test set and records what was shown.
+class FakeDialogs : public UserDialogs {
+  public:
+    QString ChooseFolder(QWidget*, const QString& title) override {
+        folderTitles << title;
+        return chosenFolder;
+    }
+    void Inform(QWidget*, const QString& text, const QString& caption) override {
+        informs.push_back({text, caption});
+    }
+    bool Ask(QWidget*, const QString& text, const QString& caption) override {
+        questions.push_back({text, caption});
+        return answer;
+    }
+
+    QString chosenFolder;
+    bool answer = false;
+    QStringList folderTitles;
+    std::vector<Shown> informs;
+    std::vector<Shown> questions;
+};
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QString Refusal(const fs::path& path) {
+    return QString::fromStdString(path.string()) + Utf8("はDSFファイルではありません");
+}
+
+// A drop as a file manager makes it: text/uri-list with one local URL per item.
+void Drop(QWidget* target, const std::vector<fs::path>& paths) {
+    QList<QUrl> urls;
+    for (const auto& path : paths) {
+        // Percent-encoded bytes, so a name that is not UTF-8 arrives intact.
+        const QByteArray bytes = QByteArray::fromStdString(path.string());
+        urls << QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPointF where(10, 10);
+    QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+QStringList Row(const CDSF_HushtailDlg& dlg, int row) {
+    QStringList texts;
+    for (int column = 0; column < FileListModel::kColumnCount; ++column) {
+        texts << dlg.m_fileModel->Text(row, column);
+    }
+    return texts;
+}
+
+QStringList Names(const CDSF_HushtailDlg& dlg) {
+    QStringList names;
+    for (int row = 0; row < dlg.m_fileModel->rowCount(); ++row) {
+        names << dlg.m_fileModel->Text(row, 0);
+    }
+    return names;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    fs::path WriteDsf(const fs::path& relative, std::size_t zeroTail = 0,
+                      std::uint32_t rate = 2822400, bool id3 = false) {
+        dsftest::DsfSpec spec;
+        spec.sampleRate = rate;
+        spec.sampleData = dsftest::SampleData(9000, zeroTail);
+        if (id3) {
+            spec.trailer = dsftest::Id3Trailer();
+        }
+        return Write(relative, dsftest::BuildDsf(spec));
+    }
+
+    fs::path Write(const fs::path& relative, const dsftest::Bytes& bytes) {
+        const fs::path path = dir->path() / relative;
+        fs::create_directories(path.parent_path());
+        dsftest::WriteFile(path, bytes);
+        return path;
+    }
+
+    std::unique_ptr<dsftest::TempDir> dir;
+    std::shared_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<CDSF_HushtailDlg> dlg;
+
+  private slots:
+    void init() {
+        dir = std::make_unique<dsftest::TempDir>();
+        dialogs = std::make_shared<FakeDialogs>();
+        dlg = std::make_unique<CDSF_HushtailDlg>(dialogs);
+    }
+
+    void cleanup() {
+        dlg.reset();
+        dir.reset();
+    }
+
+    void listHasTheFiveColumnsAndIsNeverSorted() {
+        QHeaderView* header = dlg->m_listFiles->header();
+        const QStringList headers = {Utf8("ファイル名"), Utf8("サンプリングレート"),
+                                     Utf8("ゼロフィル"), Utf8("ID3タグ"), Utf8("ファイルパス")};
+        const QList<int> widths = {200, 100, 70, 70, 100};
+        for (int column = 0; column < 5; ++column) {
+            QCOMPARE(
+                dlg->m_fileModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                headers[column]);
+            QCOMPARE(header->sectionSize(column), widths[column]);
+        }
+        QVERIFY(!header->sectionsClickable());
+        QVERIFY(!dlg->m_listFiles->isSortingEnabled());
+        QCOMPARE(dlg->m_listFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(dlg->m_listFiles->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    void droppedFilesBecomeRowsOfFiveTexts() {
+        const fs::path a = WriteDsf("Album/a.b.dsf", 20, 2822400, true);
+        const fs::path b = WriteDsf("Album/b.DSF", 0, 5644800, false);
+
+        Drop(dlg.get(), {a, b});
+
+        QCOMPARE(dlg->m_fileModel->rowCount(), 2);
+        QCOMPARE(Row(*dlg, 0), (QStringList{"a.b", "2822400", Utf8("有"), Utf8("有"),
+                                            QString::fromStdString(a.string())}));
+        QCOMPARE(Row(*dlg, 1), (QStringList{"b", "5644800", Utf8("無し"), Utf8("無し"),
+                                            QString::fromStdString(b.string())}));
+        QVERIFY(dialogs->informs.empty());
+    }
+
+    void duplicateIsSkippedSilently() {
+        const fs::path a = WriteDsf("Album/a.dsf", 20);
+
+        Drop(dlg.get(), {a});
+        Drop(dlg.get(), {a, dir->path() / "Album"});
+
+        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
+        QVERIFY(dialogs->informs.empty());
+    }
+
+    void refusedCandidatesGetTheRefusalBox() {
+        const fs::path text = Write("notes.txt", {'h', 'i'});
+        const fs::path bak = WriteDsf("Album/x.dsf.bak", 20);
+        WriteDsf("Album/a.dsf", 20);
+        Write("Album/cover.jpg", {1, 2, 3});
+
+        Drop(dlg.get(), {text, dir->path() / "Album"});
+
+        QCOMPARE(Names(*dlg), QStringList{"a"});
+        QCOMPARE(dialogs->informs.size(), std::size_t{2});
+        QCOMPARE(dialogs->informs[0].text, Refusal(text));
+        QCOMPARE(dialogs->informs[1].text, Refusal(bak));
+        for (const Shown& shown : dialogs->informs) {
+            QCOMPARE(shown.caption, Utf8("DSFファイル読み込み失敗"));
+        }
+    }
+
+    void folderWhosePathMentionsDsfMakesEveryFileACandidate() {
+        WriteDsf("old.dsf files/a.dsf", 20);
+        const fs::path readme = Write("old.dsf files/sub/readme.txt", {'x'});
+
+        Drop(dlg.get(), {dir->path() / "old.dsf files"});
+
+        QCOMPARE(Names(*dlg), QStringList{"a"});
+        QCOMPARE(dialogs->informs.size(), std::size_t{1});
+        QCOMPARE(dialogs->informs[0].text, Refusal(readme));
+    }
+
+    void dropOfASymlinkCycleEnds() {
+        WriteDsf("m/sub/a.dsf", 20);
+        fs::create_directory_symlink("..", dir->path() / "m/sub/up");
+
+        Drop(dlg.get(), {dir->path() / "m"});
+
+        QCOMPARE(Names(*dlg), QStringList{"a"});
+    }
+
+    void nameThatIsNotUtf8KeepsItsBytes() {
+        const fs::path odd = WriteDsf("caf\xe9.dsf", 20);
+
+        Drop(dlg.get(), {odd});
+
+        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
+        QCOMPARE(dlg->m_fileModel->FilePath(0), odd.string());
+    }
+
+    void deleteRemovesExactlyTheSelectedRows() {
+        std::vector<fs::path> files;
+        for (const char* name : {"r0", "r1", "r2", "r3", "r4"}) {
+            files.push_back(WriteDsf(fs::path("m") / (std::string(name) + ".dsf"), 1));
+        }
+        Drop(dlg.get(), files);
+        QCOMPARE(dlg->m_fileModel->rowCount(), 5);
+
+        for (const int row : {1, 3, 4}) {
+            dlg->m_listFiles->selectionModel()->select(
+                dlg->m_fileModel->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QTest::mouseClick(dlg->m_btnDelete, Qt::LeftButton);
+
+        QCOMPARE(Names(*dlg), (QStringList{"r0", "r2"}));
+        // A deleted file can be added again.
+        Drop(dlg.get(), {files[3]});
+        QCOMPARE(Names(*dlg), (QStringList{"r0", "r2", "r3"}));
+    }
+
+    void deleteAllEmptiesTheList() {
+        Drop(dlg.get(), {WriteDsf("m/a.dsf", 1), WriteDsf("m/b.dsf", 1)});
+        QTest::mouseClick(dlg->m_btnDeleteAll, Qt::LeftButton);
+        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
+    }
+
+    void layoutFollowsTheClientSize() {
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        dlg->resize(500, 300);
+        QCOMPARE(dlg->m_listFiles->geometry(), QRect(0, 0, 500, 240));
+        QCOMPARE(dlg->m_btnDelete->geometry(), QRect(415, 245, 80, 20));
+        QCOMPARE(dlg->m_btnRun->geometry(), QRect(330, 245, 80, 20));
+        QCOMPARE(dlg->m_btnDeleteAll->geometry(), QRect(245, 245, 80, 20));
+        QCOMPARE(dlg->m_btnRunAll->geometry(), QRect(160, 245, 80, 20));
+        QCOMPARE(dlg->m_staticOutput->geometry(), QRect(150, 279, 80, 20));
+        QCOMPARE(dlg->m_editOutput->geometry(), QRect(190, 275, 240, 20));
+        QCOMPARE(dlg->m_btnBrowse->geometry(), QRect(435, 275, 60, 20));
+    }
+
+    void browseSetsTheFolderAndCancelKeepsIt() {
+        dialogs->chosenFolder = "/music/out";
+        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
+        QCOMPARE(dlg->m_strOutputFolder, QString("/music/out"));
+        QCOMPARE(dlg->m_editOutput->text(), QString("/music/out"));
+        QVERIFY(dlg->m_editOutput->isReadOnly());
+
+        dialogs->chosenFolder.clear();
+        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
+        QCOMPARE(dlg->m_strOutputFolder, QString("/music/out"));
+        QCOMPARE(dlg->m_editOutput->text(), QString("/music/out"));
+        QCOMPARE(dialogs->folderTitles,
+                 (QStringList{Utf8("フォルダの選択"), Utf8("フォルダの選択")}));
+    }
+
+    void aboutItemFollowsASeparatorAndAsksForTheAboutBox() {
+        QVERIFY(dlg->m_aboutAction != nullptr);
+        QCOMPARE(dlg->m_aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
+        const QList<QAction*> actions = dlg->m_systemMenu->actions();
+        QCOMPARE(actions.size(), 2);
+        QVERIFY(actions[0]->isSeparator());
+        QCOMPARE(actions[1], dlg->m_aboutAction);
+
+        QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
+        dlg->m_aboutAction->trigger();
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void noAboutItemWithoutItsText() {
+        CDSF_HushtailDlg plain(dialogs, QString());
+        QVERIFY(plain.m_aboutAction == nullptr);
+        QVERIFY(plain.m_systemMenu->actions().isEmpty());
+    }
+
+    void enterOnTheListAndEscapeCloseTheWindow() {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            CDSF_HushtailDlg window(dialogs);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.m_listFiles->setFocus();
+            QTest::keyClick(window.m_listFiles, key);
+            QVERIFY(!window.isVisible());
+        }
+    }
+
+    void relativePathsAreAddedAsFullPaths() {
+        WriteDsf("Album/a.dsf", 1);
+        dsftest::CurrentDir here(dir->path() / "Album");
+
+        dlg->AddDroppedItems({"a.dsf", "./a.dsf"});
+
+        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
+        QCOMPARE(dlg->m_fileModel->Text(0, 4),
+                 QString::fromStdString((fs::current_path() / "a.dsf").string()));
+    }
+
+    // The window with a few rows, as a picture: HUSHTAIL_SCREENSHOT names the PNG to write.
+    void rendersWithRows() {
+        Drop(dlg.get(),
+             {WriteDsf("Live/t1.dsf", 300, 2822400, true), WriteDsf("Live/t2.dsf", 0, 5644800),
+              WriteDsf("Live/t3.dsf", 8, 11289600)});
+        dialogs->chosenFolder = "/home/user/Music/Hushtail";
+        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
+        dlg->m_listFiles->selectionModel()->select(
+            dlg->m_fileModel->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+
+        const QImage image = dlg->grab().toImage();
+        QCOMPARE(image.size(), QSize(480, 350) * image.devicePixelRatio());
+        const QString target = qEnvironmentVariable("HUSHTAIL_SCREENSHOT");
+        if (!target.isEmpty()) {
+            QVERIFY(image.save(target));
+        }
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

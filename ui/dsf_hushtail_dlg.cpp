@@ -1,0 +1,257 @@
+#include "dsf_hushtail_dlg.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "app_icon.h"
+#include "file_list_model.h"
+#include "native_path.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr int kInitialWidth = 480;
+constexpr int kInitialHeight = 350;
+
+const char kBrowseTitle[] = "フォルダの選択";
+
+bool HasLocalFiles(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return false;
+    }
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+}  // namespace
+
+CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
+                                   const QString& aboutItemText, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_dialogs(std::move(dialogs)) {
+    setWindowTitle(QStringLiteral("DSF_Hushtail"));
+    setSizeGripEnabled(false);
+    CreateControls();
+    AddAboutItem(aboutItemText);
+    setWindowIcon(HushtailAppIcon());
+    setAcceptDrops(true);
+    InitListColumns();
+    resize(kInitialWidth, kInitialHeight);
+}
+
+CDSF_HushtailDlg::~CDSF_HushtailDlg() = default;
+
+// Controls in tab order: the list, the four buttons, then the output folder row.
+void CDSF_HushtailDlg::CreateControls() {
+    m_fileModel = new FileListModel(this);
+    m_listFiles = new QTreeView(this);
+    m_listFiles->setModel(m_fileModel);
+    m_btnRunAll = new QPushButton(QString::fromUtf8("全て実行"), this);
+    m_btnDeleteAll = new QPushButton(QString::fromUtf8("全て削除"), this);
+    m_btnRun = new QPushButton(QString::fromUtf8("実行"), this);
+    m_btnDelete = new QPushButton(QString::fromUtf8("削除"), this);
+    m_btnBrowse = new QPushButton(QString::fromUtf8("参照"), this);
+    m_editOutput = new QLineEdit(this);
+    m_editOutput->setReadOnly(true);
+    m_staticOutput = new QLabel(QString::fromUtf8("出力先"), this);
+
+    connect(m_btnRun, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedRun);
+    connect(m_btnDelete, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedDelete);
+    connect(m_btnRunAll, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedRunAll);
+    connect(m_btnDeleteAll, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedDeleteAll);
+    connect(m_btnBrowse, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedBrowse);
+}
+
+// A separator and the About item, where the platform lets the window add to a menu of its
+// own: the system menu on Windows, the window's context menu elsewhere.
+void CDSF_HushtailDlg::AddAboutItem(const QString& text) {
+    m_systemMenu = new QMenu(this);
+    if (text.isEmpty()) {
+        return;
+    }
+#ifdef Q_OS_WIN
+    const HMENU menu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (menu != nullptr) {
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING, kIdmAboutBox, reinterpret_cast<LPCWSTR>(text.utf16()));
+    }
+#endif
+    m_systemMenu->addSeparator();
+    m_aboutAction = m_systemMenu->addAction(text, this, &CDSF_HushtailDlg::aboutRequested);
+}
+
+// A report list: headers that are not buttons, no sorting, whole rows selected, several
+// at a time.
+void CDSF_HushtailDlg::InitListColumns() {
+    m_listFiles->setRootIsDecorated(false);
+    m_listFiles->setItemsExpandable(false);
+    m_listFiles->setUniformRowHeights(true);
+    m_listFiles->setSortingEnabled(false);
+    m_listFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = m_listFiles->header();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < FileListModel::kColumnCount; ++column) {
+        header->resizeSection(column, FileListModel::kWidths[static_cast<std::size_t>(column)]);
+    }
+}
+
+// The list fills the width and all but the bottom 60 pixels; the four buttons form a row
+// along its right end, and the output folder row runs along the bottom edge.
+void CDSF_HushtailDlg::LayOutControls() {
+    const int w = width();
+    const int h = height();
+    m_listFiles->setGeometry(0, 0, w, h - 60);
+    m_btnDelete->setGeometry(w - 85, h - 55, 80, 20);
+    m_btnRun->setGeometry(w - 170, h - 55, 80, 20);
+    m_btnDeleteAll->setGeometry(w - 255, h - 55, 80, 20);
+    m_btnRunAll->setGeometry(w - 340, h - 55, 80, 20);
+    m_staticOutput->setGeometry(w - 350, h - 21, 80, 20);
+    m_editOutput->setGeometry(w - 310, h - 25, 240, 20);
+    m_btnBrowse->setGeometry(w - 65, h - 25, 60, 20);
+}
+
+void CDSF_HushtailDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOutControls();
+}
+
+void CDSF_HushtailDlg::AddFile(const std::filesystem::path& path) {
+    m_intake.AddFile(path);
+}
+
+void CDSF_HushtailDlg::AddFolder(const std::filesystem::path& folderPath) {
+    m_intake.AddFolder(folderPath);
+}
+
+void CDSF_HushtailDlg::AddDroppedItems(const std::vector<std::filesystem::path>& paths) {
+    for (const auto& path : paths) {
+        m_intake.AddItem(dsf::FullPathOf(path));
+    }
+}
+
+bool CDSF_HushtailDlg::ContainsPath(const std::string& filePath) const {
+    return m_fileModel->ContainsPath(filePath);
+}
+
+void CDSF_HushtailDlg::Append(const dsf::DsfFileInfo& info) {
+    m_fileModel->AppendRow(info);
+}
+
+void CDSF_HushtailDlg::Refuse(const dsf::DsfFileInfo& info) {
+    m_dialogs->Inform(this, DisplayText(dsf::NotDsfMessage(info.filePath)),
+                      DisplayText(std::string(dsf::kNotDsfCaption)));
+}
+
+void CDSF_HushtailDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (HasLocalFiles(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CDSF_HushtailDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (HasLocalFiles(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+// Each dropped item in drop order; the window takes no other input until all are handled.
+void CDSF_HushtailDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const std::filesystem::path path = NativePathOfUrl(url);
+        if (!path.empty()) {
+            paths.push_back(path);
+        }
+    }
+    event->acceptProposedAction();
+    AddDroppedItems(paths);
+}
+
+void CDSF_HushtailDlg::contextMenuEvent(QContextMenuEvent* event) {
+#ifdef Q_OS_WIN
+    QDialog::contextMenuEvent(event);
+#else
+    if (m_aboutAction != nullptr) {
+        m_systemMenu->exec(event->globalPos());
+    }
+#endif
+}
+
+void CDSF_HushtailDlg::keyPressEvent(QKeyEvent* event) {
+    // There is no help file to open.
+    if (event->key() == Qt::Key_F1) {
+        return;
+    }
+    // Enter anywhere but on a button closes the window, as a dialog with no default button
+    // does; a focused button takes Enter itself.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+#ifdef Q_OS_WIN
+bool CDSF_HushtailDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
+        (msg->wParam & 0xFFF0) == kIdmAboutBox) {
+        emit aboutRequested();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+void CDSF_HushtailDlg::OnBnClickedRun() {
+    m_runMode = "One";
+}
+
+void CDSF_HushtailDlg::OnBnClickedRunAll() {
+    m_runMode = "All";
+}
+
+// Removes every selected row; no confirmation.
+void CDSF_HushtailDlg::OnBnClickedDelete() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_listFiles->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    m_fileModel->RemoveRows(std::move(rows));
+}
+
+void CDSF_HushtailDlg::OnBnClickedDeleteAll() {
+    m_fileModel->RemoveAll();
+}
+
+// The folder can only be chosen, never typed or cleared; cancelling keeps the old one.
+void CDSF_HushtailDlg::OnBnClickedBrowse() {
+    const QString folder = m_dialogs->ChooseFolder(this, QString::fromUtf8(kBrowseTitle));
+    if (folder.isEmpty()) {
+        return;
+    }
+    m_strOutputFolder = folder;
+    m_editOutput->setText(m_strOutputFolder);
+}

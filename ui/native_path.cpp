@@ -1,0 +1,33 @@
+#include "native_path.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QUrl>
+
+#include "dsf_inspect.h"
+
+std::filesystem::path NativePathOfUrl(const QUrl& url) {
+    if (!url.isLocalFile()) {
+        return {};
+    }
+#ifdef Q_OS_WIN
+    return std::filesystem::path(url.toLocalFile().toStdWString());
+#else
+    // toLocalFile() would decode the percent-escapes as UTF-8 and lose other bytes.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::filesystem::path(bytes.toStdString());
+#endif
+}
+
+std::filesystem::path NativePathOf(const QString& text) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+QString DisplayText(const std::string& narrow) {
+    return QString::fromUtf8(narrow.data(), static_cast<qsizetype>(narrow.size()));
+}

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     const dsftest::Bytes head = dsftest::BuildDsf(header);
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    out.write(reinterpret_cast<const char*>(head.data()),
+              static_cast<std::streamsize>(head.size()));
     const dsftest::Bytes block = dsftest::SampleData(1 << 20);
     for (std::uint64_t written = 0; written < sampleBytes; written += block.size()) {
         const bool last = written + block.size() >= sampleBytes;

@@ -1,6 +1,7 @@
 #include "dsf_hushtail_dlg.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -14,8 +15,13 @@
 #include <QTreeView>
 
 #include "app_icon.h"
+#include "batch_run.h"
 #include "file_list_model.h"
 #include "native_path.h"
+#include "progress_dlg.h"
+#include "tail_silencer.h"
+
+#include <chrono>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -49,11 +55,26 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     AddAboutItem(aboutItemText);
     setWindowIcon(HushtailAppIcon());
     setAcceptDrops(true);
+    m_progressDlg = new ProgressDlg(this);
     InitListColumns();
     resize(kInitialWidth, kInitialHeight);
 }
 
-CDSF_HushtailDlg::~CDSF_HushtailDlg() = default;
+// The window never goes while a worker still uses it: the run is stopped after the file in
+// hand, and the requests it waits on are carried out here until it has ended. They are
+// delivered directly, since this may itself run inside the delivery of a posted event,
+// where a nested event loop would not hand them over.
+CDSF_HushtailDlg::~CDSF_HushtailDlg() {
+    if (!IsRunning()) {
+        return;
+    }
+    m_closePending = true;
+    m_progressDlg->m_bContinue = false;
+    while (IsRunning()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // Controls in tab order: the list, the four buttons, then the output folder row.
 void CDSF_HushtailDlg::CreateControls() {
@@ -161,20 +182,25 @@ void CDSF_HushtailDlg::Refuse(const dsf::DsfFileInfo& info) {
                       DisplayText(std::string(dsf::kNotDsfCaption)));
 }
 
+// Drops are switched off during a run (acceptDrops), whoever delivers the event.
 void CDSF_HushtailDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (HasLocalFiles(event->mimeData())) {
+    if (acceptDrops() && HasLocalFiles(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void CDSF_HushtailDlg::dragMoveEvent(QDragMoveEvent* event) {
-    if (HasLocalFiles(event->mimeData())) {
+    if (acceptDrops() && HasLocalFiles(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 // Each dropped item in drop order; the window takes no other input until all are handled.
 void CDSF_HushtailDlg::dropEvent(QDropEvent* event) {
+    if (!acceptDrops()) {
+        event->ignore();
+        return;
+    }
     std::vector<std::filesystem::path> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         const std::filesystem::path path = NativePathOfUrl(url);
@@ -225,12 +251,127 @@ bool CDSF_HushtailDlg::nativeEvent(const QByteArray& eventType, void* message, q
 }
 #endif
 
+// The selection is taken now, in list order, and the run follows those rows.
 void CDSF_HushtailDlg::OnBnClickedRun() {
     m_runMode = "One";
+    QModelIndexList selected = m_listFiles->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    m_runRows.assign(selected.begin(), selected.end());
+    StartBatch();
 }
 
 void CDSF_HushtailDlg::OnBnClickedRunAll() {
     m_runMode = "All";
+    if (m_fileModel->rowCount() == 0) {
+        return;
+    }
+    StartBatch();
+}
+
+// The window is busy before the click returns, so no second click, deletion, browse or drop
+// can slip in before the worker starts.
+//
+// Why the two threads cannot deadlock: the worker waits only for the UI thread (each
+// OnUiThread call), and the UI thread never waits for the worker while the worker is
+// running. Closing the window during a run only asks the run to stop; the worker is joined
+// in OnBatchThreadFinished, which it queues after its last wait on the UI thread, so the
+// join returns at once. The destructor, the one place that must wait, keeps serving the
+// worker's requests while it waits.
+void CDSF_HushtailDlg::StartBatch() {
+    if (IsRunning()) {
+        return;
+    }
+    BeginBusy();
+    try {
+        m_worker = std::thread([this] {
+            BatchThreadProc(this);
+            QMetaObject::invokeMethod(
+                this, [this] { OnBatchThreadFinished(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread, no run: the click has no effect.
+        EndBusy();
+    }
+}
+
+void CDSF_HushtailDlg::OnBatchThreadFinished() {
+    m_worker.join();
+    m_runRows.clear();
+    emit runFinished();
+    if (m_closePending) {
+        QDialog::done(m_closeResult);
+    }
+}
+
+void CDSF_HushtailDlg::BeginBusy() {
+    m_progressDlg->setEnabled(true);
+    m_progressDlg->showNormal();
+    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
+        button->setEnabled(false);
+    }
+    setAcceptDrops(false);
+}
+
+void CDSF_HushtailDlg::EndBusy() {
+    m_progressDlg->setEnabled(false);
+    m_progressDlg->hide();
+    m_progressDlg->m_bContinue = true;
+    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
+        button->setEnabled(true);
+    }
+    setAcceptDrops(true);
+}
+
+void CDSF_HushtailDlg::accept() {
+    CloseOrStop(QDialog::Accepted);
+}
+
+void CDSF_HushtailDlg::reject() {
+    CloseOrStop(QDialog::Rejected);
+}
+
+// Closing during a run acts as "中止", and the window closes once the run has ended.
+void CDSF_HushtailDlg::CloseOrStop(int result) {
+    if (!IsRunning()) {
+        QDialog::done(result);
+        return;
+    }
+    m_closePending = true;
+    m_closeResult = result;
+    m_progressDlg->m_bContinue = false;
+}
+
+// The silencer's questions and messages, shown on the UI thread on the worker's behalf.
+class CDSF_HushtailDlg::WindowPrompts : public dsf::UserPrompts {
+  public:
+    explicit WindowPrompts(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        return dlg_.AskUser(text, caption);
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        dlg_.InformUser(text, caption);
+    }
+
+  private:
+    CDSF_HushtailDlg& dlg_;
+};
+
+bool CDSF_HushtailDlg::SilenceTail(const std::filesystem::path& sourcePath) {
+    WindowPrompts prompts(*this);
+    return dsf::SilenceTail(sourcePath, NativePathOf(m_strOutputFolder), prompts);
+}
+
+bool CDSF_HushtailDlg::AskUser(const std::string& text, const std::string& caption) {
+    return OnUiThread(
+        [&] { return m_dialogs->Ask(this, DisplayText(text), DisplayText(caption)); });
+}
+
+void CDSF_HushtailDlg::InformUser(const std::string& text, const std::string& caption) {
+    OnUiThread([&] { m_dialogs->Inform(this, DisplayText(text), DisplayText(caption)); });
 }
 
 // Removes every selected row; no confirmation.

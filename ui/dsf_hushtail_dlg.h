@@ -2,16 +2,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QMetaObject>
+#include <QPersistentModelIndex>
 #include <QString>
+#include <QThread>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "intake.h"
 #include "user_dialogs.h"
 
 class FileListModel;
+class ProgressDlg;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -38,6 +44,25 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     void AddFolder(const std::filesystem::path& folderPath);
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
+    // Writes the converted copy of one file into the output folder, asking and telling the
+    // user through this window. Called by the worker of a batch run.
+    bool SilenceTail(const std::filesystem::path& sourcePath);
+
+    // The running and idle states of the window around a batch run (UI thread).
+    void BeginBusy();
+    void EndBusy();
+    bool IsRunning() const { return m_worker.joinable(); }
+    // True once the user closed the window during a run; it closes when the run ends.
+    bool IsClosePending() const { return m_closePending; }
+
+    // Runs f on the UI thread and waits for its result. The worker of a batch run does every
+    // operation on widgets and rows through this.
+    template <typename F>
+    auto OnUiThread(F f) -> decltype(f());
+
+    // Shows a message box on the UI thread, owned by this window, and waits for it.
+    void InformUser(const std::string& text, const std::string& caption);
+
     // The controls and settings, named after their roles.
     QTreeView* m_listFiles = nullptr;
     FileListModel* m_fileModel = nullptr;
@@ -50,6 +75,10 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     QString m_strOutputFolder;
     QLabel* m_staticOutput = nullptr;
     std::string m_runMode;
+    ProgressDlg* m_progressDlg = nullptr;
+    // The rows of a selected-rows run, in list order, fixed at its start; they follow their
+    // rows as rows above them go. Touched on the UI thread only.
+    std::vector<QPersistentModelIndex> m_runRows;
     // The window's own menu: the About item on platforms whose window manager owns the
     // system menu (reached with the context menu); nullptr items when not added.
     QMenu* m_systemMenu = nullptr;
@@ -57,6 +86,14 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 
   signals:
     void aboutRequested();
+    // A batch run has ended and the window is idle again.
+    void runFinished();
+
+  public slots:
+    // Enter and Escape/the close box: during a run they stop it, and the window closes
+    // when the run has ended.
+    void accept() override;
+    void reject() override;
 
   protected:
     virtual void InitListColumns();
@@ -79,7 +116,13 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     void OnBnClickedBrowse();
 
   private:
+    class WindowPrompts;
+
     void CreateControls();
+    void StartBatch();
+    void OnBatchThreadFinished();
+    void CloseOrStop(int result);
+    bool AskUser(const std::string& text, const std::string& caption);
     void AddAboutItem(const QString& text);
     void LayOutControls();
 
@@ -90,4 +133,22 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 
     std::shared_ptr<UserDialogs> m_dialogs;
     dsf::FileIntake m_intake{*this};
+    std::thread m_worker;
+    bool m_closePending = false;
+    int m_closeResult = QDialog::Rejected;
 };
+
+template <typename F>
+auto CDSF_HushtailDlg::OnUiThread(F f) -> decltype(f()) {
+    if (QThread::currentThread() == thread()) {
+        return f();
+    }
+    using Result = decltype(f());
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+}

@@ -49,16 +49,6 @@ inline dsftest::Bytes WriteTrack(const fs::path& path, std::size_t sampleBytes,
     return WriteBytes(path, dsftest::BuildDsf(spec));
 }
 
-// What the converted copy must hold: the zeros of the last 8192 sample bytes are 0x69.
-inline dsftest::Bytes Silenced(dsftest::Bytes file, std::size_t sampleBytes) {
-    const std::size_t end = dsftest::kSampleDataOffset + sampleBytes;
-    const std::size_t begin = end - std::min(sampleBytes, kWindow);
-    std::replace(file.begin() + static_cast<std::ptrdiff_t>(begin),
-                 file.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0},
-                 std::uint8_t{0x69});
-    return file;
-}
-
 inline std::string NotDsf(const fs::path& path) {
     return path.string() + "はDSFファイルではありません";
 }

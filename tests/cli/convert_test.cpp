@@ -24,7 +24,7 @@ class ConvertTest : public testing::Test {
     Workspace work;
     const fs::path source = work / "album/a.dsf";
     const dsftest::Bytes original = WriteTrack(source, kSampleBytes, 300);
-    const dsftest::Bytes expected = Silenced(original, kSampleBytes);
+    const dsftest::Bytes expected = dsftest::Silenced(original, kSampleBytes);
     const fs::path outDir = work / "out";
     const fs::path copy = outDir / "a_Hushtail.dsf";
 };
@@ -112,7 +112,7 @@ TEST_F(ConvertTest, PlainOutputListsOnlyTheCopiesMade) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, copy.string() + "\n" + secondCopy.string() + "\n");
     EXPECT_EQ(result.err, NotDsf(refused) + "\n");
-    EXPECT_EQ(dsftest::ReadFile(secondCopy), Silenced(secondOriginal, 5000));
+    EXPECT_EQ(dsftest::ReadFile(secondCopy), dsftest::Silenced(secondOriginal, 5000));
 }
 
 TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {

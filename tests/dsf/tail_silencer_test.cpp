@@ -18,6 +18,7 @@ using dsftest::BuildDsf;
 using dsftest::Bytes;
 using dsftest::DsfSpec;
 using dsftest::SampleData;
+using dsftest::Silenced;
 
 struct Shown {
     std::string text;
@@ -42,15 +43,6 @@ class RecordingPrompts : public dsf::UserPrompts {
   private:
     bool answer_;
 };
-
-// The expected copy: zeros in the last 8192 bytes of the sample data (all of it when
-// shorter) become 0x69; nothing else changes.
-Bytes Silenced(Bytes file, std::size_t sampleBytes) {
-    const std::size_t end = dsftest::kSampleDataOffset + sampleBytes;
-    const std::size_t begin = end - std::min<std::size_t>(sampleBytes, 8192);
-    std::replace(file.begin() + begin, file.begin() + end, std::uint8_t{0}, dsf::kSilenceByte);
-    return file;
-}
 
 std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
     std::size_t count = 0;

@@ -1,5 +1,6 @@
 #include "dsf_writer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -83,6 +84,16 @@ Bytes Id3Trailer() {
     tag.insert(tag.end(), {4, 0, 0, 0, 0, 0, 10});  // version 2.4, no flags, size 10
     tag.resize(tag.size() + 10, 0);                 // padding
     return tag;
+}
+
+Bytes Silenced(Bytes file, std::size_t sampleBytes) {
+    constexpr std::size_t kWindow = 8192;
+    const std::size_t end = kSampleDataOffset + sampleBytes;
+    const std::size_t begin = end - std::min(sampleBytes, kWindow);
+    std::replace(file.begin() + static_cast<std::ptrdiff_t>(begin),
+                 file.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0},
+                 std::uint8_t{0x69});
+    return file;
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {

@@ -33,6 +33,10 @@ Bytes Id3Trailer();
 // Offset of the first sample byte in a file from BuildDsf.
 inline constexpr std::uint64_t kSampleDataOffset = 28 + 52 + 12;
 
+// What the converted copy of a file from BuildDsf must hold: the zeros among the last 8192
+// bytes of its sample data (all of it when shorter) are 0x69, every other byte is kept.
+Bytes Silenced(Bytes file, std::size_t sampleBytes);
+
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 

@@ -16,63 +16,14 @@
 #include "dsf_hushtail_dlg.h"
 #include "dsf_writer.h"
 #include "file_list_model.h"
+#include "ui_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Shown {
-    QString text;
-    QString caption;
-};
-
-// Stands in for the boxes: answers with what the test set and records what was shown.
-class FakeDialogs : public UserDialogs {
-  public:
-    QString ChooseFolder(QWidget*, const QString& title) override {
-        folderTitles << title;
-        return chosenFolder;
-    }
-    void Inform(QWidget*, const QString& text, const QString& caption) override {
-        informs.push_back({text, caption});
-    }
-    bool Ask(QWidget*, const QString& text, const QString& caption) override {
-        questions.push_back({text, caption});
-        return answer;
-    }
-
-    QString chosenFolder;
-    bool answer = false;
-    QStringList folderTitles;
-    std::vector<Shown> informs;
-    std::vector<Shown> questions;
-};
-
-QString Utf8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 QString Refusal(const fs::path& path) {
-    return QString::fromStdString(path.string()) + Utf8("はDSFファイルではありません");
-}
-
-// A drop as a file manager makes it: text/uri-list with one local URL per item.
-void Drop(QWidget* target, const std::vector<fs::path>& paths) {
-    QList<QUrl> urls;
-    for (const auto& path : paths) {
-        // Percent-encoded bytes, so a name that is not UTF-8 arrives intact.
-        const QByteArray bytes = QByteArray::fromStdString(path.string());
-        urls << QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
-    }
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPointF where(10, 10);
-    QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
+    return PathText(path) + Utf8("はDSFファイルではありません");
 }
 
 QStringList Row(const CDSF_HushtailDlg& dlg, int row) {
@@ -152,7 +103,7 @@ class MainWindowTest : public QObject {
         const fs::path a = WriteDsf("Album/a.b.dsf", 20, 2822400, true);
         const fs::path b = WriteDsf("Album/b.DSF", 0, 5644800, false);
 
-        Drop(dlg.get(), {a, b});
+        QVERIFY(Drop(dlg.get(), {a, b}));
 
         QCOMPARE(dlg->m_fileModel->rowCount(), 2);
         QCOMPARE(Row(*dlg, 0), (QStringList{"a.b", "2822400", Utf8("有"), Utf8("有"),
@@ -165,8 +116,8 @@ class MainWindowTest : public QObject {
     void duplicateIsSkippedSilently() {
         const fs::path a = WriteDsf("Album/a.dsf", 20);
 
-        Drop(dlg.get(), {a});
-        Drop(dlg.get(), {a, dir->path() / "Album"});
+        QVERIFY(Drop(dlg.get(), {a}));
+        QVERIFY(Drop(dlg.get(), {a, dir->path() / "Album"}));
 
         QCOMPARE(dlg->m_fileModel->rowCount(), 1);
         QVERIFY(dialogs->informs.empty());
@@ -178,7 +129,7 @@ class MainWindowTest : public QObject {
         WriteDsf("Album/a.dsf", 20);
         Write("Album/cover.jpg", {1, 2, 3});
 
-        Drop(dlg.get(), {text, dir->path() / "Album"});
+        QVERIFY(Drop(dlg.get(), {text, dir->path() / "Album"}));
 
         QCOMPARE(Names(*dlg), QStringList{"a"});
         QCOMPARE(dialogs->informs.size(), std::size_t{2});
@@ -193,7 +144,7 @@ class MainWindowTest : public QObject {
         WriteDsf("old.dsf files/a.dsf", 20);
         const fs::path readme = Write("old.dsf files/sub/readme.txt", {'x'});
 
-        Drop(dlg.get(), {dir->path() / "old.dsf files"});
+        QVERIFY(Drop(dlg.get(), {dir->path() / "old.dsf files"}));
 
         QCOMPARE(Names(*dlg), QStringList{"a"});
         QCOMPARE(dialogs->informs.size(), std::size_t{1});
@@ -204,7 +155,7 @@ class MainWindowTest : public QObject {
         WriteDsf("m/sub/a.dsf", 20);
         fs::create_directory_symlink("..", dir->path() / "m/sub/up");
 
-        Drop(dlg.get(), {dir->path() / "m"});
+        QVERIFY(Drop(dlg.get(), {dir->path() / "m"}));
 
         QCOMPARE(Names(*dlg), QStringList{"a"});
     }
@@ -212,7 +163,7 @@ class MainWindowTest : public QObject {
     void nameThatIsNotUtf8KeepsItsBytes() {
         const fs::path odd = WriteDsf("caf\xe9.dsf", 20);
 
-        Drop(dlg.get(), {odd});
+        QVERIFY(Drop(dlg.get(), {odd}));
 
         QCOMPARE(dlg->m_fileModel->rowCount(), 1);
         QCOMPARE(dlg->m_fileModel->FilePath(0), odd.string());
@@ -223,7 +174,7 @@ class MainWindowTest : public QObject {
         for (const char* name : {"r0", "r1", "r2", "r3", "r4"}) {
             files.push_back(WriteDsf(fs::path("m") / (std::string(name) + ".dsf"), 1));
         }
-        Drop(dlg.get(), files);
+        QVERIFY(Drop(dlg.get(), files));
         QCOMPARE(dlg->m_fileModel->rowCount(), 5);
 
         for (const int row : {1, 3, 4}) {
@@ -235,12 +186,12 @@ class MainWindowTest : public QObject {
 
         QCOMPARE(Names(*dlg), (QStringList{"r0", "r2"}));
         // A deleted file can be added again.
-        Drop(dlg.get(), {files[3]});
+        QVERIFY(Drop(dlg.get(), {files[3]}));
         QCOMPARE(Names(*dlg), (QStringList{"r0", "r2", "r3"}));
     }
 
     void deleteAllEmptiesTheList() {
-        Drop(dlg.get(), {WriteDsf("m/a.dsf", 1), WriteDsf("m/b.dsf", 1)});
+        QVERIFY(Drop(dlg.get(), {WriteDsf("m/a.dsf", 1), WriteDsf("m/b.dsf", 1)}));
         QTest::mouseClick(dlg->m_btnDeleteAll, Qt::LeftButton);
         QCOMPARE(dlg->m_fileModel->rowCount(), 0);
     }
@@ -315,11 +266,11 @@ class MainWindowTest : public QObject {
                  QString::fromStdString((fs::current_path() / "a.dsf").string()));
     }
 
-    // The window with a few rows, as a picture: HUSHTAIL_SCREENSHOT names the PNG to write.
+    // The window with a few rows, as a picture: main-window.png in HUSHTAIL_SCREENSHOT_DIR.
     void rendersWithRows() {
-        Drop(dlg.get(),
-             {WriteDsf("Live/t1.dsf", 300, 2822400, true), WriteDsf("Live/t2.dsf", 0, 5644800),
-              WriteDsf("Live/t3.dsf", 8, 11289600)});
+        QVERIFY(Drop(dlg.get(),
+                     {WriteDsf("Live/t1.dsf", 300, 2822400, true),
+                      WriteDsf("Live/t2.dsf", 0, 5644800), WriteDsf("Live/t3.dsf", 8, 11289600)}));
         dialogs->chosenFolder = "/home/user/Music/Hushtail";
         QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
         dlg->m_listFiles->selectionModel()->select(
@@ -329,12 +280,15 @@ class MainWindowTest : public QObject {
 
         const QImage image = dlg->grab().toImage();
         QCOMPARE(image.size(), QSize(480, 350) * image.devicePixelRatio());
-        const QString target = qEnvironmentVariable("HUSHTAIL_SCREENSHOT");
-        if (!target.isEmpty()) {
-            QVERIFY(image.save(target));
+        const QString folder = qEnvironmentVariable("HUSHTAIL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(image.save(folder + "/main-window.png"));
         }
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+QObject* NewMainWindowTest() {
+    return new MainWindowTest;
+}
+
 #include "main_window_test.moc"

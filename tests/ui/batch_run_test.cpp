@@ -1,0 +1,393 @@
+// Batch runs end to end: real files converted on the worker thread, the boxes answered by
+// the test, and the progress window watched as the run goes.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "dsf_hushtail_dlg.h"
+#include "dsf_writer.h"
+#include "file_list_model.h"
+#include "progress_dlg.h"
+#include "ui_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSampleBytes = 12000;
+constexpr int kRunTimeoutMs = 20000;
+
+QString Counter(int k, int total) {
+    return QString("%1/%2").arg(k).arg(total) + Utf8("件を処理中");
+}
+
+QString Done(int converted) {
+    return QString::number(converted) + Utf8("件の処理を実行しました");
+}
+
+}  // namespace
+
+class BatchRunTest : public QObject {
+    Q_OBJECT
+
+  private:
+    // Files f0..f(n-1) in dir/Album, listed in that order; the copies go to dir/out.
+    void ListFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            const fs::path path = dir->path() / "Album" / ("f" + std::to_string(i) + ".dsf");
+            fs::create_directories(path.parent_path());
+            const auto bytes = dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 100 + i));
+            dsftest::WriteFile(path, bytes);
+            sources.push_back(path);
+            originals.push_back(bytes);
+        }
+        QVERIFY(Drop(dlg.get(), sources));
+        QCOMPARE(dlg->m_fileModel->rowCount(), count);
+        fs::create_directories(out());
+        dlg->m_strOutputFolder = PathText(out());
+    }
+
+    fs::path out() const { return dir->path() / "out"; }
+    fs::path CopyOf(int i) const { return out() / ("f" + std::to_string(i) + "_Hushtail.dsf"); }
+
+    QStringList RowNames() const {
+        QStringList names;
+        for (int row = 0; row < dlg->m_fileModel->rowCount(); ++row) {
+            names << dlg->m_fileModel->Text(row, 0);
+        }
+        return names;
+    }
+
+    void Select(const QList<int>& rows) {
+        dlg->m_listFiles->clearSelection();
+        for (const int row : rows) {
+            dlg->m_listFiles->selectionModel()->select(
+                dlg->m_fileModel->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    // Clicks the button and serves the run until the window is idle again.
+    bool RunWith(QPushButton* button) {
+        QSignalSpy finished(dlg.get(), &CDSF_HushtailDlg::runFinished);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return finished.wait(kRunTimeoutMs);
+    }
+
+    // Calls action inside the display step whose counter reads text, before that file is
+    // converted: the worker is waiting on the UI thread right then.
+    void At(const QString& text, std::function<void()> action) {
+        const ProgressDlg* progress = dlg->m_progressDlg;
+        connect(progress, &ProgressDlg::stepShown, dlg.get(), [progress, text, action] {
+            if (progress->m_editCount->text() == text) {
+                action();
+            }
+        });
+    }
+
+    void ExpectIdle() {
+        for (QPushButton* button : {dlg->m_btnRunAll, dlg->m_btnDeleteAll, dlg->m_btnRun,
+                                    dlg->m_btnDelete, dlg->m_btnBrowse}) {
+            QVERIFY(button->isEnabled());
+        }
+        QVERIFY(dlg->acceptDrops());
+        QVERIFY(!dlg->m_progressDlg->isVisible());
+        QVERIFY(dlg->m_progressDlg->m_bContinue);
+        QVERIFY(!dlg->IsRunning());
+    }
+
+    void ExpectConverted(const QList<int>& converted) {
+        for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            if (fs::exists(sources[index])) {
+                QVERIFY(dsftest::ReadFile(sources[index]) == originals[index]);
+            }
+            if (converted.contains(i)) {
+                QVERIFY(dsftest::ReadFile(CopyOf(i)) ==
+                        dsftest::Silenced(originals[index], kSampleBytes));
+            } else {
+                QVERIFY(!fs::exists(CopyOf(i)));
+            }
+        }
+    }
+
+    std::unique_ptr<dsftest::TempDir> dir;
+    std::shared_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<CDSF_HushtailDlg> dlg;
+    std::vector<fs::path> sources;
+    std::vector<dsftest::Bytes> originals;
+    QStringList counters;
+
+  private slots:
+    void init() {
+        dir = std::make_unique<dsftest::TempDir>();
+        dialogs = std::make_shared<FakeDialogs>();
+        dlg = std::make_unique<CDSF_HushtailDlg>(dialogs);
+        sources.clear();
+        originals.clear();
+        counters.clear();
+        const ProgressDlg* progress = dlg->m_progressDlg;
+        connect(progress, &ProgressDlg::stepShown, dlg.get(),
+                [this, progress] { counters << progress->m_editCount->text(); });
+    }
+
+    void cleanup() {
+        dlg.reset();
+        dir.reset();
+    }
+
+    void runs_data() {
+        QTest::addColumn<bool>("allRows");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("failing");  // sources removed before the run
+        QTest::addColumn<QString>("abortAt");     // "中止" clicked at this counter
+        QTest::addColumn<QStringList>("counters");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<QList<int>>("converted");
+        QTest::addColumn<int>("reported");  // -1: no completion message
+
+        QTest::newRow("all rows, the second of three fails")
+            << true << 3 << QList<int>{} << QList<int>{1} << QString()
+            << QStringList{Counter(1, 3), Counter(2, 3), Counter(2, 3)} << QStringList{"f1"}
+            << QList<int>{0, 2} << 2;
+        QTest::newRow("all rows, every file fails")
+            << true << 2 << QList<int>{} << QList<int>{0, 1} << QString()
+            << QStringList{Counter(1, 2), Counter(1, 2)} << QStringList{"f0", "f1"} << QList<int>{}
+            << 0;
+        QTest::newRow("selected rows, the one selected fails")
+            << false << 3 << QList<int>{1} << QList<int>{1} << QString()
+            << QStringList{Counter(1, 1)} << QStringList{"f0", "f1", "f2"} << QList<int>{} << -1;
+        QTest::newRow("rows 2, 3 and 4 selected, all succeed")
+            << false << 5 << QList<int>{1, 2, 3} << QList<int>{} << QString()
+            << QStringList{Counter(1, 3), Counter(2, 3), Counter(3, 3)} << QStringList{"f0", "f4"}
+            << QList<int>{1, 2, 3} << 3;
+        QTest::newRow("abort during the third of five")
+            << true << 5 << QList<int>{} << QList<int>{} << Counter(3, 5)
+            << QStringList{Counter(1, 5), Counter(2, 5), Counter(3, 5)} << QStringList{"f3", "f4"}
+            << QList<int>{0, 1, 2} << 3;
+        QTest::newRow("abort during the first file")
+            << true << 5 << QList<int>{} << QList<int>{} << Counter(1, 5)
+            << QStringList{Counter(1, 5)} << QStringList{"f1", "f2", "f3", "f4"} << QList<int>{0}
+            << 1;
+        QTest::newRow("abort during a first file that fails")
+            << true << 3 << QList<int>{} << QList<int>{0} << Counter(1, 3)
+            << QStringList{Counter(1, 3)} << QStringList{"f0", "f1", "f2"} << QList<int>{} << 0;
+        QTest::newRow("abort clicked twice in one file")
+            << false << 3 << QList<int>{0, 1, 2} << QList<int>{} << Counter(2, 3)
+            << QStringList{Counter(1, 3), Counter(2, 3)} << QStringList{"f2"} << QList<int>{0, 1}
+            << 2;
+    }
+
+    void runs() {
+        QFETCH(bool, allRows);
+        QFETCH(int, files);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, failing);
+        QFETCH(QString, abortAt);
+        QFETCH(QStringList, counters);
+        QFETCH(QStringList, remaining);
+        QFETCH(QList<int>, converted);
+        QFETCH(int, reported);
+
+        ListFiles(files);
+        for (const int i : failing) {
+            fs::remove(sources[static_cast<std::size_t>(i)]);
+        }
+        Select(selected);
+        if (!abortAt.isEmpty()) {
+            At(abortAt, [this] {
+                QTest::mouseClick(dlg->m_progressDlg->m_btnAbort, Qt::LeftButton);
+                QTest::mouseClick(dlg->m_progressDlg->m_btnAbort, Qt::LeftButton);
+            });
+        }
+
+        QVERIFY(RunWith(allRows ? dlg->m_btnRunAll : dlg->m_btnRun));
+
+        QCOMPARE(dlg->m_runMode, std::string(allRows ? "All" : "One"));
+        QCOMPARE(this->counters, counters);
+        QCOMPARE(RowNames(), remaining);
+        ExpectConverted(converted);
+        QStringList messages;
+        for (const int i : failing) {
+            messages << PathText(sources[static_cast<std::size_t>(i)]) +
+                            Utf8("を読み込めませんでした");
+        }
+        if (reported >= 0) {
+            messages << Done(reported);
+        }
+        QCOMPARE(dialogs->InformTexts(), messages);
+        if (reported >= 0) {
+            QCOMPARE(dialogs->informs.back().caption, Utf8("処理完了"));
+        }
+        ExpectIdle();
+    }
+
+    void progressShowsTheFileAndTheBarWhileRunning() {
+        ListFiles(2);
+        bool shown = false;
+        At(Counter(2, 2), [this, &shown] {
+            const ProgressDlg& progress = *dlg->m_progressDlg;
+            shown = progress.isVisible() && progress.isEnabled() &&
+                    progress.windowTitle() == Utf8("実行中") &&
+                    progress.m_editCurrentFile->text() == PathText(sources[1]) + Utf8("を処理中") &&
+                    progress.m_progress->minimum() == 0 && progress.m_progress->maximum() == 2 &&
+                    progress.m_progress->value() == 2 && !dlg->m_btnBrowse->isEnabled() &&
+                    !dlg->acceptDrops() && dlg->m_listFiles->isEnabled();
+        });
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QVERIFY(shown);
+    }
+
+    void declinedOverwriteKeepsTheRowAndTheEarlierCopy() {
+        ListFiles(1);
+        const dsftest::Bytes earlier = {'o', 'l', 'd'};
+        dsftest::WriteFile(CopyOf(0), earlier);
+        dialogs->answer = false;
+
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+
+        QCOMPARE(dialogs->questions.size(), std::size_t{1});
+        QCOMPARE(dialogs->questions[0].text,
+                 PathText(CopyOf(0)) + Utf8("は既に存在します。上書きしますか？"));
+        QCOMPARE(dialogs->questions[0].caption, Utf8("上書き確認"));
+        QCOMPARE(RowNames(), QStringList{"f0"});
+        QVERIFY(dsftest::ReadFile(CopyOf(0)) == earlier);
+        QCOMPARE(dialogs->InformTexts(), QStringList{Done(0)});
+        ExpectIdle();
+    }
+
+    void selectedRunFollowsTheRowsSelectedAtItsStart() {
+        ListFiles(4);
+        Select({1, 3});
+        At(Counter(1, 2), [this] { Select({0}); });
+
+        QVERIFY(RunWith(dlg->m_btnRun));
+
+        QCOMPARE(RowNames(), (QStringList{"f0", "f2"}));
+        ExpectConverted({1, 3});
+    }
+
+    void secondRunNeedsItsOwnClick() {
+        ListFiles(3);
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
+        sources.clear();
+        originals.clear();
+        ListFiles(2);  // the same files again: their earlier copies are replaced
+        dialogs->answer = true;
+        Select({1});
+        QVERIFY(RunWith(dlg->m_btnRun));
+        QCOMPARE(RowNames(), QStringList{"f0"});
+    }
+
+    // Everything the user can do between the click and the worker's start finds the window
+    // busy already.
+    void clicksAndDropsRightAfterTheStartChangeNothing() {
+        ListFiles(3);
+        const fs::path extra = dir->path() / "extra.dsf";
+        dsftest::WriteFile(extra, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 1)));
+        QSignalSpy finished(dlg.get(), &CDSF_HushtailDlg::runFinished);
+
+        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_btnRun, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_btnDeleteAll, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_btnDelete, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
+        const bool dropped = Drop(dlg.get(), {extra});
+
+        QVERIFY(finished.wait(kRunTimeoutMs));
+        QVERIFY(!dropped);
+        QVERIFY(dialogs->folderTitles.isEmpty());
+        QVERIFY(!finished.wait(300));  // no second run follows
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(dialogs->questions.empty());
+        QCOMPARE(dialogs->InformTexts(), QStringList{Done(3)});
+        ExpectConverted({0, 1, 2});
+        ExpectIdle();
+    }
+
+    void closingDuringARun_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("close box") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("Enter") << 2;
+    }
+
+    void closingDuringARun() {
+        QFETCH(int, way);
+        ListFiles(3);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        bool stayedOpen = false;
+        At(Counter(1, 3), [this, way, &stayedOpen] {
+            if (way == 0) {
+                dlg->close();
+            } else {
+                dlg->m_listFiles->setFocus();
+                QTest::keyClick(dlg->m_listFiles, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
+            }
+            stayedOpen = dlg->isVisible();
+        });
+
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+
+        QVERIFY(stayedOpen);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(RowNames(), (QStringList{"f1", "f2"}));
+        ExpectConverted({0});
+        QVERIFY(dialogs->informs.empty());
+        QVERIFY(!dlg->IsRunning());
+    }
+
+    void destroyingTheWindowWaitsForTheRun() {
+        ListFiles(3);
+        At(Counter(2, 3), [this] { QTimer::singleShot(0, [this] { dlg.reset(); }); });
+        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(dlg == nullptr, kRunTimeoutMs);
+        ExpectConverted({0, 1});
+    }
+
+    // The progress window during a run, as a picture: progress-window.png in
+    // HUSHTAIL_SCREENSHOT_DIR.
+    void rendersTheProgressWindow() {
+        ListFiles(3);
+        QImage image;
+        At(Counter(2, 3), [this, &image] { image = dlg->m_progressDlg->grab().toImage(); });
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QCOMPARE(image.size(), QSize(383, 142) * image.devicePixelRatio());
+        const QString folder = qEnvironmentVariable("HUSHTAIL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(image.save(folder + "/progress-window.png"));
+        }
+    }
+
+    void progressWindowIgnoresEnterEscapeAndItsCloseBox() {
+        ProgressDlg& progress = *dlg->m_progressDlg;
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        progress.m_btnAbort->setFocus();
+        QTest::keyClick(&progress, Qt::Key_Return);
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        progress.close();
+        QVERIFY(progress.isVisible());
+        QVERIFY(progress.m_bContinue);
+        QTest::mouseClick(progress.m_btnAbort, Qt::LeftButton);
+        QVERIFY(!progress.m_bContinue);
+    }
+};
+
+QObject* NewBatchRunTest() {
+    return new BatchRunTest;
+}
+
+#include "batch_run_test.moc"

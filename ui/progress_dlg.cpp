@@ -1,0 +1,78 @@
+#include "progress_dlg.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// The window and its controls in pixels (dialog units of the 8 pt shell font, 1.5 x 1.625).
+constexpr QSize kSize(383, 142);
+constexpr QRect kAbortRect(152, 106, 75, 23);
+constexpr QRect kProgressRect(68, 80, 246, 24);
+constexpr QRect kCurrentFileRect(32, 24, 311, 31);
+constexpr QRect kCountRect(66, 57, 242, 23);
+
+QLineEdit* CentredReadOnlyText(QWidget* parent, const QRect& rect) {
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFrame(false);
+    // Text on the window's own background, like a label that can still be selected.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+    edit->setGeometry(rect);
+    return edit;
+}
+
+}  // namespace
+
+ProgressDlg::ProgressDlg(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setWindowTitle(QString::fromUtf8("実行中"));
+    setFixedSize(kSize);
+    // Created in tab order.
+    m_btnAbort = new QPushButton(QString::fromUtf8("中止"), this);
+    m_btnAbort->setGeometry(kAbortRect);
+    // Enter must not press it.
+    m_btnAbort->setAutoDefault(false);
+    m_progress = new QProgressBar(this);
+    m_progress->setGeometry(kProgressRect);
+    m_progress->setTextVisible(false);
+    m_editCurrentFile = CentredReadOnlyText(this, kCurrentFileRect);
+    m_editCount = CentredReadOnlyText(this, kCountRect);
+    connect(m_btnAbort, &QPushButton::clicked, this, &ProgressDlg::OnBnClickedAbort);
+}
+
+void ProgressDlg::ShowStep(const QString& path, int k, int total) {
+    m_editCurrentFile->setText(path + QString::fromUtf8("を処理中"));
+    m_progress->setRange(0, total);
+    m_progress->setValue(k);
+    m_editCount->setText(QString::asprintf("%d/%d件を処理中", k, total));
+    emit stepShown();
+}
+
+void ProgressDlg::OnBnClickedAbort() {
+    m_bContinue = false;
+}
+
+void ProgressDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+// Centred on the screen, not over the main window.
+void ProgressDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QScreen* screen =
+        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

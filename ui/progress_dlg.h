@@ -1,0 +1,43 @@
+// The progress window of a batch run: which file is in hand, how far the run has got, and
+// the one way to stop it early.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class ProgressDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // Created hidden, modeless, owned by the main window.
+    explicit ProgressDlg(QWidget* owner);
+
+    // One step of a run: the file in hand (path + "を処理中"), and k of total.
+    void ShowStep(const QString& path, int k, int total);
+
+    QPushButton* m_btnAbort = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_editCurrentFile = nullptr;
+    QLineEdit* m_editCount = nullptr;
+    // Cleared by "中止"; the run looks at it after each file and sets it again at its end.
+    std::atomic<bool> m_bContinue{true};
+
+  signals:
+    // A step has been shown (emitted after its texts and bar are set).
+    void stepShown();
+
+  public slots:
+    // The window never closes itself: Enter, Escape and the close box do nothing.
+    void accept() override {}
+    void reject() override {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private slots:
+    void OnBnClickedAbort();
+};

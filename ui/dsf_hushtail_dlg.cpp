@@ -21,8 +21,6 @@
 #include "progress_dlg.h"
 #include "tail_silencer.h"
 
-#include <chrono>
-
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -61,19 +59,21 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
 }
 
 // The window never goes while a worker still uses it: the run is stopped after the file in
-// hand, and the requests it waits on are carried out here until it has ended. They are
-// delivered directly, since this may itself run inside the delivery of a posted event,
-// where a nested event loop would not hand them over.
+// hand, and the requests it waits on are carried out here until it has ended.
 CDSF_HushtailDlg::~CDSF_HushtailDlg() {
     if (!IsRunning()) {
         return;
     }
     m_closePending = true;
     m_progressDlg->m_bContinue = false;
-    while (IsRunning()) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::unique_lock lock(m_uiCallMutex);
+    while (!m_workerFinished) {
+        m_uiCallChanged.wait(lock,
+                             [this] { return m_pendingUiCall != nullptr || m_workerFinished; });
+        ServePendingUiCall(lock);
     }
+    lock.unlock();
+    m_worker.join();
 }
 
 // Controls in tab order: the list, the four buttons, then the output folder row.
@@ -275,22 +275,27 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
 // The window is busy before the click returns, so no second click, deletion, browse or drop
 // can slip in before the worker starts.
 //
-// Why the two threads cannot deadlock: the worker waits only for the UI thread (each
-// OnUiThread call), and the UI thread never waits for the worker while the worker is
-// running. Closing the window during a run only asks the run to stop; the worker is joined
-// in OnBatchThreadFinished, which it queues after its last wait on the UI thread, so the
-// join returns at once. The destructor, the one place that must wait, keeps serving the
-// worker's requests while it waits.
+// Why the two threads cannot deadlock: the worker waits only for the UI thread (one request
+// at a time, CallOnUiThread), and the UI thread never waits for the worker while it runs.
+// Closing the window during a run only asks the run to stop. The worker is joined in
+// OnBatchThreadFinished, which it queues after its last request, so the join returns at
+// once. The destructor, the one place that must wait, serves the worker's requests itself
+// while it waits, without needing the event loop.
 void CDSF_HushtailDlg::StartBatch() {
     if (IsRunning()) {
         return;
     }
     BeginBusy();
+    m_workerFinished = false;
     try {
         m_worker = std::thread([this] {
             BatchThreadProc(this);
-            QMetaObject::invokeMethod(
-                this, [this] { OnBatchThreadFinished(); }, Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(m_uiCallMutex);
+                m_workerFinished = true;
+            }
+            m_uiCallChanged.notify_all();
+            QMetaObject::invokeMethod(this, "OnBatchThreadFinished", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread, no run: the click has no effect.
@@ -298,7 +303,42 @@ void CDSF_HushtailDlg::StartBatch() {
     }
 }
 
+// Worker side: hands the task over, wakes the UI thread, and waits until it has run. The
+// queued call carries no data; everything passes under the mutex.
+void CDSF_HushtailDlg::CallOnUiThread(const std::function<void()>& task) {
+    std::unique_lock lock(m_uiCallMutex);
+    m_pendingUiCall = &task;
+    m_uiCallChanged.notify_all();
+    lock.unlock();
+    QMetaObject::invokeMethod(this, "RunPendingUiCall", Qt::QueuedConnection);
+    lock.lock();
+    m_uiCallChanged.wait(lock, [&] { return m_pendingUiCall != &task; });
+}
+
+void CDSF_HushtailDlg::RunPendingUiCall() {
+    std::unique_lock lock(m_uiCallMutex);
+    ServePendingUiCall(lock);
+}
+
+// UI side: runs the waiting request, if there is one (the destructor may have served it
+// before its queued call arrived), with the mutex released while it runs.
+bool CDSF_HushtailDlg::ServePendingUiCall(std::unique_lock<std::mutex>& lock) {
+    const std::function<void()>* task = m_pendingUiCall;
+    if (task == nullptr) {
+        return false;
+    }
+    lock.unlock();
+    (*task)();
+    lock.lock();
+    m_pendingUiCall = nullptr;
+    m_uiCallChanged.notify_all();
+    return true;
+}
+
 void CDSF_HushtailDlg::OnBatchThreadFinished() {
+    if (!IsRunning()) {
+        return;  // joined by the destructor already
+    }
     m_worker.join();
     m_runRows.clear();
     emit runFinished();

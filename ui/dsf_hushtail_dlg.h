@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QDialog>
-#include <QMetaObject>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QThread>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -56,7 +58,7 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     bool IsClosePending() const { return m_closePending; }
 
     // Runs f on the UI thread and waits for its result. The worker of a batch run does every
-    // operation on widgets and rows through this.
+    // operation on widgets and rows through this; called on the UI thread, it just runs f.
     template <typename F>
     auto OnUiThread(F f) -> decltype(f());
 
@@ -109,6 +111,8 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 #endif
 
   private slots:
+    void RunPendingUiCall();
+    void OnBatchThreadFinished();
     void OnBnClickedRun();
     void OnBnClickedDelete();
     void OnBnClickedRunAll();
@@ -120,7 +124,8 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 
     void CreateControls();
     void StartBatch();
-    void OnBatchThreadFinished();
+    void CallOnUiThread(const std::function<void()>& task);
+    bool ServePendingUiCall(std::unique_lock<std::mutex>& lock);
     void CloseOrStop(int result);
     bool AskUser(const std::string& text, const std::string& caption);
     void AddAboutItem(const QString& text);
@@ -134,6 +139,12 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     std::shared_ptr<UserDialogs> m_dialogs;
     dsf::FileIntake m_intake{*this};
     std::thread m_worker;
+    // The worker's one request at a time to the UI thread, and its end. A mutex and a
+    // condition variable of the standard library, so that thread checkers see the hand-over.
+    std::mutex m_uiCallMutex;
+    std::condition_variable m_uiCallChanged;
+    const std::function<void()>* m_pendingUiCall = nullptr;
+    bool m_workerFinished = false;
     bool m_closePending = false;
     int m_closeResult = QDialog::Rejected;
 };
@@ -145,10 +156,10 @@ auto CDSF_HushtailDlg::OnUiThread(F f) -> decltype(f()) {
     }
     using Result = decltype(f());
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection);
+        CallOnUiThread(f);
     } else {
         Result result{};
-        QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection, &result);
+        CallOnUiThread([&] { result = f(); });
         return result;
     }
 }

@@ -1,5 +1,6 @@
 #include "intake.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace dsf {
@@ -41,15 +42,18 @@ void FileIntake::AddFile(const fs::path& path) {
 }
 
 void FileIntake::AddFolder(const fs::path& folder) {
-    std::set<fs::path> entered;
-    SearchFolder(folder, entered);
+    std::error_code error;
+    Search search{fs::canonical(folder, error), {}};
+    if (!error) {
+        SearchFolder(folder, search);
+    }
 }
 
-void FileIntake::SearchFolder(const fs::path& folder, std::set<fs::path>& entered) {
+void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
     std::error_code error;
     // A folder reached again through a symlink has the same canonical path.
     const fs::path identity = fs::canonical(folder, error);
-    if (error || !entered.insert(identity).second) {
+    if (error || !search.entered.insert(identity).second) {
         return;
     }
     fs::directory_iterator entries(folder, error);
@@ -58,11 +62,28 @@ void FileIntake::SearchFolder(const fs::path& folder, std::set<fs::path>& entere
         const fs::path path = folder / entries->path().filename();
         std::error_code typeError;
         if (entries->is_directory(typeError)) {
-            SearchFolder(path, entered);
+            if (!LeadsAbove(*entries, search)) {
+                SearchFolder(path, search);
+            }
         } else if (IsFolderCandidate(path)) {
             AddFile(path);
         }
     }
+}
+
+// True for a symlink to the searched folder itself or to a folder that holds it.
+bool FileIntake::LeadsAbove(const fs::directory_entry& entry, const Search& search) {
+    std::error_code error;
+    if (!entry.is_symlink(error)) {
+        return false;
+    }
+    const fs::path target = fs::canonical(entry.path(), error);
+    if (error) {
+        return true;
+    }
+    const auto [targetEnd, rootEnd] =
+        std::mismatch(target.begin(), target.end(), search.root.begin(), search.root.end());
+    return targetEnd == target.end();
 }
 
 }  // namespace dsf

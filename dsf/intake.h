@@ -46,13 +46,18 @@ class FileIntake {
     // Inspects the file; appends it, skips it as a duplicate, or refuses it.
     void AddFile(const std::filesystem::path& path);
     // Searches the folder and every folder below it. Folder symlinks are followed, but no
-    // folder is entered twice in one search, so a symlink cycle ends. Folders that cannot
-    // be listed are passed over in silence.
+    // folder is entered twice in one search, so a symlink cycle ends, and a symlink to a
+    // folder that holds the searched one (such as "/") is not followed: it would search the
+    // whole disk above it. Folders that cannot be listed are passed over in silence.
     void AddFolder(const std::filesystem::path& folder);
 
   private:
-    void SearchFolder(const std::filesystem::path& folder,
-                      std::set<std::filesystem::path>& entered);
+    struct Search {
+        std::filesystem::path root;  // canonical
+        std::set<std::filesystem::path> entered;
+    };
+    void SearchFolder(const std::filesystem::path& folder, Search& search);
+    static bool LeadsAbove(const std::filesystem::directory_entry& entry, const Search& search);
 
     IntakeList& list_;
 };

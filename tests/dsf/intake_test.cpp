@@ -1,6 +1,8 @@
 #include "intake.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -117,6 +119,54 @@ TEST_F(IntakeTest, SymlinkCycleEndsAndEachFolderIsEnteredOnce) {
 
     ASSERT_EQ(list.rows.size(), 1u);
     EXPECT_TRUE(list.refusals.empty());
+}
+
+TEST_F(IntakeTest, SymlinkToAFolderAboveIsNotFollowed) {
+    const fs::path a = Dsf("m/a.dsf");
+    fs::create_directory_symlink("/", dir / "m/root.dsf");
+    fs::create_directory_symlink(dir.path(), dir / "m/up");
+    // A folder beside the searched one is followed.
+    Dsf("elsewhere/b.dsf");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "m/link");
+
+    intake.AddItem(dir / "m");
+
+    EXPECT_EQ(list.RowPaths(),
+              (std::set<std::string>{a.string(), (dir / "m/link/b.dsf").string()}));
+    EXPECT_TRUE(list.refusals.empty());
+}
+
+// As root, permissions do not stop reading, so the search runs as an unprivileged user in a
+// child process and reports the names it accepted through its exit status.
+TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
+    Dsf("m/a.dsf");
+    Dsf("m/locked/hidden.dsf");
+    Dsf("m/z/b.dsf");
+    fs::permissions(dir / "m/locked", fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::all);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(100);
+        }
+        intake.AddItem(dir / "m");
+        const std::set<std::string> names = [&] {
+            std::set<std::string> found;
+            for (const auto& row : list.rows) {
+                found.insert(row.fileName);
+            }
+            return found;
+        }();
+        const bool expected = names == std::set<std::string>{"a", "b"} && list.refusals.empty();
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(dir / "m/locked", fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(IntakeTest, MissingOrUnlistableFolderYieldsNothing) {

@@ -160,13 +160,30 @@ class MainWindowTest : public QObject {
         QCOMPARE(Names(*dlg), QStringList{"a"});
     }
 
-    void nameThatIsNotUtf8KeepsItsBytes() {
-        const fs::path odd = WriteDsf("caf\xe9.dsf", 20);
+    void awkwardNamesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("relative");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9.dsf") << QString::fromUtf8("caf\uFFFD");
+        QTest::newRow("newline") << QByteArray("two\nlines.dsf") << QString("two\nlines");
+        QTest::newRow("quotes") << QByteArray("say \"it's\".dsf") << QString("say \"it's\"");
+        QTest::newRow("leading dash") << QByteArray("-rf.dsf") << QString("-rf");
+        const QByteArray deep = QByteArray("d").repeated(200) + "/" +
+                                QByteArray("e").repeated(200) + "/" +
+                                QByteArray("f").repeated(200) + "/long.dsf";
+        QTest::newRow("path over 600 bytes") << deep << QString("long");
+    }
 
-        QVERIFY(Drop(dlg.get(), {odd}));
+    void awkwardNamesKeepTheirBytes() {
+        QFETCH(QByteArray, relative);
+        QFETCH(QString, shownName);
+        const fs::path file = WriteDsf(relative.toStdString(), 20);
+
+        QVERIFY(Drop(dlg.get(), {file}));
 
         QCOMPARE(dlg->m_fileModel->rowCount(), 1);
-        QCOMPARE(dlg->m_fileModel->FilePath(0), odd.string());
+        QCOMPARE(dlg->m_fileModel->FilePath(0), file.string());
+        QCOMPARE(dlg->m_fileModel->Text(0, 0), shownName);
+        QVERIFY(dialogs->informs.empty());
     }
 
     void deleteRemovesExactlyTheSelectedRows() {

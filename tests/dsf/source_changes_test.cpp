@@ -1,0 +1,193 @@
+// A source that changes between the moment it was listed (inspected) and the moment it is
+// converted: the conversion must fail with the right message, leave the source as it now
+// is, and leave nothing under the output name and no temporary copy behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsf_inspect.h"
+#include "dsf_writer.h"
+#include "tail_silencer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dsftest::Bytes;
+
+struct Shown {
+    std::string text;
+    std::string caption;
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+    *out << shown.caption << ": " << shown.text;
+}
+
+// Answers yes to every question and records what the user would have seen.
+class RecordingPrompts : public dsf::UserPrompts {
+  public:
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        questions.push_back({text, caption});
+        return true;
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        messages.push_back({text, caption});
+    }
+    std::vector<Shown> questions;
+    std::vector<Shown> messages;
+};
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Shown CopyFailure(const fs::path& source) {
+    return {source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"};
+}
+
+Shown WriteFailure(const fs::path& output) {
+    return {output.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
+}
+
+enum class Change { kDeleted, kTruncatedToHalf, kReplacedByText };
+
+struct ChangeCase {
+    Change change;
+    bool earlierCopy;  // a complete copy from an earlier run stands under the output name
+};
+
+std::string CaseName(const testing::TestParamInfo<ChangeCase>& info) {
+    const char* names[] = {"Deleted", "TruncatedToHalf", "ReplacedByText"};
+    return std::string(names[static_cast<int>(info.param.change)]) +
+           (info.param.earlierCopy ? "OverEarlierCopy" : "");
+}
+
+class SourceChangeTest : public testing::TestWithParam<ChangeCase> {
+  protected:
+    void SetUp() override {
+        fs::create_directories(source.parent_path());
+        dsftest::WriteFile(source, original);
+        dsf::DsfFileInfo info;
+        dsf::InspectDsfFile(source, info);
+        ASSERT_TRUE(info.IsAccepted());
+        if (GetParam().earlierCopy) {
+            fs::create_directories(out);
+            dsftest::WriteFile(output, earlier);
+        }
+    }
+
+    // Changes the source; what it holds afterwards, if it still exists.
+    std::optional<Bytes> ChangeSource(Change change) {
+        switch (change) {
+            case Change::kDeleted:
+                fs::remove(source);
+                return std::nullopt;
+            case Change::kTruncatedToHalf:
+                fs::resize_file(source, original.size() / 2);
+                return Bytes(original.begin(), original.begin() + original.size() / 2);
+            case Change::kReplacedByText: {
+                const Bytes text = {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', '\n'};
+                dsftest::WriteFile(source, text);
+                return text;
+            }
+        }
+        return std::nullopt;
+    }
+
+    dsftest::TempDir dir;
+    const fs::path source = dir / "Album/t1.dsf";
+    const Bytes original = [] {
+        dsftest::DsfSpec spec;
+        spec.sampleData = dsftest::SampleData(20000, 300);
+        spec.trailer = dsftest::Id3Trailer();
+        return dsftest::BuildDsf(spec);
+    }();
+    const fs::path out = dir / "out";
+    const fs::path output = out / "t1_Hushtail.dsf";
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    RecordingPrompts prompts;
+};
+
+TEST_P(SourceChangeTest, ConversionFailsAndLeavesNothingHalfMade) {
+    const ChangeCase c = GetParam();
+    const std::optional<Bytes> changed = ChangeSource(c.change);
+
+    EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
+
+    // A source that is gone cannot be copied; a copy of one that is cut short or no longer
+    // DSF has no sound data chunk to rewrite.
+    const Shown expected =
+        c.change == Change::kDeleted ? CopyFailure(source) : WriteFailure(output);
+    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+    EXPECT_EQ(prompts.questions.size(), c.earlierCopy ? 1u : 0u);
+    if (changed) {
+        EXPECT_EQ(dsftest::ReadFile(source), *changed);
+    } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(source)));
+    }
+    if (c.earlierCopy) {
+        EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+        EXPECT_EQ(dsftest::ReadFile(output), earlier);
+    } else {
+        EXPECT_EQ(Entries(out), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SourceChangeTest,
+                         testing::Values(ChangeCase{Change::kDeleted, false},
+                                         ChangeCase{Change::kTruncatedToHalf, false},
+                                         ChangeCase{Change::kReplacedByText, false},
+                                         ChangeCase{Change::kDeleted, true},
+                                         ChangeCase{Change::kTruncatedToHalf, true},
+                                         ChangeCase{Change::kReplacedByText, true}),
+                         CaseName);
+
+// A source replaced by a named pipe: inspection never opens one, and the conversion must
+// not wait on it either, for no writer may ever come.
+TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
+    dsftest::TempDir dir;
+    const fs::path source = dir / "t1.dsf";
+    dsftest::WriteFile(source, dsftest::BuildDsf(dsftest::SampleData(9000, 9)));
+    dsf::DsfFileInfo info;
+    dsf::InspectDsfFile(source, info);
+    ASSERT_TRUE(info.IsAccepted());
+    fs::remove(source);
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+    const fs::path out = dir / "out";
+    RecordingPrompts prompts;
+
+    std::future<bool> converted = std::async(std::launch::async, [&] {
+        return dsf::SilenceTail(source, out, prompts);
+    });
+    const bool returnedAlone =
+        converted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // If the conversion waits for a writer, become one for a moment, so that it goes on
+    // and the test ends.
+    while (converted.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+    }
+
+    EXPECT_TRUE(returnedAlone) << "SilenceTail waited for a writer to open the pipe";
+    EXPECT_FALSE(converted.get());
+    EXPECT_EQ(prompts.messages, std::vector<Shown>{CopyFailure(source)});
+    EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -134,9 +134,12 @@ bool CopyContents(int from, int to) {
 }  // namespace
 
 bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking only for the open: a FIFO put in the file's place must not stall the run
+    // until some writer comes. Anything but a regular file is refused before it is read.
+    Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(from.get(), F_SETFL, O_RDONLY) != 0) {
         return false;
     }
     // A new file with the usual permissions of a new file, never one that exists already.

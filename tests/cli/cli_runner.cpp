@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -53,6 +55,10 @@ std::string ReadText(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+int ExitStatusOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // A child that hangs (say, on a question nobody answers) is killed, so the test fails
 // instead of hanging the whole run.
 int WaitForExit(pid_t child) {
@@ -62,7 +68,7 @@ int WaitForExit(pid_t child) {
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return ExitStatusOf(status);
         }
         if (done < 0 && errno != EINTR) {
             throw std::system_error(errno, std::generic_category(), "waitpid");
@@ -74,44 +80,151 @@ int WaitForExit(pid_t child) {
     }
 }
 
-}  // namespace
+struct Capture {
+    fs::path out;
+    fs::path err;
+};
 
-RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
-    // Output goes to files rather than pipes, so a chatty child can never block on a full
-    // pipe while the test waits for it.
-    dsftest::TempDir capture;
-    const fs::path outFile = capture / "stdout";
-    const fs::path errFile = capture / "stderr";
-    dsftest::WriteFile(errFile, {});
+// The argument vector of the tool, pointing into text, which must outlive it.
+std::vector<char*> ArgumentVector(std::vector<std::string>& text) {
+    std::vector<char*> argv;
+    for (std::string& arg : text) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
 
+pid_t Spawn(char* const* argv, const RunOptions& options, const Capture& capture) {
     FileActions actions;
     if (!options.workingDir.empty()) {
         actions.ChangeDir(options.workingDir);
     }
     if (options.terminal == -1) {
         actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
-        actions.Open(STDERR_FILENO, errFile, O_WRONLY | O_TRUNC);
+        actions.Open(STDERR_FILENO, capture.err, O_WRONLY | O_TRUNC);
     } else {
         actions.Duplicate(options.terminal, STDIN_FILENO);
         actions.Duplicate(options.terminal, STDERR_FILENO);
     }
-    actions.Open(STDOUT_FILENO, outFile, O_WRONLY | O_CREAT | O_TRUNC);
-
-    std::vector<std::string> argvText = {HUSHTAIL_CLI};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvText) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    actions.Open(STDOUT_FILENO, capture.out, O_WRONLY | O_CREAT | O_TRUNC);
 
     pid_t child = 0;
-    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), nullptr, argv.data(), environ),
-          "posix_spawn");
+    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), nullptr, argv, environ), "posix_spawn");
+    return child;
+}
+
+// Only async-signal-safe calls between fork and exec; a failure there exits with 127.
+[[noreturn]] void ExecInChild(char* const* argv, const RunOptions& options, const char* workingDir,
+                              const char* outFile, const char* errFile, rlim_t fileSizeLimit) {
+    const auto redirect = [](const char* path, int flags, int fd) {
+        const int opened = open(path, flags, 0600);
+        if (opened < 0 || dup2(opened, fd) < 0) {
+            _exit(127);
+        }
+        close(opened);
+    };
+    if (workingDir != nullptr && chdir(workingDir) != 0) {
+        _exit(127);
+    }
+    if (options.terminal == -1) {
+        redirect("/dev/null", O_RDONLY, STDIN_FILENO);
+        redirect(errFile, O_WRONLY | O_TRUNC, STDERR_FILENO);
+    } else if (dup2(options.terminal, STDIN_FILENO) < 0 ||
+               dup2(options.terminal, STDERR_FILENO) < 0) {
+        _exit(127);
+    }
+    redirect(outFile, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        _exit(127);
+    }
+    // An ignored signal stays ignored across exec.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (sigaction(SIGXFSZ, &ignore, nullptr) != 0) {
+        _exit(127);
+    }
+    execve(HUSHTAIL_CLI, argv, environ);
+    _exit(127);
+}
+
+pid_t ForkWithFileSizeLimit(char* const* argv, const RunOptions& options, const Capture& capture) {
+    // Everything the child needs is made before the fork: it must not allocate.
+    const std::string workingDir = options.workingDir.string();
+    const std::string outFile = capture.out.string();
+    const std::string errFile = capture.err.string();
+    const auto limit = static_cast<rlim_t>(*options.fileSizeLimit);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::system_error(errno, std::generic_category(), "fork");
+    }
+    if (child == 0) {
+        ExecInChild(argv, options, workingDir.empty() ? nullptr : workingDir.c_str(),
+                    outFile.c_str(), errFile.c_str(), limit);
+    }
+    return child;
+}
+
+pid_t Start(const std::vector<std::string>& args, const RunOptions& options,
+            const Capture& capture) {
+    dsftest::WriteFile(capture.err, {});
+    std::vector<std::string> argvText = {HUSHTAIL_CLI};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    const std::vector<char*> argv = ArgumentVector(argvText);
+    return options.fileSizeLimit ? ForkWithFileSizeLimit(argv.data(), options, capture)
+                                 : Spawn(argv.data(), options, capture);
+}
+
+}  // namespace
+
+RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunningCli(args, options).Wait();
+}
+
+// Output goes to files rather than pipes, so a chatty child can never block on a full pipe
+// while the test waits for it.
+RunningCli::RunningCli(const std::vector<std::string>& args, const RunOptions& options)
+    : child_(Start(args, options, {capture_ / "stdout", capture_ / "stderr"})) {}
+
+RunningCli::~RunningCli() {
+    if (!exitStatus_) {
+        kill(child_, SIGKILL);
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool RunningCli::Running() {
+    if (exitStatus_) {
+        return false;
+    }
+    int status = 0;
+    const pid_t done = waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
+        exitStatus_ = ExitStatusOf(status);
+    } else if (done < 0 && errno != EINTR) {
+        throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    return !exitStatus_;
+}
+
+void RunningCli::Signal(int signal) {
+    // A reaped child's process id may already belong to another process.
+    if (!exitStatus_) {
+        kill(child_, signal);
+    }
+}
+
+RunResult RunningCli::Wait() {
+    if (!exitStatus_) {
+        exitStatus_ = WaitForExit(child_);
+    }
     RunResult result;
-    result.exitStatus = WaitForExit(child);
-    result.out = ReadText(outFile);
-    result.err = ReadText(errFile);
+    result.exitStatus = *exitStatus_;
+    result.out = ReadText(capture_ / "stdout");
+    result.err = ReadText(capture_ / "stderr");
     return result;
 }
 

@@ -1,9 +1,15 @@
 // Runs the built dsf-hushtail-cli in a child process and captures what it did.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "dsf_writer.h"
 
 namespace clitest {
 
@@ -18,6 +24,10 @@ struct RunOptions {
     // When not -1, stdin and stderr of the child are this terminal (err stays empty);
     // otherwise stdin is /dev/null and stderr a file, so neither is a terminal.
     int terminal = -1;
+    // When set, the child can write no file beyond this many bytes: its RLIMIT_FSIZE is set
+    // between fork and exec, and SIGXFSZ ignored, so a write past it fails with EFBIG, as a
+    // write to a full disk fails with ENOSPC.
+    std::optional<std::uint64_t> fileSizeLimit;
 };
 
 inline RunOptions InFolder(const std::filesystem::path& workingDir) {
@@ -32,6 +42,34 @@ inline RunOptions OnTerminal(int terminal) {
     return options;
 }
 
+inline RunOptions WithFileSizeLimit(std::uint64_t bytes) {
+    RunOptions options;
+    options.fileSizeLimit = bytes;
+    return options;
+}
+
 RunResult RunCli(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A run of the tool that the test can watch, and stop before it ends.
+class RunningCli {
+  public:
+    RunningCli(const std::vector<std::string>& args, const RunOptions& options = {});
+    // A child still running is killed and reaped.
+    ~RunningCli();
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    // False once the child has ended; it is reaped then, and its status kept.
+    bool Running();
+    // Sends the signal, unless the child has already ended.
+    void Signal(int signal);
+    // Waits for the end (a child that hangs is killed after a minute) and collects its output.
+    RunResult Wait();
+
+  private:
+    dsftest::TempDir capture_;
+    pid_t child_ = -1;
+    std::optional<int> exitStatus_;
+};
 
 }  // namespace clitest

@@ -72,7 +72,8 @@ TEST_F(TerminalTest, OverwriteQuestionIsAskedAndAnswered) {
         EXPECT_EQ(screen.find(question) != std::string::npos, c.asked) << screen;
         EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
         EXPECT_EQ(result.out, c.replaced ? copy.string() + "\n" : "");
-        EXPECT_EQ(dsftest::ReadFile(copy), c.replaced ? dsftest::Silenced(original, 9000) : earlier);
+        EXPECT_EQ(dsftest::ReadFile(copy),
+                  c.replaced ? dsftest::Silenced(original, 9000) : earlier);
     }
 }
 

@@ -170,9 +170,8 @@ TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
     const fs::path out = dir / "out";
     RecordingPrompts prompts;
 
-    std::future<bool> converted = std::async(std::launch::async, [&] {
-        return dsf::SilenceTail(source, out, prompts);
-    });
+    std::future<bool> converted =
+        std::async(std::launch::async, [&] { return dsf::SilenceTail(source, out, prompts); });
     const bool returnedAlone =
         converted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     // If the conversion waits for a writer, become one for a moment, so that it goes on

@@ -347,23 +347,25 @@ void CDSF_HushtailDlg::OnBatchThreadFinished() {
     }
 }
 
+// The five buttons in their order, then drops: what a run switches off and on again.
+void CDSF_HushtailDlg::EnableIdleControls(bool enable) {
+    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
+        button->setEnabled(enable);
+    }
+    setAcceptDrops(enable);
+}
+
 void CDSF_HushtailDlg::BeginBusy() {
     m_progressDlg->setEnabled(true);
     m_progressDlg->showNormal();
-    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
-        button->setEnabled(false);
-    }
-    setAcceptDrops(false);
+    EnableIdleControls(false);
 }
 
 void CDSF_HushtailDlg::EndBusy() {
     m_progressDlg->setEnabled(false);
     m_progressDlg->hide();
     m_progressDlg->m_bContinue = true;
-    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
-        button->setEnabled(true);
-    }
-    setAcceptDrops(true);
+    EnableIdleControls(true);
 }
 
 void CDSF_HushtailDlg::accept() {

@@ -124,6 +124,7 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 
     void CreateControls();
     void StartBatch();
+    void EnableIdleControls(bool enable);
     void CallOnUiThread(const std::function<void()>& task);
     bool ServePendingUiCall(std::unique_lock<std::mutex>& lock);
     void CloseOrStop(int result);

@@ -1,0 +1,86 @@
+// Feeds arbitrary bytes, as a file named x.dsf, to the inspection and checks what it reports
+// against the layout model of fuzz_support.h.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dsf_format.h"
+#include "dsf_inspect.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using hushfuzz::Layout;
+
+bool IsTableRate(std::uint32_t rate) {
+    return std::find(dsf::kSampleRates.begin(), dsf::kSampleRates.end(), rate) !=
+           dsf::kSampleRates.end();
+}
+
+bool IsVerdict(const std::string& text) {
+    return text == dsf::kVerdictPresent || text == dsf::kVerdictNone;
+}
+
+std::string Verdict(bool present) {
+    return std::string(present ? dsf::kVerdictPresent : dsf::kVerdictNone);
+}
+
+// The invariants that hold for every input, whatever its content.
+void CheckShape(const dsf::DsfFileInfo& info, const std::filesystem::path& path) {
+    HUSHFUZZ_CHECK(info.status == dsf::kStatusAccepted || info.status == dsf::kStatusRejected,
+                   info.status);
+    HUSHFUZZ_CHECK(info.fileName == "x", info.fileName);
+    HUSHFUZZ_CHECK(info.filePath == path.native(), info.filePath);
+    if (info.IsAccepted()) {
+        HUSHFUZZ_CHECK(std::any_of(dsf::kSampleRates.begin(), dsf::kSampleRates.end(),
+                                   [&](std::uint32_t rate) {
+                                       return info.sampleRate == std::to_string(rate);
+                                   }),
+                       info.sampleRate);
+        HUSHFUZZ_CHECK(IsVerdict(info.zeroFill), info.zeroFill);
+        HUSHFUZZ_CHECK(IsVerdict(info.id3Tag), info.id3Tag);
+    } else {
+        // The verdicts are filled in only for an accepted file.
+        HUSHFUZZ_CHECK(info.zeroFill.empty(), info.zeroFill);
+        HUSHFUZZ_CHECK(info.id3Tag.empty(), info.id3Tag);
+    }
+}
+
+// What the inspection must say about these bytes, from the model.
+void CheckAgainstModel(const dsf::DsfFileInfo& info, const std::uint8_t* data, std::size_t size) {
+    const Layout layout = hushfuzz::ParseLayout(data, size);
+    HUSHFUZZ_CHECK(info.sampleRate == (layout.rateRead ? std::to_string(layout.rate) : ""),
+                   "shown " + info.sampleRate);
+
+    const bool acceptable = layout.hasSampleData && IsTableRate(layout.rate);
+    HUSHFUZZ_CHECK(info.IsAccepted() == acceptable, "status " + info.status);
+    if (!acceptable) {
+        return;
+    }
+    const std::uint64_t end = layout.SampleEnd();
+    const bool zeroFill = layout.chunkSize > 12 && data[end - 1] == 0;
+    HUSHFUZZ_CHECK(info.zeroFill == Verdict(zeroFill), "zero fill " + info.zeroFill);
+    const bool id3 =
+        end + 3 <= size && data[end] == 'I' && data[end + 1] == 'D' && data[end + 2] == '3';
+    HUSHFUZZ_CHECK(info.id3Tag == Verdict(id3), "ID3 " + info.id3Tag);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::filesystem::path path = hushfuzz::ScratchDir() / "x.dsf";
+    hushfuzz::WriteBytes(path, data, size);
+
+    dsf::DsfFileInfo info;
+    // Stale content must not survive into the result.
+    info.zeroFill = info.id3Tag = info.sampleRate = "stale";
+    dsf::InspectDsfFile(path, info);
+
+    CheckShape(info, path);
+    CheckAgainstModel(info, data, size);
+    // Inspection only reads.
+    HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(path), data, size),
+                   "the file was changed");
+    return 0;
+}

@@ -1,0 +1,111 @@
+// Feeds arbitrary bytes, as a source file, to the tail silencer and checks the copy it
+// writes (or its refusal) against the layout model of fuzz_support.h.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dsf_inspect.h"
+#include "fuzz_support.h"
+#include "tail_silencer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hushfuzz::Bytes;
+
+// Says yes to every question and keeps every message.
+class RecordingPrompts : public dsf::UserPrompts {
+  public:
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return true;
+    }
+    void ShowMessage(const std::string& text, const std::string&) override {
+        messages.push_back(text);
+    }
+
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+};
+
+std::string Offset(std::uint64_t offset) {
+    return "at offset " + std::to_string(offset);
+}
+
+// A converted copy: the source's length, and the source's bytes except that the zeros in
+// the window of the sample data are 0x69 — every one of them, and nothing else changed.
+void CheckCopy(const Bytes& copy, const std::uint8_t* data, std::size_t size) {
+    const hushfuzz::Layout layout = hushfuzz::ParseLayout(data, size);
+    HUSHFUZZ_CHECK(layout.hasSampleData, "a copy was made of a file without sample data");
+    HUSHFUZZ_CHECK(copy.size() == size, "copy has " + std::to_string(copy.size()) +
+                                            " bytes, source " + std::to_string(size));
+    const std::uint64_t windowBegin = layout.WindowBegin();
+    const std::uint64_t windowEnd = layout.SampleEnd();
+    HUSHFUZZ_CHECK(windowBegin >= layout.SampleBegin());
+    HUSHFUZZ_CHECK(windowEnd - windowBegin <= 8192);
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool inWindow = i >= windowBegin && i < windowEnd;
+        if (copy[i] != data[i]) {
+            HUSHFUZZ_CHECK(data[i] == 0x00 && copy[i] == 0x69,
+                           "changed to other than 0x69 " + Offset(i));
+            HUSHFUZZ_CHECK(inWindow, "changed outside the last 8192 sample bytes " + Offset(i));
+        } else {
+            HUSHFUZZ_CHECK(!(inWindow && data[i] == 0x00), "zero left in the window " + Offset(i));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fs::path sourceDir = [] {
+        const fs::path dir = hushfuzz::ScratchDir() / "source";
+        fs::create_directory(dir);
+        return dir;
+    }();
+    static const fs::path outDir = [] {
+        const fs::path dir = hushfuzz::ScratchDir() / "out";
+        fs::create_directory(dir);
+        return dir;
+    }();
+    static const fs::path source = sourceDir / "x.dsf";
+    const fs::path output = dsf::OutputPathFor(source, outDir);
+    HUSHFUZZ_CHECK(output == outDir / "x_Hushtail.dsf", output.native());
+
+    hushfuzz::WriteBytes(source, data, size);
+    RecordingPrompts prompts;
+    const bool converted = dsf::SilenceTail(source, outDir, prompts);
+
+    HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
+                   "the source was changed");
+    // The previous copy is gone before each run, so there is nothing to overwrite.
+    HUSHFUZZ_CHECK(prompts.questions.empty(), prompts.questions.front());
+
+    std::error_code error;
+    if (converted) {
+        HUSHFUZZ_CHECK(prompts.messages.empty(), prompts.messages.front());
+        HUSHFUZZ_CHECK(fs::is_regular_file(output, error), "no copy after success");
+        CheckCopy(hushfuzz::ReadBytes(output), data, size);
+    } else {
+        HUSHFUZZ_CHECK(!prompts.messages.empty(), "failed without a message");
+        HUSHFUZZ_CHECK(!fs::exists(fs::symlink_status(output, error)),
+                       "a file stands under the output name after a failure");
+        // A readable source fails only for want of sample data, and says so as a write failure.
+        HUSHFUZZ_CHECK(!hushfuzz::ParseLayout(data, size).hasSampleData,
+                       "refused a file with sample data: " + prompts.messages.front());
+        HUSHFUZZ_CHECK(
+            prompts.messages.size() == 1 &&
+                prompts.messages.front() == output.native() + std::string(dsf::kWriteFailed),
+            prompts.messages.front());
+    }
+
+    // The output folder holds the copy at most: no temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(outDir)) {
+        HUSHFUZZ_CHECK(converted && entry.path() == output,
+                       "left in the output folder: " + entry.path().native());
+    }
+    fs::remove(output, error);
+    return 0;
+}

@@ -15,6 +15,7 @@
 
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "recording_prompts.h"
 #include "tail_silencer.h"
 
 namespace {
@@ -22,38 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using dsftest::Bytes;
 
-struct Shown {
-    std::string text;
-    std::string caption;
-    bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& shown, std::ostream* out) {
-    *out << shown.caption << ": " << shown.text;
-}
-
-// Answers yes to every question and records what the user would have seen.
-class RecordingPrompts : public dsf::UserPrompts {
-  public:
-    bool AskYesNo(const std::string& text, const std::string& caption) override {
-        questions.push_back({text, caption});
-        return true;
-    }
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages.push_back({text, caption});
-    }
-    std::vector<Shown> questions;
-    std::vector<Shown> messages;
-};
-
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using dsftest::Entries;
+using dsftest::RecordingPrompts;
+using dsftest::Shown;
 
 Shown CopyFailure(const fs::path& source) {
     return {source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"};

@@ -10,6 +10,7 @@
 
 #include "dsf_format.h"
 #include "dsf_writer.h"
+#include "recording_prompts.h"
 
 namespace {
 
@@ -20,29 +21,9 @@ using dsftest::DsfSpec;
 using dsftest::SampleData;
 using dsftest::Silenced;
 
-struct Shown {
-    std::string text;
-    std::string caption;
-    bool operator==(const Shown&) const = default;
-};
-
-// Answers every question with a fixed answer and records what the user would have seen.
-class RecordingPrompts : public dsf::UserPrompts {
-  public:
-    explicit RecordingPrompts(bool answer = true) : answer_(answer) {}
-    bool AskYesNo(const std::string& text, const std::string& caption) override {
-        questions.push_back({text, caption});
-        return answer_;
-    }
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages.push_back({text, caption});
-    }
-    std::vector<Shown> questions;
-    std::vector<Shown> messages;
-
-  private:
-    bool answer_;
-};
+using dsftest::Entries;
+using dsftest::RecordingPrompts;
+using dsftest::Shown;
 
 std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
     std::size_t count = 0;
@@ -50,16 +31,6 @@ std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
         count += a[i] != b[i];
     }
     return count;
-}
-
-// Everything in the folder, so a test can see that no temporary file was left behind.
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class SilenceTailTest : public testing::Test {

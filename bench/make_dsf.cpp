@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::uint64_t sampleBytes = std::strtoull(argv[2], nullptr, 10) << 20;
-    dsftest::DsfSpec header;
+    dsftest::DsfFixture header;
     header.dataChunkSize = 12 + sampleBytes;
     const dsftest::Bytes head = dsftest::BuildDsf(header);
 

@@ -15,7 +15,7 @@ namespace {
 
 using dsftest::BuildDsf;
 using dsftest::Bytes;
-using dsftest::DsfSpec;
+using dsftest::DsfFixture;
 using dsftest::Id3Trailer;
 using dsftest::SampleData;
 
@@ -30,10 +30,10 @@ void PutLittleEndian(Bytes& out, std::size_t pos, std::uint64_t value, int bytes
 }
 
 Bytes WithChunkSize(std::uint64_t chunkSize, std::size_t sampleBytes) {
-    DsfSpec spec;
-    spec.sampleData = SampleData(sampleBytes, sampleBytes / 4);
-    spec.dataChunkSize = chunkSize;
-    return BuildDsf(spec);
+    DsfFixture fixture;
+    fixture.sampleData = SampleData(sampleBytes, sampleBytes / 4);
+    fixture.dataChunkSize = chunkSize;
+    return BuildDsf(fixture);
 }
 
 Bytes Truncated(Bytes file, std::size_t size) {
@@ -78,28 +78,28 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     add("short-sample-data", BuildDsf(SampleData(1000, 200)));
     add("one-sample-byte", BuildDsf(SampleData(1, 1)));
     {
-        DsfSpec spec;
-        spec.trailer = Id3Trailer();
-        add("empty-data-with-id3", BuildDsf(spec));
+        DsfFixture fixture;
+        fixture.trailer = Id3Trailer();
+        add("empty-data-with-id3", BuildDsf(fixture));
     }
     {
-        DsfSpec spec;
-        spec.sampleData = SampleData(10000, 700);
-        spec.trailer = Id3Trailer();
-        add("zero-tail-with-id3", BuildDsf(spec));
+        DsfFixture fixture;
+        fixture.sampleData = SampleData(10000, 700);
+        fixture.trailer = Id3Trailer();
+        add("zero-tail-with-id3", BuildDsf(fixture));
     }
     {
-        DsfSpec spec;
-        spec.sampleRate = 24576000;
-        spec.channels = 1;
-        spec.sampleData = SampleData(4096, 100);
-        add("mono-48k-family", BuildDsf(spec));
+        DsfFixture fixture;
+        fixture.sampleRate = 24576000;
+        fixture.channels = 1;
+        fixture.sampleData = SampleData(4096, 100);
+        add("mono-48k-family", BuildDsf(fixture));
     }
     {
-        DsfSpec spec;
-        spec.sampleRate = 44100;
-        spec.sampleData = SampleData(2000, 50);
-        add("bad-rate", BuildDsf(spec));
+        DsfFixture fixture;
+        fixture.sampleRate = 44100;
+        fixture.sampleData = SampleData(2000, 50);
+        add("bad-rate", BuildDsf(fixture));
     }
     add("empty-data", BuildDsf(Bytes{}));
     add("truncated-in-sample-data", Truncated(BuildDsf(SampleData(9000, 500)), 5000));

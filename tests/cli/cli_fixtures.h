@@ -40,13 +40,13 @@ inline dsftest::Bytes WriteBytes(const fs::path& path, const dsftest::Bytes& byt
 // is longer than the window, the byte just before the window is zero too: it must survive.
 inline dsftest::Bytes WriteTrack(const fs::path& path, std::size_t sampleBytes,
                                  std::size_t zeroTail) {
-    dsftest::DsfSpec spec;
-    spec.sampleData = dsftest::SampleData(sampleBytes, zeroTail);
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::SampleData(sampleBytes, zeroTail);
     if (sampleBytes > kWindow) {
-        spec.sampleData[sampleBytes - kWindow - 1] = 0;
+        fixture.sampleData[sampleBytes - kWindow - 1] = 0;
     }
-    spec.trailer = dsftest::Id3Trailer();
-    return WriteBytes(path, dsftest::BuildDsf(spec));
+    fixture.trailer = dsftest::Id3Trailer();
+    return WriteBytes(path, dsftest::BuildDsf(fixture));
 }
 
 inline std::string NotDsf(const fs::path& path) {

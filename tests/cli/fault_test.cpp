@@ -246,18 +246,18 @@ std::optional<std::size_t> FirstDifference(const fs::path& path, const dsftest::
 // (zero tail, a zero just before the window, an ID3 tag).
 dsftest::Bytes WriteLongTrack(const fs::path& path, std::size_t sampleBytes, std::size_t zeroTail) {
     const dsftest::Bytes piece = dsftest::SampleData(1 << 20);
-    dsftest::DsfSpec spec;
-    spec.sampleData.reserve(sampleBytes);
-    while (spec.sampleData.size() < sampleBytes) {
-        const std::size_t take = std::min(piece.size(), sampleBytes - spec.sampleData.size());
-        spec.sampleData.insert(spec.sampleData.end(), piece.begin(),
-                               piece.begin() + static_cast<std::ptrdiff_t>(take));
+    dsftest::DsfFixture fixture;
+    fixture.sampleData.reserve(sampleBytes);
+    while (fixture.sampleData.size() < sampleBytes) {
+        const std::size_t take = std::min(piece.size(), sampleBytes - fixture.sampleData.size());
+        fixture.sampleData.insert(fixture.sampleData.end(), piece.begin(),
+                                  piece.begin() + static_cast<std::ptrdiff_t>(take));
     }
-    std::fill(spec.sampleData.end() - static_cast<std::ptrdiff_t>(zeroTail), spec.sampleData.end(),
-              std::uint8_t{0});
-    spec.sampleData[sampleBytes - kWindow - 1] = 0;
-    spec.trailer = dsftest::Id3Trailer();
-    dsftest::Bytes file = dsftest::BuildDsf(spec);
+    std::fill(fixture.sampleData.end() - static_cast<std::ptrdiff_t>(zeroTail),
+              fixture.sampleData.end(), std::uint8_t{0});
+    fixture.sampleData[sampleBytes - kWindow - 1] = 0;
+    fixture.trailer = dsftest::Id3Trailer();
+    dsftest::Bytes file = dsftest::BuildDsf(fixture);
     fs::create_directories(path.parent_path());
     dsftest::WriteFile(path, file);
     return file;

@@ -23,7 +23,7 @@ class InspectTest : public testing::Test {
 TEST_F(InspectTest, JsonDescribesAcceptedAndRefusedCandidatesOfAFolder) {
     const fs::path album = work / "album";
     WriteTrack(album / "a.dsf", 10000, 40);
-    dsftest::DsfSpec plain;
+    dsftest::DsfFixture plain;
     plain.sampleRate = 5644800;
     plain.sampleData = dsftest::SampleData(3000);
     WriteBytes(album / "b.dsf", dsftest::BuildDsf(plain));
@@ -100,9 +100,9 @@ TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
     const fs::path song = work / "曲.dsf";
     WriteTrack(song, 9000, 10);
     const fs::path track = work / "track-01.dsf";
-    dsftest::DsfSpec spec;
-    spec.sampleData = dsftest::SampleData(500);
-    WriteBytes(track, dsftest::BuildDsf(spec));
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::SampleData(500);
+    WriteBytes(track, dsftest::BuildDsf(fixture));
     const fs::path refused = work / "x.txt";
     WriteBytes(refused, {'x'});
 

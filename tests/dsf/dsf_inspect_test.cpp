@@ -13,7 +13,7 @@ namespace {
 
 using dsftest::BuildDsf;
 using dsftest::Bytes;
-using dsftest::DsfSpec;
+using dsftest::DsfFixture;
 using dsftest::SampleData;
 
 const std::string kYes(dsf::kVerdictPresent);
@@ -25,28 +25,28 @@ dsf::DsfFileInfo Inspect(const std::filesystem::path& path) {
     return info;
 }
 
-DsfSpec WithSamples(Bytes samples) {
-    DsfSpec spec;
-    spec.sampleData = std::move(samples);
-    return spec;
+DsfFixture WithSamples(Bytes samples) {
+    DsfFixture fixture;
+    fixture.sampleData = std::move(samples);
+    return fixture;
 }
 
 Bytes WithTrailer(Bytes samples, Bytes trailer) {
-    DsfSpec spec = WithSamples(std::move(samples));
-    spec.trailer = std::move(trailer);
-    return BuildDsf(spec);
+    DsfFixture fixture = WithSamples(std::move(samples));
+    fixture.trailer = std::move(trailer);
+    return BuildDsf(fixture);
 }
 
 Bytes WithRate(std::uint32_t rate) {
-    DsfSpec spec = WithSamples(SampleData(16384, 10));
-    spec.sampleRate = rate;
-    return BuildDsf(spec);
+    DsfFixture fixture = WithSamples(SampleData(16384, 10));
+    fixture.sampleRate = rate;
+    return BuildDsf(fixture);
 }
 
 Bytes WithChunkSize(std::uint64_t size) {
-    DsfSpec spec = WithSamples(SampleData(16384, 10));
-    spec.dataChunkSize = size;
-    return BuildDsf(spec);
+    DsfFixture fixture = WithSamples(SampleData(16384, 10));
+    fixture.dataChunkSize = size;
+    return BuildDsf(fixture);
 }
 
 Bytes ZeroFillExceptLastByte() {

@@ -83,10 +83,10 @@ class SourceChangeTest : public testing::TestWithParam<ChangeCase> {
     dsftest::TempDir dir;
     const fs::path source = dir / "Album/t1.dsf";
     const Bytes original = [] {
-        dsftest::DsfSpec spec;
-        spec.sampleData = dsftest::SampleData(20000, 300);
-        spec.trailer = dsftest::Id3Trailer();
-        return dsftest::BuildDsf(spec);
+        dsftest::DsfFixture fixture;
+        fixture.sampleData = dsftest::SampleData(20000, 300);
+        fixture.trailer = dsftest::Id3Trailer();
+        return dsftest::BuildDsf(fixture);
     }();
     const fs::path out = dir / "out";
     const fs::path output = out / "t1_Hushtail.dsf";

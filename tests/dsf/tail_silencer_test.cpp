@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using dsftest::BuildDsf;
 using dsftest::Bytes;
-using dsftest::DsfSpec;
+using dsftest::DsfFixture;
 using dsftest::SampleData;
 using dsftest::Silenced;
 
@@ -56,10 +56,10 @@ TEST_F(SilenceTailTest, SilencesEveryZeroOfTheWindowAndNothingElse) {
     for (std::size_t i = 100; i < 105; ++i) {
         samples[i] = 0;
     }
-    DsfSpec spec;
-    spec.sampleData = samples;
-    spec.trailer = dsftest::Id3Trailer();  // holds zero bytes of its own
-    const Bytes original = BuildDsf(spec);
+    DsfFixture fixture;
+    fixture.sampleData = samples;
+    fixture.trailer = dsftest::Id3Trailer();  // holds zero bytes of its own
+    const Bytes original = BuildDsf(fixture);
     const fs::path source = MakeSource("t1.dsf", original);
     fs::create_directory(out);
 
@@ -75,10 +75,10 @@ TEST_F(SilenceTailTest, SilencesEveryZeroOfTheWindowAndNothingElse) {
 }
 
 TEST_F(SilenceTailTest, ConvertsOnlyTheSampleDataOfAShortFile) {
-    DsfSpec spec;
-    spec.sampleData = Bytes(100, 0);
-    spec.trailer = dsftest::Id3Trailer();
-    const Bytes original = BuildDsf(spec);
+    DsfFixture fixture;
+    fixture.sampleData = Bytes(100, 0);
+    fixture.trailer = dsftest::Id3Trailer();
+    const Bytes original = BuildDsf(fixture);
     const fs::path source = MakeSource("short.dsf", original);
 
     ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));

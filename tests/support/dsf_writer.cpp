@@ -27,13 +27,14 @@ void AppendLittleEndian(Bytes& out, Unsigned value) {
 
 }  // namespace
 
-Bytes BuildDsf(const DsfSpec& spec) {
-    const std::uint64_t dataSize = spec.dataChunkSize.value_or(12 + spec.sampleData.size());
+Bytes BuildDsf(const DsfFixture& fixture) {
+    const std::uint64_t dataSize = fixture.dataChunkSize.value_or(12 + fixture.sampleData.size());
     const std::uint64_t total =
-        kDsdChunkSize + kFmtChunkSize + 12 + spec.sampleData.size() + spec.trailer.size();
-    const std::uint64_t metadataOffset = spec.trailer.empty() ? 0 : total - spec.trailer.size();
+        kDsdChunkSize + kFmtChunkSize + 12 + fixture.sampleData.size() + fixture.trailer.size();
+    const std::uint64_t metadataOffset =
+        fixture.trailer.empty() ? 0 : total - fixture.trailer.size();
     const std::uint64_t perChannel =
-        spec.channels == 0 ? 0 : spec.sampleData.size() / spec.channels;
+        fixture.channels == 0 ? 0 : fixture.sampleData.size() / fixture.channels;
 
     Bytes out;
     Append(out, "DSD ");
@@ -43,11 +44,11 @@ Bytes BuildDsf(const DsfSpec& spec) {
 
     Append(out, "fmt ");
     AppendLittleEndian<std::uint64_t>(out, kFmtChunkSize);
-    AppendLittleEndian<std::uint32_t>(out, 1);                           // format version
-    AppendLittleEndian<std::uint32_t>(out, 0);                           // DSD raw
-    AppendLittleEndian<std::uint32_t>(out, spec.channels == 1 ? 1 : 2);  // channel type
-    AppendLittleEndian<std::uint32_t>(out, spec.channels);
-    AppendLittleEndian<std::uint32_t>(out, spec.sampleRate);
+    AppendLittleEndian<std::uint32_t>(out, 1);                              // format version
+    AppendLittleEndian<std::uint32_t>(out, 0);                              // DSD raw
+    AppendLittleEndian<std::uint32_t>(out, fixture.channels == 1 ? 1 : 2);  // channel type
+    AppendLittleEndian<std::uint32_t>(out, fixture.channels);
+    AppendLittleEndian<std::uint32_t>(out, fixture.sampleRate);
     AppendLittleEndian<std::uint32_t>(out, 1);               // bits per sample
     AppendLittleEndian<std::uint64_t>(out, perChannel * 8);  // samples per channel
     AppendLittleEndian<std::uint32_t>(out, kBlockSizePerChannel);
@@ -55,15 +56,15 @@ Bytes BuildDsf(const DsfSpec& spec) {
 
     Append(out, "data");
     AppendLittleEndian<std::uint64_t>(out, dataSize);
-    out.insert(out.end(), spec.sampleData.begin(), spec.sampleData.end());
-    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
+    out.insert(out.end(), fixture.sampleData.begin(), fixture.sampleData.end());
+    out.insert(out.end(), fixture.trailer.begin(), fixture.trailer.end());
     return out;
 }
 
 Bytes BuildDsf(Bytes sampleData) {
-    DsfSpec spec;
-    spec.sampleData = std::move(sampleData);
-    return BuildDsf(spec);
+    DsfFixture fixture;
+    fixture.sampleData = std::move(sampleData);
+    return BuildDsf(fixture);
 }
 
 Bytes SampleData(std::size_t size, std::size_t zeroTail) {

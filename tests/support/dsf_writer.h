@@ -11,7 +11,7 @@ namespace dsftest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct DsfSpec {
+struct DsfFixture {
     std::uint32_t sampleRate = 2822400;
     std::uint32_t channels = 2;
     Bytes sampleData;  // the bytes after the data chunk header
@@ -20,7 +20,7 @@ struct DsfSpec {
 };
 
 // The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
-Bytes BuildDsf(const DsfSpec& spec);
+Bytes BuildDsf(const DsfFixture& fixture);
 // The same at 2822400 Hz, stereo, with no trailer.
 Bytes BuildDsf(Bytes sampleData);
 

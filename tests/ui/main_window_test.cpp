@@ -50,13 +50,13 @@ class MainWindowTest : public QObject {
   private:
     fs::path WriteDsf(const fs::path& relative, std::size_t zeroTail = 0,
                       std::uint32_t rate = 2822400, bool id3 = false) {
-        dsftest::DsfSpec spec;
-        spec.sampleRate = rate;
-        spec.sampleData = dsftest::SampleData(9000, zeroTail);
+        dsftest::DsfFixture fixture;
+        fixture.sampleRate = rate;
+        fixture.sampleData = dsftest::SampleData(9000, zeroTail);
         if (id3) {
-            spec.trailer = dsftest::Id3Trailer();
+            fixture.trailer = dsftest::Id3Trailer();
         }
-        return Write(relative, dsftest::BuildDsf(spec));
+        return Write(relative, dsftest::BuildDsf(fixture));
     }
 
     fs::path Write(const fs::path& relative, const dsftest::Bytes& bytes) {

@@ -62,6 +62,12 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
     return !error;
 }
 
+// base name + "_Hushtail" + extension, the extension's case kept.
+fs::path OutputNameFor(const fs::path& source) {
+    const NameParts name = SplitFileName(source);
+    return PathFromText(name.base + std::string(kOutputSuffix) + name.extension);
+}
+
 std::string WithPath(const fs::path& path, std::string_view phrase) {
     return PathText(path) + std::string(phrase);
 }
@@ -79,14 +85,13 @@ fs::path OutputFolderFor(const fs::path& source, const fs::path& outputFolder) {
 }
 
 fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
-    const NameParts name = SplitFileName(source);
-    return OutputFolderFor(source, outputFolder) /
-           PathFromText(name.base + std::string(kOutputSuffix) + name.extension);
+    return OutputFolderFor(source, outputFolder) / OutputNameFor(source);
 }
 
 bool SilenceTail(const fs::path& source, const fs::path& outputFolder, UserPrompts& prompts) {
     const fs::path folder = OutputFolderFor(source, outputFolder);
-    const fs::path output = OutputPathFor(source, outputFolder);
+    // One reading of the current directory for both, so they cannot disagree.
+    const fs::path output = folder / OutputNameFor(source);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder, error))) {
         // Only this one folder is made; a failure shows when the copy cannot be created.

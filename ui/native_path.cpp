@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include "dsf_inspect.h"
-
 std::filesystem::path NativePathOfUrl(const QUrl& url) {
     if (!url.isLocalFile()) {
         return {};

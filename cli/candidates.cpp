@@ -5,21 +5,23 @@
 #include <iostream>
 #include <system_error>
 
+#include "reasons.h"
+
 namespace hushtail {
 bool CandidateList::ContainsPath(const std::string& filePath) const {
     return acceptedPaths_.contains(filePath);
 }
 
-void CandidateList::Append(const dsf::DsfFileInfo& info) {
-    acceptedPaths_.insert(info.filePath);
-    candidates_.push_back(info);
+void CandidateList::Append(const dsf::Inspection& inspection) {
+    acceptedPaths_.insert(dsf::PathText(inspection.path));
+    candidates_.push_back(inspection);
 }
 
-void CandidateList::Refuse(const dsf::DsfFileInfo& info) {
-    candidates_.push_back(info);
+void CandidateList::Refuse(const dsf::Inspection& inspection) {
+    candidates_.push_back(inspection);
 }
 
-std::vector<dsf::DsfFileInfo> GatherCandidates(const std::vector<std::string>& arguments) {
+std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments) {
     CandidateList list;
     dsf::FileIntake intake(list);
     for (const std::string& argument : arguments) {
@@ -28,17 +30,17 @@ std::vector<dsf::DsfFileInfo> GatherCandidates(const std::vector<std::string>& a
     return list.Candidates();
 }
 
-void ReportRefusals(const std::vector<dsf::DsfFileInfo>& candidates) {
-    for (const dsf::DsfFileInfo& info : candidates) {
-        if (!info.IsAccepted()) {
-            std::cerr << dsf::NotDsfMessage(info.filePath) << '\n';
+void ReportRefusals(const std::vector<dsf::Inspection>& candidates) {
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            std::cerr << RefusalLine(inspection) << '\n';
         }
     }
 }
 
-bool AllAccepted(const std::vector<dsf::DsfFileInfo>& candidates) {
+bool AllAccepted(const std::vector<dsf::Inspection>& candidates) {
     return std::all_of(candidates.begin(), candidates.end(),
-                       [](const dsf::DsfFileInfo& info) { return info.IsAccepted(); });
+                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); });
 }
 
 }  // namespace hushtail

@@ -16,22 +16,22 @@ namespace hushtail {
 class CandidateList : public dsf::IntakeList {
   public:
     bool ContainsPath(const std::string& filePath) const override;
-    void Append(const dsf::DsfFileInfo& info) override;
-    void Refuse(const dsf::DsfFileInfo& info) override;
+    void Append(const dsf::Inspection& inspection) override;
+    void Refuse(const dsf::Inspection& inspection) override;
 
-    const std::vector<dsf::DsfFileInfo>& Candidates() const { return candidates_; }
+    const std::vector<dsf::Inspection>& Candidates() const { return candidates_; }
 
   private:
-    std::vector<dsf::DsfFileInfo> candidates_;
+    std::vector<dsf::Inspection> candidates_;
     std::unordered_set<std::string> acceptedPaths_;
 };
 
 // Feeds every argument, made a full path, to the intake in order.
-std::vector<dsf::DsfFileInfo> GatherCandidates(const std::vector<std::string>& arguments);
+std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments);
 
-// Writes the refusal message of every refused candidate to standard error.
-void ReportRefusals(const std::vector<dsf::DsfFileInfo>& candidates);
+// Writes the refusal of every refused candidate, with its reason, to standard error.
+void ReportRefusals(const std::vector<dsf::Inspection>& candidates);
 
-bool AllAccepted(const std::vector<dsf::DsfFileInfo>& candidates);
+bool AllAccepted(const std::vector<dsf::Inspection>& candidates);
 
 }  // namespace hushtail

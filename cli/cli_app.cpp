@@ -19,6 +19,7 @@ struct Arguments {
     ConvertOptions convert;
     bool answerYes = false;
     bool answerNo = false;
+    bool paddingOnly = false;
 };
 
 void AddPathsOption(CLI::App& command, std::vector<std::string>& paths) {
@@ -52,6 +53,9 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
         convert->add_flag("--no", arguments.answerNo, "Keep existing copies without asking");
     yes->excludes(no);
     no->excludes(yes);
+    convert->add_flag("--padding-only", arguments.paddingOnly,
+                      "Silence the padding of every channel's last block and nothing else, "
+                      "instead of every zero byte in the last 8192 bytes");
     convert->add_flag("--json", arguments.convert.json, "Write a JSON array to standard output");
     AddPathsOption(*convert, arguments.convert.paths);
     return convert;
@@ -96,6 +100,8 @@ int RunCli(int argc, char** argv) {
         return RunInspect(arguments.inspect);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
+    arguments.convert.mode =
+        arguments.paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTailWindow;
     return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
 }
 

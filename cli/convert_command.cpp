@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "candidates.h"
 #include "cli_app.h"
 #include "json_output.h"
 #include "progress_line.h"
+#include "reasons.h"
 
 namespace hushtail {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Channels whose last blocks the 8192-byte window covers when blocks are 4096 bytes.
+constexpr std::uint32_t kChannelsInWindow = 2;
+
 struct Outcome {
     std::string source;
-    std::string output;  // empty unless converted
+    std::optional<std::string> output;  // only when converted
     bool converted = false;
-    std::string message;  // what the user was told about this file, if anything
+    std::optional<std::string> message;  // what the user was told about this file, if anything
+    std::optional<std::string> reason;   // why it failed or was refused
 };
 
 // A relative --output-dir is taken from the current folder now, so that every reported
@@ -34,37 +40,71 @@ fs::path OutputFolderFrom(const std::string& outputDir) {
     return error ? given : absolute;
 }
 
-Outcome Convert(const dsf::DsfFileInfo& info, const fs::path& outputFolder,
-                TerminalPrompts& prompts) {
-    const fs::path source = dsf::PathFromText(info.filePath);
-    Outcome outcome{info.filePath, {}, false, {}};
-    outcome.converted = dsf::SilenceTail(source, outputFolder, prompts);
-    if (outcome.converted) {
-        outcome.output = dsf::PathText(dsf::OutputPathFor(source, outputFolder));
+std::optional<std::string> UnlessEmpty(std::string text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
+// The message the silencer showed, with the reason after it, goes to standard error.
+void ReportFailure(const Outcome& outcome, ProgressLine& progress) {
+    if (outcome.message) {
+        progress.Clear();
+        std::cerr << *outcome.message << (outcome.reason ? ": " + *outcome.reason : "") << '\n';
     }
-    outcome.message = prompts.TakeMessages();
+}
+
+// The window ends in the last blocks of the last two channels; with more channels, the
+// padding of the first ones stays as it was, and they can still pop.
+void WarnOfUncoveredChannels(const dsf::Inspection& inspection, ProgressLine& progress) {
+    if (inspection.channels.value_or(0) <= kChannelsInWindow) {
+        return;
+    }
+    progress.Clear();
+    std::cerr << dsf::PathText(inspection.path) << ": " << *inspection.channels
+              << " channels; the padding of the first channels lies outside the last 8192 bytes "
+                 "of sample data and was left as it is (--padding-only silences the padding of "
+                 "every channel)\n";
+}
+
+Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
+                dsf::SilenceMode mode, TerminalPrompts& prompts) {
+    const dsf::ConversionOutcome result =
+        dsf::SilenceTail(inspection.path, outputFolder, prompts, mode);
+    Outcome outcome;
+    outcome.source = dsf::PathText(inspection.path);
+    outcome.converted = result.Converted();
+    if (outcome.converted) {
+        outcome.output = dsf::PathText(result.output);
+    }
+    outcome.message = UnlessEmpty(prompts.TakeMessages());
+    outcome.reason = UnlessEmpty(FailureText(result));
     return outcome;
 }
 
-Outcome Refused(const dsf::DsfFileInfo& info) {
-    return {info.filePath, {}, false, dsf::NotDsfMessage(info.filePath)};
+Outcome Refused(const dsf::Inspection& inspection) {
+    return {dsf::PathText(inspection.path), std::nullopt, false, RefusalMessage(inspection),
+            RejectionText(inspection)};
 }
 
-std::size_t CountAccepted(const std::vector<dsf::DsfFileInfo>& candidates) {
-    std::size_t count = 0;
-    for (const dsf::DsfFileInfo& info : candidates) {
-        count += info.IsAccepted() ? 1 : 0;
-    }
-    return count;
+std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
+    return static_cast<std::size_t>(
+        std::count_if(candidates.begin(), candidates.end(),
+                      [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); }));
 }
 
-void PrintJsonReport(const std::vector<Outcome>& outcomes) {
+template <typename Value>
+nlohmann::json OrNull(const std::optional<Value>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+void PrintJsonReport(const std::vector<Outcome>& outcomes, dsf::SilenceMode mode) {
     nlohmann::json report = nlohmann::json::array();
     for (const Outcome& outcome : outcomes) {
         report.push_back({{"source", outcome.source},
-                          {"output", outcome.output},
+                          {"output", OrNull(outcome.output)},
                           {"converted", outcome.converted},
-                          {"message", outcome.message}});
+                          {"mode", ModeWord(mode)},
+                          {"message", OrNull(outcome.message)},
+                          {"reason", OrNull(outcome.reason)}});
     }
     PrintJson(report);
 }
@@ -77,7 +117,7 @@ bool AllConverted(const std::vector<Outcome>& outcomes) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-    const std::vector<dsf::DsfFileInfo> candidates = GatherCandidates(options.paths);
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths);
     ReportRefusals(candidates);
     const fs::path outputFolder = OutputFolderFrom(options.outputDir);
     const std::size_t total = CountAccepted(candidates);
@@ -86,22 +126,27 @@ int RunConvert(const ConvertOptions& options) {
     TerminalPrompts prompts(options.overwrite, progress);
     std::vector<Outcome> outcomes;
     std::size_t number = 0;
-    for (const dsf::DsfFileInfo& info : candidates) {
-        if (!info.IsAccepted()) {
-            outcomes.push_back(Refused(info));
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            outcomes.push_back(Refused(inspection));
             continue;
         }
-        progress.Show(++number, total, info.filePath);
-        outcomes.push_back(Convert(info, outputFolder, prompts));
-        if (outcomes.back().converted && !options.json) {
+        progress.Show(++number, total, dsf::PathText(inspection.path));
+        outcomes.push_back(Convert(inspection, outputFolder, options.mode, prompts));
+        const Outcome& outcome = outcomes.back();
+        ReportFailure(outcome, progress);
+        if (outcome.converted && options.mode == dsf::SilenceMode::kTailWindow) {
+            WarnOfUncoveredChannels(inspection, progress);
+        }
+        if (outcome.converted && !options.json) {
             progress.Clear();
-            std::cout << outcomes.back().output << '\n' << std::flush;
+            std::cout << *outcome.output << '\n' << std::flush;
         }
     }
     // Before the report: when standard output is the same terminal, it starts on a clean line.
     progress.Clear();
     if (options.json) {
-        PrintJsonReport(outcomes);
+        PrintJsonReport(outcomes, options.mode);
     }
     return AllConverted(outcomes) ? kExitSuccess : kExitIncomplete;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tail_silencer.h"
 #include "terminal_prompts.h"
 
 namespace hushtail {
@@ -13,6 +14,7 @@ struct ConvertOptions {
     std::string outputDir;  // empty: the library's default folder rule
     OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
     bool json = false;
+    dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
 };
 
 // Exit status 0 when every candidate was converted, else 1.

@@ -1,10 +1,12 @@
 #include "inspect_command.h"
 
 #include <iostream>
+#include <optional>
 
 #include "candidates.h"
 #include "cli_app.h"
 #include "json_output.h"
+#include "reasons.h"
 #include "text_table.h"
 
 namespace hushtail {
@@ -14,26 +16,43 @@ namespace {
 const TableRow kHeaders = {"ファイル名", "サンプリングレート", "ゼロフィル", "ID3タグ",
                            "ファイルパス"};
 
-nlohmann::json InfoJson(const dsf::DsfFileInfo& info) {
+template <typename Value>
+nlohmann::json OrNull(const std::optional<Value>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json InspectionJson(const dsf::Inspection& inspection) {
+    const nlohmann::json reason = inspection.rejection
+                                      ? nlohmann::json(RejectReasonWord(*inspection.rejection))
+                                      : nlohmann::json(nullptr);
     return {
-        {"fileName", info.fileName}, {"sampleRate", info.sampleRate}, {"zeroFill", info.zeroFill},
-        {"id3Tag", info.id3Tag},     {"filePath", info.filePath},     {"status", info.status},
+        {"path", dsf::PathText(inspection.path)},
+        {"name", dsf::SplitFileName(inspection.path).base},
+        {"accepted", inspection.IsAccepted()},
+        {"reason", reason},
+        {"sampleRate", OrNull(inspection.sampleRate)},
+        {"zeroFill", OrNull(inspection.zeroFill)},
+        {"id3Tag", OrNull(inspection.id3Tag)},
+        {"channels", OrNull(inspection.channels)},
+        {"sampleCount", OrNull(inspection.sampleCount)},
+        {"paddingBytes", OrNull(inspection.paddingBytes)},
     };
 }
 
-void PrintJsonReport(const std::vector<dsf::DsfFileInfo>& candidates) {
+void PrintJsonReport(const std::vector<dsf::Inspection>& candidates) {
     nlohmann::json report = nlohmann::json::array();
-    for (const dsf::DsfFileInfo& info : candidates) {
-        report.push_back(InfoJson(info));
+    for (const dsf::Inspection& inspection : candidates) {
+        report.push_back(InspectionJson(inspection));
     }
     PrintJson(report);
 }
 
 // Like the file list, the table holds the accepted files; refusals went to standard error.
-void PrintTable(const std::vector<dsf::DsfFileInfo>& candidates) {
+void PrintTable(const std::vector<dsf::Inspection>& candidates) {
     std::vector<TableRow> rows;
-    for (const dsf::DsfFileInfo& info : candidates) {
-        if (info.IsAccepted()) {
+    for (const dsf::Inspection& inspection : candidates) {
+        if (inspection.IsAccepted()) {
+            const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
             rows.push_back(
                 {info.fileName, info.sampleRate, info.zeroFill, info.id3Tag, info.filePath});
         }
@@ -44,7 +63,7 @@ void PrintTable(const std::vector<dsf::DsfFileInfo>& candidates) {
 }  // namespace
 
 int RunInspect(const InspectOptions& options) {
-    const std::vector<dsf::DsfFileInfo> candidates = GatherCandidates(options.paths);
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths);
     ReportRefusals(candidates);
     if (options.json) {
         PrintJsonReport(candidates);

@@ -60,8 +60,6 @@ bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& 
 }
 
 void TerminalPrompts::ShowMessage(const std::string& text, const std::string& /*caption*/) {
-    progress_.Clear();
-    std::cerr << text << '\n';
     messages_.push_back(text);
 }
 

@@ -20,7 +20,8 @@ class TerminalPrompts : public dsf::UserPrompts {
     // Asks on the terminal only in kAsk mode and when standard input is a terminal;
     // without one nobody can answer, and keeping the existing file is the safe choice.
     bool AskYesNo(const std::string& text, const std::string& caption) override;
-    // Writes the text as one line to standard error and keeps it for TakeMessages.
+    // Keeps the text for TakeMessages: the caller writes it out with the reason it learns
+    // from the outcome.
     void ShowMessage(const std::string& text, const std::string& caption) override;
 
     // The messages shown since the last call, one per line.

@@ -53,30 +53,60 @@ std::uint64_t DataChunkLocation::WindowBegin() const {
     return sampleDataEnd - std::min(sampleBytes, kTailWindowSize);
 }
 
+namespace {
+
+// The fields of the "fmt " chunk around the sampling frequency. The stream stands just after
+// the "fmt " identifier at fmtEnd; it is left just after the sampling frequency, where the
+// search for "data" goes on.
+void ReadFmtFields(std::istream& in, std::uint64_t fmtEnd, ScanResult& result) {
+    in.seekg(static_cast<std::streamoff>(fmtEnd) + kFmtIdToChannelCount);
+    const auto channels = ReadLittleEndian<std::uint32_t>(in);
+    const auto rate = ReadLittleEndian<std::uint32_t>(in);
+    if (!channels || !rate) {
+        result.truncated = true;
+        return;
+    }
+    result.sampleRate = *rate;
+    const auto bits = ReadLittleEndian<std::uint32_t>(in);
+    const auto samples = ReadLittleEndian<std::uint64_t>(in);
+    const auto blockSize = ReadLittleEndian<std::uint32_t>(in);
+    if (bits && samples && blockSize) {
+        result.fmt = FmtFields{*channels, *bits, *samples, *blockSize};
+    }
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(fmtEnd) + kFmtIdToSampleRate + 4);
+}
+
+}  // namespace
+
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize) {
     ScanResult result;
     if (!SkipPastToken(in, kFmtId)) {
         return result;
     }
-    in.seekg(kFmtIdToSampleRate, std::ios::cur);
-    const auto rate = ReadLittleEndian<std::uint32_t>(in);
-    if (!rate) {
+    ReadFmtFields(in, Position(in), result);
+    if (!result.sampleRate) {
         return result;
     }
-    result.sampleRate = *rate;
-
     if (!SkipPastToken(in, kDataId)) {
         return result;
     }
     const std::uint64_t chunkBegin = Position(in) - kTokenSize;
     const auto chunkSize = ReadLittleEndian<std::uint64_t>(in);
+    if (!chunkSize) {
+        result.truncated = true;
+        return result;
+    }
     // The size must cover its own header and end inside the file (checked without overflow).
-    if (!chunkSize || *chunkSize < kDataHeaderSize || chunkBegin > fileSize ||
-        *chunkSize > fileSize - chunkBegin) {
+    if (*chunkSize < kDataHeaderSize) {
+        return result;
+    }
+    if (chunkBegin > fileSize || *chunkSize > fileSize - chunkBegin) {
+        result.truncated = true;
         return result;
     }
     DataChunkLocation location;
-    location.sampleRate = *rate;
+    location.sampleRate = *result.sampleRate;
     location.sampleDataBegin = chunkBegin + kDataHeaderSize;
     location.sampleDataEnd = chunkBegin + *chunkSize;
     result.dataChunk = location;

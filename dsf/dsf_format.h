@@ -15,8 +15,14 @@ namespace dsf {
 inline constexpr std::size_t kTokenSize = 4;
 inline constexpr std::string_view kFmtId = "fmt ";
 inline constexpr std::string_view kDataId = "data";
-// The sampling frequency sits 24 bytes after the end of the "fmt " identifier.
+// Fields of the "fmt " chunk, as offsets from the end of its identifier. The sampling
+// frequency sits 24 bytes on; the fields that describe the layout of the sample data lie
+// around it.
+inline constexpr std::int64_t kFmtIdToChannelCount = 20;
 inline constexpr std::int64_t kFmtIdToSampleRate = 24;
+inline constexpr std::int64_t kFmtIdToBitsPerSample = 28;
+inline constexpr std::int64_t kFmtIdToSampleCount = 32;
+inline constexpr std::int64_t kFmtIdToBlockSize = 40;
 // A data chunk's 8-byte size counts its 12-byte header (identifier + size) too.
 inline constexpr std::uint64_t kDataHeaderSize = 12;
 // The zero-fill window: the last bytes of the sample data.
@@ -33,6 +39,15 @@ inline constexpr std::array<std::uint32_t, 8> kSampleRates = {
 
 bool IsSupportedSampleRate(std::uint32_t rate);
 
+// The "fmt " fields that say how the sample data is laid out: groups of one block per
+// channel, each channel's last block padded up to the block size.
+struct FmtFields {
+    std::uint32_t channelCount = 0;
+    std::uint32_t bitsPerSample = 0;
+    std::uint64_t sampleCount = 0;  // per channel
+    std::uint32_t blockSize = 0;    // bytes per channel and block
+};
+
 // Where the structures of one file were found; every offset lies inside the file.
 struct DataChunkLocation {
     std::uint32_t sampleRate = 0;
@@ -42,18 +57,24 @@ struct DataChunkLocation {
     // or all of it when there is less.
     std::uint64_t WindowBegin() const;
     std::uint64_t WindowSize() const { return sampleDataEnd - WindowBegin(); }
+    std::uint64_t SampleDataSize() const { return sampleDataEnd - sampleDataBegin; }
 };
 
 // What a scan of a file found, step by step: each later field is set only when the
 // earlier ones were.
 struct ScanResult {
     std::optional<std::uint32_t> sampleRate;     // the "fmt " token and the rate were read
+    std::optional<FmtFields> fmt;                // the layout fields were read too
     std::optional<DataChunkLocation> dataChunk;  // the "data" token and a sound size were read
+    // The file ended inside a field that was being read, or the data chunk claims to reach
+    // past the end of the file: a DSF file cut short rather than something else.
+    bool truncated = false;
 };
 
-// Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency, then scans on
-// for "data" and reads its chunk size. The size is accepted only when it covers the chunk
-// header and does not reach past fileSize. Reads through the stream, which must be at 0.
+// Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency and the layout
+// fields, then scans on for "data" from just after the sampling frequency and reads its
+// chunk size. The size is accepted only when it covers the chunk header and does not reach
+// past fileSize. Reads through the stream, which must be at 0.
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
 
 }  // namespace dsf

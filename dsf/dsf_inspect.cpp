@@ -1,10 +1,12 @@
 #include "dsf_inspect.h"
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
 #include "dsf_format.h"
+#include "padding_layout.h"
 
 namespace dsf {
 namespace {
@@ -34,35 +36,74 @@ bool Id3TagFollows(std::istream& in, const DataChunkLocation& data) {
            std::string_view(magic.data(), magic.size()) == kId3Magic;
 }
 
-// Reads the structures of an open file into info; false when the file is not accepted.
-bool InspectContent(std::ifstream& in, std::uint64_t fileSize, DsfFileInfo& info) {
-    const ScanResult scan = ScanDsfStructure(in, fileSize);
-    if (!scan.sampleRate) {
-        return false;
+void NoteLayout(const ScanResult& scan, Inspection& result) {
+    if (scan.fmt) {
+        result.channels = scan.fmt->channelCount;
+        result.sampleCount = scan.fmt->sampleCount;
     }
-    info.sampleRate = std::to_string(*scan.sampleRate);
-    if (!IsSupportedSampleRate(*scan.sampleRate) || !scan.dataChunk) {
-        return false;
+    if (scan.dataChunk) {
+        const LayoutCheck check = CheckPaddingLayout(scan.fmt, *scan.dataChunk);
+        if (check.layout) {
+            result.paddingBytes = check.layout->PaddingBytes();
+        }
+    }
+}
+
+// Reads the structures of an open file into result; the rejection, if any, is the first
+// rule the file breaks.
+void InspectContent(std::ifstream& in, std::uint64_t fileSize, Inspection& result) {
+    const ScanResult scan = ScanDsfStructure(in, fileSize);
+    const RejectReason incomplete =
+        scan.truncated ? RejectReason::kTruncated : RejectReason::kNotDsf;
+    if (!scan.sampleRate) {
+        result.rejection = incomplete;
+        return;
+    }
+    result.sampleRate = *scan.sampleRate;
+    NoteLayout(scan, result);
+    if (!IsSupportedSampleRate(*scan.sampleRate)) {
+        result.rejection = RejectReason::kSampleRate;
+        return;
+    }
+    if (!scan.dataChunk) {
+        result.rejection = incomplete;
+        return;
     }
     in.clear();
-    info.zeroFill = Verdict(EndsInZeroFill(in, *scan.dataChunk));
-    info.id3Tag = Verdict(Id3TagFollows(in, *scan.dataChunk));
-    return true;
+    result.zeroFill = EndsInZeroFill(in, *scan.dataChunk);
+    result.id3Tag = Id3TagFollows(in, *scan.dataChunk);
+}
+
+// The error of the last failed system call, or a generic one when the library left none.
+std::error_code LastSystemError() {
+    const int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category())
+                     : std::make_error_code(std::errc::io_error);
 }
 
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
-bool InspectFile(const std::filesystem::path& path, DsfFileInfo& info) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
+// The extension is judged only once the file is known to be there, so a mistyped name is
+// reported as missing rather than as the wrong kind of file.
+void InspectFile(Inspection& result) {
+    const std::filesystem::file_status status = std::filesystem::status(result.path, result.error);
+    if (result.error || !std::filesystem::is_regular_file(status)) {
+        result.rejection = RejectReason::kUnreadable;
+        return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.seekg(0, std::ios::end)) {
-        return false;
+    if (!HasDsfExtension(result.path)) {
+        result.rejection = RejectReason::kExtension;
+        return;
+    }
+    errno = 0;
+    std::ifstream in(result.path, std::ios::binary);
+    if (!in.is_open() || !in.seekg(0, std::ios::end)) {
+        result.error = LastSystemError();
+        result.rejection = RejectReason::kUnreadable;
+        return;
     }
     const auto fileSize = static_cast<std::uint64_t>(in.tellg());
     in.seekg(0);
-    return InspectContent(in, fileSize, info);
+    InspectContent(in, fileSize, result);
 }
 
 }  // namespace
@@ -94,18 +135,41 @@ NameParts SplitFileName(const std::filesystem::path& path) {
 }
 
 bool HasDsfExtension(const std::filesystem::path& path) {
-    const std::string extension = SplitFileName(path).extension;
+    const std::string name = PathText(path.filename());
+    const std::string_view nameView(name);
+    const auto dot = nameView.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : nameView.substr(dot);
     return extension == ".dsf" || extension == ".DSF";
 }
 
-void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info) {
-    info = DsfFileInfo{};
-    info.status = kStatusRunning;
-    info.filePath = PathText(path);
-    info.fileName = SplitFileName(path).base;
+Inspection InspectDsf(const std::filesystem::path& path) {
+    Inspection result;
+    result.path = path;
+    InspectFile(result);
+    return result;
+}
 
-    const bool accepted = HasDsfExtension(path) && InspectFile(path, info);
-    info.status = accepted ? kStatusAccepted : kStatusRejected;
+DsfFileInfo ListTextsOf(const Inspection& inspection) {
+    DsfFileInfo info;
+    info.fileName = SplitFileName(inspection.path).base;
+    if (inspection.sampleRate) {
+        info.sampleRate = std::to_string(*inspection.sampleRate);
+    }
+    if (inspection.zeroFill) {
+        info.zeroFill = Verdict(*inspection.zeroFill);
+    }
+    if (inspection.id3Tag) {
+        info.id3Tag = Verdict(*inspection.id3Tag);
+    }
+    info.filePath = PathText(inspection.path);
+    const std::string_view status = inspection.IsAccepted() ? kStatusAccepted : kStatusRejected;
+    info.status.assign(status.data(), status.size());
+    return info;
+}
+
+void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info) {
+    info = ListTextsOf(InspectDsf(path));
 }
 
 }  // namespace dsf

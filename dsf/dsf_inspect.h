@@ -2,11 +2,43 @@
 // file list shows for it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace dsf {
+
+// Why a candidate is not accepted.
+enum class RejectReason {
+    kExtension,   // the extension is not exactly ".dsf" or ".DSF"
+    kUnreadable,  // missing, not a regular file, or not readable; Inspection::error says why
+    kNotDsf,      // no "fmt " or no "data" chunk where a DSF file has them
+    kSampleRate,  // a sampling frequency this program does not handle
+    kTruncated,   // the file ends inside a header field or before its data chunk does
+};
+
+// What inspection found out about one file. Each fact is present only when the file got far
+// enough to tell it.
+struct Inspection {
+    std::filesystem::path path;
+    std::optional<RejectReason> rejection;  // empty when the file is accepted
+    std::error_code error;                  // why an unreadable file could not be read
+    std::optional<std::uint32_t> sampleRate;
+    std::optional<bool> zeroFill;  // the sample data ends in 0x00
+    std::optional<bool> id3Tag;    // an ID3v2 tag follows the data chunk
+    std::optional<std::uint32_t> channels;
+    std::optional<std::uint64_t> sampleCount;   // per channel
+    std::optional<std::uint64_t> paddingBytes;  // per channel, when the layout adds up
+
+    bool IsAccepted() const { return !rejection; }
+};
+
+// Inspects the file at path. Reads a bounded amount of a well-formed file whatever its
+// length, never writes it, never throws.
+Inspection InspectDsf(const std::filesystem::path& path);
 
 // Status texts of DsfFileInfo::status.
 inline constexpr std::string_view kStatusRunning = "0";
@@ -30,8 +62,10 @@ struct DsfFileInfo {
     bool IsAccepted() const { return status == kStatusAccepted; }
 };
 
-// Fills info for the file at path; the outcome is info.status. Reads a bounded amount of a
-// well-formed file whatever its length, never writes it, never throws.
+// The six texts the file list shows for an inspection.
+DsfFileInfo ListTextsOf(const Inspection& inspection);
+
+// Fills info for the file at path; the outcome is info.status.
 void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info);
 
 // A path as narrow text and back: the native bytes on POSIX systems (so names that are not

@@ -6,10 +6,12 @@
 
 namespace dsf {
 
-bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+std::error_code CopyToNewFile(const std::filesystem::path& source,
+                              const std::filesystem::path& target) {
     std::error_code error;
     // On Windows this is CopyFileW, which clones or copies as the volume allows.
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
+    return error;
 }
 
 }  // namespace dsf
@@ -56,6 +58,11 @@ class Fd {
 
 constexpr std::size_t kFallbackBufferSize = 1 << 20;
 
+// The error of the system call that just failed.
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
 enum class RangeCopy { kDone, kFailed, kUnsupported };
 
 // Copies with copy_file_range, which lets the kernel (or the file system) move the data.
@@ -80,22 +87,26 @@ RangeCopy CopyWithCopyFileRange(int from, int to) {
     }
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
+std::error_code WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return LastError();
+        }
+        if (n == 0) {
+            // A write that takes nothing and reports nothing: the device is full.
+            return std::make_error_code(std::errc::no_space_on_device);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-bool CopyWithReadWrite(int from, int to) {
+std::error_code CopyWithReadWrite(int from, int to) {
     std::vector<char> buffer(kFallbackBufferSize);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
@@ -103,27 +114,28 @@ bool CopyWithReadWrite(int from, int to) {
             continue;
         }
         if (n < 0) {
-            return false;
+            return LastError();
         }
         if (n == 0) {
-            return true;
+            return {};
         }
-        if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
-            return false;
+        if (const std::error_code error =
+                WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+            return error;
         }
     }
 }
 
-bool CopyContents(int from, int to) {
+std::error_code CopyContents(int from, int to) {
     // A reflink shares the source's blocks: no data moves at all where the file system can.
     if (::ioctl(to, FICLONE, from) == 0) {
-        return true;
+        return {};
     }
     switch (CopyWithCopyFileRange(from, to)) {
         case RangeCopy::kDone:
-            return true;
+            return {};
         case RangeCopy::kFailed:
-            return false;
+            return LastError();
         case RangeCopy::kUnsupported:
             break;
     }
@@ -133,22 +145,29 @@ bool CopyContents(int from, int to) {
 
 }  // namespace
 
-bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+std::error_code CopyToNewFile(const std::filesystem::path& source,
+                              const std::filesystem::path& target) {
     // Non-blocking only for the open: a FIFO put in the file's place must not stall the run
     // until some writer comes. Anything but a regular file is refused before it is read.
     Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!from.valid() || ::fstat(from.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (!from.valid() || ::fstat(from.get(), &info) != 0 ||
         ::fcntl(from.get(), F_SETFL, O_RDONLY) != 0) {
-        return false;
+        return LastError();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::make_error_code(std::errc::invalid_argument);
     }
     // A new file with the usual permissions of a new file, never one that exists already.
     Fd to(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!to.valid()) {
-        return false;
+        return LastError();
     }
-    const bool copied = CopyContents(from.get(), to.get());
-    return to.Close() && copied;
+    const std::error_code copyError = CopyContents(from.get(), to.get());
+    if (!to.Close() && !copyError) {
+        return LastError();
+    }
+    return copyError;
 }
 
 }  // namespace dsf

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace dsf {
 
 // Copies the bytes of source into a file created at target, which must not exist yet.
-// False on any failure; the caller removes whatever was created at target.
-bool CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// Empty on success, else what the system reported; the caller removes whatever was created
+// at target.
+std::error_code CopyToNewFile(const std::filesystem::path& source,
+                              const std::filesystem::path& target);
 
 }  // namespace dsf

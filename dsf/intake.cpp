@@ -1,7 +1,11 @@
 #include "intake.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include "natural_order.h"
 
 namespace dsf {
 
@@ -32,12 +36,11 @@ void FileIntake::AddItem(const fs::path& path) {
 }
 
 void FileIntake::AddFile(const fs::path& path) {
-    DsfFileInfo info;
-    InspectDsfFile(path, info);
-    if (!info.IsAccepted()) {
-        list_.Refuse(info);
-    } else if (!list_.ContainsPath(info.filePath)) {
-        list_.Append(info);
+    const Inspection inspection = InspectDsf(path);
+    if (!inspection.IsAccepted()) {
+        list_.Refuse(inspection);
+    } else if (!list_.ContainsPath(PathText(inspection.path))) {
+        list_.Append(inspection);
     }
 }
 
@@ -56,13 +59,26 @@ void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
     if (error || !search.entered.insert(identity).second) {
         return;
     }
+    // The disk returns entries in whatever order it stores them (hash order on ext4); rows
+    // should come in the order a file manager shows the folder, with each subfolder searched
+    // where its name falls among the files.
+    struct Named {
+        std::string name;
+        fs::directory_entry entry;
+    };
+    std::vector<Named> named;
     fs::directory_iterator entries(folder, error);
     for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+        named.push_back({PathText(entries->path().filename()), *entries});
+    }
+    std::sort(named.begin(), named.end(),
+              [](const Named& a, const Named& b) { return NaturalLess(a.name, b.name); });
+    for (const Named& item : named) {
         // The path as the user reached it, not the canonical one.
-        const fs::path path = folder / entries->path().filename();
+        const fs::path path = folder / item.entry.path().filename();
         std::error_code typeError;
-        if (entries->is_directory(typeError)) {
-            if (!LeadsAbove(*entries, search)) {
+        if (item.entry.is_directory(typeError)) {
+            if (!LeadsAbove(item.entry, search)) {
                 SearchFolder(path, search);
             }
         } else if (IsFolderCandidate(path)) {

@@ -32,9 +32,9 @@ class IntakeList {
     virtual ~IntakeList() = default;
     // Exact, case-sensitive test of a filePath against the rows' paths.
     virtual bool ContainsPath(const std::string& filePath) const = 0;
-    virtual void Append(const DsfFileInfo& info) = 0;
-    // A candidate the inspection rejected; NotDsfMessage() gives its text.
-    virtual void Refuse(const DsfFileInfo& info) = 0;
+    virtual void Append(const Inspection& inspection) = 0;
+    // A candidate the inspection rejected; NotDsfMessage() gives the window's text for it.
+    virtual void Refuse(const Inspection& inspection) = 0;
 };
 
 class FileIntake {

@@ -1,8 +1,10 @@
 #include "tail_silencer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -27,39 +29,105 @@ fs::path TemporaryPathIn(const fs::path& folder) {
     return folder / name;
 }
 
-// Rewrites the window of the copy at path in place: every 0x00 becomes kSilenceByte.
+// Why rewriting the copy failed.
+struct RewriteFailure {
+    FailureCause cause = FailureCause::kSystemError;
+    std::error_code error;
+    LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
+};
+
+// The error of the stream operation that just failed: the system's when it left one.
+std::error_code StreamError() {
+    const int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category())
+                     : std::make_error_code(std::errc::io_error);
+}
+
+// A byte range of the file, [begin, end).
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// Pieces of a range are read and rewritten one at a time, so a file whose fields claim huge
+// blocks cannot make us hold them whole.
+constexpr std::uint64_t kRewritePiece = 1 << 16;
+
+// Makes every 0x00 in range kSilenceByte; a piece without a zero is not written at all.
+bool SilenceZerosIn(std::fstream& file, ByteRange range) {
+    std::vector<char> piece;
+    for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
+        piece.resize(std::min(kRewritePiece, range.end - at));
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+            return false;
+        }
+        if (std::find(piece.begin(), piece.end(), '\0') == piece.end()) {
+            continue;
+        }
+        std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
+        file.seekp(static_cast<std::streamoff>(at));
+        if (!file.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ranges of the copy that the mode rewrites, or why there are none to be found.
+std::optional<RewriteFailure> RangesToSilence(const ScanResult& scan, SilenceMode mode,
+                                              std::vector<ByteRange>& ranges) {
+    const DataChunkLocation& data = *scan.dataChunk;
+    if (mode == SilenceMode::kTailWindow) {
+        ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
+        return std::nullopt;
+    }
+    const LayoutCheck check = CheckPaddingLayout(scan.fmt, data);
+    if (!check.layout) {
+        return RewriteFailure{FailureCause::kLayout, {}, check.problem};
+    }
+    for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
+        ranges.push_back({check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
+    }
+    return std::nullopt;
+}
+
+// Rewrites the copy at path in place: every 0x00 in the mode's ranges becomes kSilenceByte.
 // The structures are read from the copy itself, which is what gets rewritten.
-bool SilenceWindowOf(const fs::path& path) {
+std::optional<RewriteFailure> SilenceCopy(const fs::path& path, SilenceMode mode) {
+    errno = 0;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file.seekg(0, std::ios::end)) {
-        return false;
+        return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
     }
     const auto fileSize = static_cast<std::uint64_t>(file.tellg());
     file.seekg(0);
-    const auto data = ScanDsfStructure(file, fileSize).dataChunk;
-    if (!data) {
-        return false;
+    const ScanResult scan = ScanDsfStructure(file, fileSize);
+    if (!scan.dataChunk) {
+        return RewriteFailure{FailureCause::kNoSampleData, {}, {}};
     }
-    std::vector<char> window(data->WindowSize());
+    std::vector<ByteRange> ranges;
+    if (auto failure = RangesToSilence(scan, mode, ranges)) {
+        return failure;
+    }
     file.clear();
-    file.seekg(static_cast<std::streamoff>(data->WindowBegin()));
-    if (!file.read(window.data(), static_cast<std::streamsize>(window.size()))) {
-        return false;
-    }
-    if (std::find(window.begin(), window.end(), '\0') != window.end()) {
-        std::replace(window.begin(), window.end(), '\0', static_cast<char>(kSilenceByte));
-        file.seekp(static_cast<std::streamoff>(data->WindowBegin()));
-        file.write(window.data(), static_cast<std::streamsize>(window.size()));
-        file.flush();
+    errno = 0;
+    for (const ByteRange& range : ranges) {
+        if (!SilenceZerosIn(file, range)) {
+            return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+        }
     }
     file.close();
-    return !file.fail();
+    if (file.fail()) {
+        return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+    }
+    return std::nullopt;
 }
 
-bool MoveInto(const fs::path& from, const fs::path& to) {
+std::error_code MoveInto(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::rename(from, to, error);
-    return !error;
+    return error;
 }
 
 // base name + "_Hushtail" + extension, the extension's case kept.
@@ -88,34 +156,54 @@ fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
     return OutputFolderFor(source, outputFolder) / OutputNameFor(source);
 }
 
-bool SilenceTail(const fs::path& source, const fs::path& outputFolder, UserPrompts& prompts) {
+ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFolder,
+                              UserPrompts& prompts, SilenceMode mode) {
     const fs::path folder = OutputFolderFor(source, outputFolder);
+    ConversionOutcome outcome;
     // One reading of the current directory for both, so they cannot disagree.
-    const fs::path output = folder / OutputNameFor(source);
+    outcome.output = folder / OutputNameFor(source);
     std::error_code error;
+    std::error_code folderError;
     if (!fs::exists(fs::symlink_status(folder, error))) {
         // Only this one folder is made; a failure shows when the copy cannot be created.
-        fs::create_directory(folder, error);
+        fs::create_directory(folder, folderError);
     }
-    if (fs::exists(fs::symlink_status(output, error)) &&
-        !prompts.AskYesNo(WithPath(output, kOverwriteQuestion), std::string(kOverwriteCaption))) {
-        return false;
+    if (fs::exists(fs::symlink_status(outcome.output, error)) &&
+        !prompts.AskYesNo(WithPath(outcome.output, kOverwriteQuestion),
+                          std::string(kOverwriteCaption))) {
+        outcome.status = ConversionStatus::kDeclined;
+        return outcome;
     }
 
     const fs::path temporary = TemporaryPathIn(folder);
-    if (!CopyToNewFile(source, temporary)) {
+    if (const std::error_code copyError = CopyToNewFile(source, temporary)) {
         fs::remove(temporary, error);
         prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
-        return false;
+        outcome.stage = FailureStage::kCopy;
+        outcome.cause = folderError ? FailureCause::kOutputFolder : FailureCause::kSystemError;
+        outcome.error = folderError ? folderError : copyError;
+        return outcome;
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.
-    if (!SilenceWindowOf(temporary) || !MoveInto(temporary, output)) {
-        fs::remove(temporary, error);
-        prompts.ShowMessage(WithPath(output, kWriteFailed), std::string(kWriteFailedCaption));
-        return false;
+    std::optional<RewriteFailure> failure = SilenceCopy(temporary, mode);
+    if (!failure) {
+        if (const std::error_code moveError = MoveInto(temporary, outcome.output)) {
+            failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
+        }
     }
-    return true;
+    if (failure) {
+        fs::remove(temporary, error);
+        prompts.ShowMessage(WithPath(outcome.output, kWriteFailed),
+                            std::string(kWriteFailedCaption));
+        outcome.stage = FailureStage::kWrite;
+        outcome.cause = failure->cause;
+        outcome.error = failure->error;
+        outcome.layoutProblem = failure->layoutProblem;
+        return outcome;
+    }
+    outcome.status = ConversionStatus::kConverted;
+    return outcome;
 }
 
 }  // namespace dsf

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "padding_layout.h"
 
 namespace dsf {
 
@@ -37,12 +40,48 @@ std::filesystem::path OutputFolderFor(const std::filesystem::path& source,
 std::filesystem::path OutputPathFor(const std::filesystem::path& source,
                                     const std::filesystem::path& outputFolder);
 
-// Writes the converted copy of source. True when the complete converted copy stands under
-// the output name; false when the user declined to overwrite or a failure was reported
-// through prompts. The source is only read. A copy is assembled under a temporary name in
-// the output folder and renamed into place only when complete, so nothing half-made ever
-// stands under the output name.
-bool SilenceTail(const std::filesystem::path& source, const std::filesystem::path& outputFolder,
-                 UserPrompts& prompts);
+// Which zero bytes of the copy become silence.
+enum class SilenceMode {
+    // Every 0x00 among the last 8192 bytes of the sample data. For stereo files with the
+    // usual block size that is the last block of both channels.
+    kTailWindow,
+    // Every 0x00 in the padding of every channel's last block, and nothing else. Needs a
+    // file whose "fmt " layout fields agree with its data chunk.
+    kPaddingOnly,
+};
+
+enum class ConversionStatus { kConverted, kDeclined, kFailed };
+
+// Where a failed conversion stopped: making the copy (the message names the source), or
+// rewriting it and giving it its name (the message names the output).
+enum class FailureStage { kCopy, kWrite };
+
+enum class FailureCause {
+    kSystemError,   // error holds what the operating system reported
+    kOutputFolder,  // the output folder could not be created; error holds why
+    kNoSampleData,  // the copy holds no complete data chunk: the source changed or is cut short
+    kLayout,        // padding-only mode: layoutProblem says why the padding cannot be found
+};
+
+struct ConversionOutcome {
+    ConversionStatus status = ConversionStatus::kFailed;
+    std::filesystem::path output;  // the output path, whatever the status
+    // The rest describes a failure only.
+    FailureStage stage = FailureStage::kCopy;
+    FailureCause cause = FailureCause::kSystemError;
+    std::error_code error;
+    LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
+
+    bool Converted() const { return status == ConversionStatus::kConverted; }
+};
+
+// Writes the converted copy of source. Converted when the complete converted copy stands
+// under the output name; declined when the user chose not to overwrite; failed otherwise,
+// after the failure was reported through prompts. The source is only read. A copy is
+// assembled under a temporary name in the output folder and renamed into place only when
+// complete, so nothing half-made ever stands under the output name.
+ConversionOutcome SilenceTail(const std::filesystem::path& source,
+                              const std::filesystem::path& outputFolder, UserPrompts& prompts,
+                              SilenceMode mode = SilenceMode::kTailWindow);
 
 }  // namespace dsf

@@ -57,6 +57,45 @@ void CheckCopy(const Bytes& copy, const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// A padding-only copy: the source's length, and the source's bytes except for zeros made
+// 0x69 inside the sample data. Which zeros is the padding arithmetic's business, which the
+// unit tests check; here it must never reach outside the sample data or crash.
+void CheckPaddingOnlyCopy(const Bytes& copy, const std::uint8_t* data, std::size_t size) {
+    const hushfuzz::Layout layout = hushfuzz::ParseLayout(data, size);
+    HUSHFUZZ_CHECK(layout.hasSampleData, "a padding-only copy of a file without sample data");
+    HUSHFUZZ_CHECK(copy.size() == size, "padding-only copy has another length");
+    for (std::size_t i = 0; i < size; ++i) {
+        if (copy[i] != data[i]) {
+            HUSHFUZZ_CHECK(data[i] == 0x00 && copy[i] == 0x69,
+                           "padding-only: changed to other than 0x69 " + Offset(i));
+            HUSHFUZZ_CHECK(i >= layout.SampleBegin() && i < layout.SampleEnd(),
+                           "padding-only: changed outside the sample data " + Offset(i));
+        }
+    }
+}
+
+void CheckPaddingOnly(const fs::path& source, const fs::path& outDir, const std::uint8_t* data,
+                      std::size_t size) {
+    RecordingPrompts prompts;
+    const dsf::ConversionOutcome outcome =
+        dsf::SilenceTail(source, outDir, prompts, dsf::SilenceMode::kPaddingOnly);
+    HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
+                   "padding-only: the source was changed");
+    std::error_code error;
+    if (outcome.Converted()) {
+        CheckPaddingOnlyCopy(hushfuzz::ReadBytes(outcome.output), data, size);
+    } else {
+        HUSHFUZZ_CHECK(outcome.status == dsf::ConversionStatus::kFailed &&
+                           (outcome.cause == dsf::FailureCause::kLayout ||
+                            outcome.cause == dsf::FailureCause::kNoSampleData),
+                       "padding-only: failed for an unexpected cause");
+        HUSHFUZZ_CHECK(prompts.messages.size() == 1, "padding-only: failed without one message");
+        HUSHFUZZ_CHECK(!fs::exists(fs::symlink_status(outcome.output, error)),
+                       "padding-only: a file stands under the output name after a failure");
+    }
+    fs::remove(outcome.output, error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     hushfuzz::WriteBytes(source, data, size);
     RecordingPrompts prompts;
-    const bool converted = dsf::SilenceTail(source, outDir, prompts);
+    const bool converted = dsf::SilenceTail(source, outDir, prompts).Converted();
 
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
                    "the source was changed");
@@ -107,5 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "left in the output folder: " + entry.path().native());
     }
     fs::remove(output, error);
+
+    CheckPaddingOnly(source, outDir, data, size);
+    for (const auto& entry : fs::directory_iterator(outDir)) {
+        HUSHFUZZ_CHECK(false, "padding-only: left in the output folder: " + entry.path().native());
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTreeView>
 
 #include "app_icon.h"
@@ -32,6 +33,10 @@ constexpr int kInitialHeight = 350;
 
 const char kBrowseTitle[] = "フォルダの選択";
 
+// The one remembered choice: convert only the padding of every channel's last block.
+const char kPaddingOnlyItem[] = "各チャンネルのパディングのみ変換(&P)";
+const char kPaddingOnlySetting[] = "convert/paddingOnly";
+
 bool HasLocalFiles(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
         return false;
@@ -50,7 +55,7 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     setWindowTitle(QStringLiteral("DSF_Hushtail"));
     setSizeGripEnabled(false);
     CreateControls();
-    AddAboutItem(aboutItemText);
+    CreateContextMenu(aboutItemText);
     setWindowIcon(HushtailAppIcon());
     setAcceptDrops(true);
     m_progressDlg = new ProgressDlg(this);
@@ -97,10 +102,20 @@ void CDSF_HushtailDlg::CreateControls() {
     connect(m_btnBrowse, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedBrowse);
 }
 
-// A separator and the About item, where the platform lets the window add to a menu of its
-// own: the system menu on Windows, the window's context menu elsewhere.
-void CDSF_HushtailDlg::AddAboutItem(const QString& text) {
+// The window's own menu: the padding-only choice, then a separator and the About item
+// where the platform lets the window add to a menu of its own (the system menu on Windows,
+// this context menu elsewhere).
+void CDSF_HushtailDlg::CreateContextMenu(const QString& aboutText) {
     m_systemMenu = new QMenu(this);
+    m_paddingOnlyAction = m_systemMenu->addAction(QString::fromUtf8(kPaddingOnlyItem));
+    m_paddingOnlyAction->setCheckable(true);
+    m_paddingOnlyAction->setChecked(QSettings().value(kPaddingOnlySetting, false).toBool());
+    connect(m_paddingOnlyAction, &QAction::toggled, this,
+            [](bool checked) { QSettings().setValue(kPaddingOnlySetting, checked); });
+    AddAboutItem(aboutText);
+}
+
+void CDSF_HushtailDlg::AddAboutItem(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
@@ -110,9 +125,10 @@ void CDSF_HushtailDlg::AddAboutItem(const QString& text) {
         ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING, kIdmAboutBox, reinterpret_cast<LPCWSTR>(text.utf16()));
     }
-#endif
+#else
     m_systemMenu->addSeparator();
     m_aboutAction = m_systemMenu->addAction(text, this, &CDSF_HushtailDlg::aboutRequested);
+#endif
 }
 
 // A report list: headers that are not buttons, no sorting, whole rows selected, several
@@ -173,12 +189,12 @@ bool CDSF_HushtailDlg::ContainsPath(const std::string& filePath) const {
     return m_fileModel->ContainsPath(filePath);
 }
 
-void CDSF_HushtailDlg::Append(const dsf::DsfFileInfo& info) {
-    m_fileModel->AppendRow(info);
+void CDSF_HushtailDlg::Append(const dsf::Inspection& inspection) {
+    m_fileModel->AppendRow(dsf::ListTextsOf(inspection));
 }
 
-void CDSF_HushtailDlg::Refuse(const dsf::DsfFileInfo& info) {
-    m_dialogs->Inform(this, DisplayText(dsf::NotDsfMessage(info.filePath)),
+void CDSF_HushtailDlg::Refuse(const dsf::Inspection& inspection) {
+    m_dialogs->Inform(this, DisplayText(dsf::NotDsfMessage(dsf::PathText(inspection.path))),
                       DisplayText(std::string(dsf::kNotDsfCaption)));
 }
 
@@ -213,13 +229,7 @@ void CDSF_HushtailDlg::dropEvent(QDropEvent* event) {
 }
 
 void CDSF_HushtailDlg::contextMenuEvent(QContextMenuEvent* event) {
-#ifdef Q_OS_WIN
-    QDialog::contextMenuEvent(event);
-#else
-    if (m_aboutAction != nullptr) {
-        m_systemMenu->exec(event->globalPos());
-    }
-#endif
+    m_systemMenu->exec(event->globalPos());
 }
 
 void CDSF_HushtailDlg::keyPressEvent(QKeyEvent* event) {
@@ -286,6 +296,9 @@ void CDSF_HushtailDlg::StartBatch() {
         return;
     }
     BeginBusy();
+    // Fixed for the whole run: the menu stays usable while it goes.
+    m_silenceMode = m_paddingOnlyAction->isChecked() ? dsf::SilenceMode::kPaddingOnly
+                                                     : dsf::SilenceMode::kTailWindow;
     m_workerFinished = false;
     try {
         m_worker = std::thread([this] {
@@ -404,7 +417,8 @@ class CDSF_HushtailDlg::WindowPrompts : public dsf::UserPrompts {
 
 bool CDSF_HushtailDlg::SilenceTail(const std::filesystem::path& sourcePath) {
     WindowPrompts prompts(*this);
-    return dsf::SilenceTail(sourcePath, NativePathOf(m_strOutputFolder), prompts);
+    return dsf::SilenceTail(sourcePath, NativePathOf(m_strOutputFolder), prompts, m_silenceMode)
+        .Converted();
 }
 
 bool CDSF_HushtailDlg::AskUser(const std::string& text, const std::string& caption) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "intake.h"
+#include "tail_silencer.h"
 #include "user_dialogs.h"
 
 class FileListModel;
@@ -81,9 +82,11 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     // The rows of a selected-rows run, in list order, fixed at its start; they follow their
     // rows as rows above them go. Touched on the UI thread only.
     std::vector<QPersistentModelIndex> m_runRows;
-    // The window's own menu: the About item on platforms whose window manager owns the
-    // system menu (reached with the context menu); nullptr items when not added.
+    // The window's own menu, reached with the context menu: the padding-only choice, and the
+    // About item on platforms whose window manager owns the system menu (nullptr when not
+    // added).
     QMenu* m_systemMenu = nullptr;
+    QAction* m_paddingOnlyAction = nullptr;
     QAction* m_aboutAction = nullptr;
 
   signals:
@@ -129,13 +132,14 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     bool ServePendingUiCall(std::unique_lock<std::mutex>& lock);
     void CloseOrStop(int result);
     bool AskUser(const std::string& text, const std::string& caption);
+    void CreateContextMenu(const QString& aboutText);
     void AddAboutItem(const QString& text);
     void LayOutControls();
 
     // dsf::IntakeList: the rows take what the intake accepts.
     bool ContainsPath(const std::string& filePath) const override;
-    void Append(const dsf::DsfFileInfo& info) override;
-    void Refuse(const dsf::DsfFileInfo& info) override;
+    void Append(const dsf::Inspection& inspection) override;
+    void Refuse(const dsf::Inspection& inspection) override;
 
     std::shared_ptr<UserDialogs> m_dialogs;
     dsf::FileIntake m_intake{*this};
@@ -147,6 +151,8 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     const std::function<void()>* m_pendingUiCall = nullptr;
     bool m_workerFinished = false;
     bool m_closePending = false;
+    // How the run in progress converts; set on the UI thread before the worker starts.
+    dsf::SilenceMode m_silenceMode = dsf::SilenceMode::kTailWindow;
     int m_closeResult = QDialog::Rejected;
 };
 

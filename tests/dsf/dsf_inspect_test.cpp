@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct Case {
     std::string sampleRate;
     std::string zeroFill;
     std::string id3Tag;
+    std::optional<dsf::RejectReason> reason = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -118,26 +120,38 @@ std::vector<Case> Cases() {
          "2822400", kNo, kNo},
         {"EmptySampleDataThenId3", "a.dsf", WithTrailer({}, dsftest::Id3Trailer()), accepted,
          "2822400", kNo, kYes},
-        {"MixedCaseExtension", "a.Dsf", valid, rejected, "", "", ""},
-        {"LongerExtension", "a.dsf2", valid, rejected, "", "", ""},
-        {"NoExtension", "a", valid, rejected, "", "", ""},
-        {"RateNotInTable", "a.dsf", WithRate(44100), rejected, "44100", "", ""},
-        {"WaveFileNamedDsf", "a.dsf", WaveFile(), rejected, "64", "", ""},
-        {"NoFmtToken", "a.dsf", Bytes(4096, 0x69), rejected, "", "", ""},
-        {"MisalignedFmtToken", "a.dsf", misaligned, rejected, "", "", ""},
-        {"PartialTokenAtEnd", "a.dsf", partialToken, rejected, "", "", ""},
-        {"EndsAfterFmtId", "a.dsf", Prefix(valid, 32), rejected, "", "", ""},
-        {"EndsInsideSampleRate", "a.dsf", Prefix(valid, 58), rejected, "", "", ""},
-        {"EndsBeforeDataSize", "a.dsf", Prefix(valid, 84), rejected, "2822400", "", ""},
-        {"EndsInsideDataSize", "a.dsf", Prefix(valid, 88), rejected, "2822400", "", ""},
-        {"NoDataToken", "a.dsf", Prefix(valid, 80), rejected, "2822400", "", ""},
+        {"MixedCaseExtension", "a.Dsf", valid, rejected, "", "", "", dsf::RejectReason::kExtension},
+        {"LongerExtension", "a.dsf2", valid, rejected, "", "", "", dsf::RejectReason::kExtension},
+        {"NoExtension", "a", valid, rejected, "", "", "", dsf::RejectReason::kExtension},
+        {"RateNotInTable", "a.dsf", WithRate(44100), rejected, "44100", "", "",
+         dsf::RejectReason::kSampleRate},
+        {"WaveFileNamedDsf", "a.dsf", WaveFile(), rejected, "64", "", "",
+         dsf::RejectReason::kSampleRate},
+        {"NoFmtToken", "a.dsf", Bytes(4096, 0x69), rejected, "", "", "",
+         dsf::RejectReason::kNotDsf},
+        {"MisalignedFmtToken", "a.dsf", misaligned, rejected, "", "", "",
+         dsf::RejectReason::kNotDsf},
+        {"PartialTokenAtEnd", "a.dsf", partialToken, rejected, "", "", "",
+         dsf::RejectReason::kNotDsf},
+        {"EndsAfterFmtId", "a.dsf", Prefix(valid, 32), rejected, "", "", "",
+         dsf::RejectReason::kTruncated},
+        {"EndsInsideSampleRate", "a.dsf", Prefix(valid, 58), rejected, "", "", "",
+         dsf::RejectReason::kTruncated},
+        {"EndsBeforeDataSize", "a.dsf", Prefix(valid, 84), rejected, "2822400", "", "",
+         dsf::RejectReason::kTruncated},
+        {"EndsInsideDataSize", "a.dsf", Prefix(valid, 88), rejected, "2822400", "", "",
+         dsf::RejectReason::kTruncated},
+        {"NoDataToken", "a.dsf", Prefix(valid, 80), rejected, "2822400", "", "",
+         dsf::RejectReason::kNotDsf},
         {"TruncatedSampleData", "a.dsf", Prefix(valid, valid.size() - 1), rejected, "2822400", "",
-         ""},
-        {"ChunkSizeBelowHeader", "a.dsf", WithChunkSize(11), rejected, "2822400", "", ""},
-        {"ChunkSizeAbsurd", "a.dsf", WithChunkSize(~0ULL), rejected, "2822400", "", ""},
+         "", dsf::RejectReason::kTruncated},
+        {"ChunkSizeBelowHeader", "a.dsf", WithChunkSize(11), rejected, "2822400", "", "",
+         dsf::RejectReason::kNotDsf},
+        {"ChunkSizeAbsurd", "a.dsf", WithChunkSize(~0ULL), rejected, "2822400", "", "",
+         dsf::RejectReason::kTruncated},
         {"ChunkSizeOneTooLarge", "a.dsf", WithChunkSize(12 + 16384 + 1), rejected, "2822400", "",
-         ""},
-        {"EmptyFile", "a.dsf", {}, rejected, "", "", ""},
+         "", dsf::RejectReason::kTruncated},
+        {"EmptyFile", "a.dsf", {}, rejected, "", "", "", dsf::RejectReason::kNotDsf},
     };
 }
 
@@ -150,7 +164,9 @@ TEST_P(InspectCase, GivesVerdicts) {
     dsftest::WriteFile(path, c.content);
 
     const dsf::DsfFileInfo info = Inspect(path);
+    const dsf::Inspection inspection = dsf::InspectDsf(path);
 
+    EXPECT_EQ(inspection.rejection, c.reason);
     EXPECT_EQ(info.status, c.status);
     EXPECT_EQ(info.sampleRate, c.sampleRate);
     EXPECT_EQ(info.zeroFill, c.zeroFill);
@@ -182,12 +198,17 @@ TEST(InspectDsfFile, MissingFileKeepsOnlyNameAndPath) {
     EXPECT_EQ(info.fileName, "gone");
     EXPECT_EQ(info.filePath, (dir / "gone.dsf").string());
     EXPECT_EQ(info.sampleRate + info.zeroFill + info.id3Tag, "");
+
+    const dsf::Inspection inspection = dsf::InspectDsf(dir / "gone.txt");
+    EXPECT_EQ(inspection.rejection, dsf::RejectReason::kUnreadable);
+    EXPECT_EQ(inspection.error, std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 TEST(InspectDsfFile, RejectsFolderAndFifoNamedDsf) {
     dsftest::TempDir dir;
     std::filesystem::create_directory(dir / "folder.dsf");
     EXPECT_EQ(Inspect(dir / "folder.dsf").status, dsf::kStatusRejected);
+    EXPECT_EQ(dsf::InspectDsf(dir / "folder.dsf").rejection, dsf::RejectReason::kUnreadable);
     // Opening a FIFO for reading would block until a writer came: it must not be opened.
     ASSERT_EQ(::mkfifo((dir / "pipe.dsf").c_str(), 0600), 0);
     EXPECT_EQ(Inspect(dir / "pipe.dsf").status, dsf::kStatusRejected);

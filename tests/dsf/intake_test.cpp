@@ -22,15 +22,25 @@ class RecordingList : public dsf::IntakeList {
         return std::any_of(rows.begin(), rows.end(),
                            [&](const dsf::DsfFileInfo& row) { return row.filePath == filePath; });
     }
-    void Append(const dsf::DsfFileInfo& info) override { rows.push_back(info); }
-    void Refuse(const dsf::DsfFileInfo& info) override {
-        refusals.push_back(dsf::NotDsfMessage(info.filePath));
+    void Append(const dsf::Inspection& inspection) override {
+        rows.push_back(dsf::ListTextsOf(inspection));
+    }
+    void Refuse(const dsf::Inspection& inspection) override {
+        refusals.push_back(dsf::NotDsfMessage(dsf::PathText(inspection.path)));
     }
 
     std::set<std::string> RowPaths() const {
         std::set<std::string> paths;
         for (const auto& row : rows) {
             paths.insert(row.filePath);
+        }
+        return paths;
+    }
+
+    std::vector<std::string> RowPathsInOrder() const {
+        std::vector<std::string> paths;
+        for (const auto& row : rows) {
+            paths.push_back(row.filePath);
         }
         return paths;
     }
@@ -167,6 +177,48 @@ TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
     fs::permissions(dir / "m/locked", fs::perms::owner_all);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Natural, byte and case-sensitive order all differ for these names, and the disc folders
+// fall between files, so rows that came in disk order, byte order, or files before folders
+// would all show.
+TEST_F(IntakeTest, FolderIsSearchedInNaturalNameOrderEnteringSubfoldersWhereTheyFall) {
+    for (const char* name :
+         {"Album/zz.dsf", "Album/Disc 10/track10.dsf", "Album/disc 3.dsf", "Album/10 Outro.dsf",
+          "Album/B track.dsf", "Album/Disc 2/a.dsf", "Album/Disc 10/track9.dsf",
+          "Album/2 Intro.dsf", "Album/a track.dsf", "Album/01 Overture.dsf"}) {
+        Dsf(name);
+    }
+
+    intake.AddItem(dir / "Album");
+
+    const fs::path album = dir / "Album";
+    EXPECT_EQ(list.RowPathsInOrder(), (std::vector<std::string>{
+                                          (album / "01 Overture.dsf").string(),
+                                          (album / "2 Intro.dsf").string(),
+                                          (album / "10 Outro.dsf").string(),
+                                          (album / "a track.dsf").string(),
+                                          (album / "B track.dsf").string(),
+                                          (album / "Disc 2/a.dsf").string(),
+                                          (album / "disc 3.dsf").string(),
+                                          (album / "Disc 10/track9.dsf").string(),
+                                          (album / "Disc 10/track10.dsf").string(),
+                                          (album / "zz.dsf").string(),
+                                      }));
+    EXPECT_TRUE(list.refusals.empty());
+}
+
+// Dropped items are taken as given; only the entries of a folder are put in order.
+TEST_F(IntakeTest, DroppedItemsKeepTheirOrder) {
+    const fs::path b10 = Dsf("m/b10.dsf");
+    const fs::path a = Dsf("a.dsf");
+    const fs::path b9 = Dsf("m/b9.dsf");
+
+    intake.AddItem(dir / "m");
+    intake.AddItem(a);
+
+    EXPECT_EQ(list.RowPathsInOrder(),
+              (std::vector<std::string>{b9.string(), b10.string(), a.string()}));
 }
 
 TEST_F(IntakeTest, MissingOrUnlistableFolderYieldsNothing) {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "padding_layout.h"
 #include "tail_silencer.h"
 
 namespace {
@@ -20,21 +22,34 @@ struct RealFile {
     bool zeroFill;
     bool id3Tag;
     std::size_t zerosInWindow;  // bytes the conversion must change
+    std::uint32_t channels;
+    // Padding-only mode: the padding per channel and the bytes it changes, or the reason the
+    // file's layout fields do not add up.
+    std::optional<std::uint64_t> paddingBytes;
+    std::size_t zerosInPadding;
+    std::optional<dsf::LayoutProblem> layoutProblem;
 };
 
-// Facts read off the files with a hex viewer, independently of this program.
+constexpr auto kPartialGroup = dsf::LayoutProblem::kPartialGroup;
+
+// Facts read off the files with a hex viewer and a few lines of a script, independently of
+// this program.
 const std::vector<RealFile> kRealFiles = {
-    {"dsd2dxd-id3_test_1kHz_mono_brokenid3.dsf", "2822400", false, true, 0},
-    {"dsd2dxd-test_1kHz_mono_128.dsf", "5644800", true, false, 1920},
-    {"dsd2dxd-test_1kHz_mono_p.dsf", "2822400", false, false, 0},
-    {"dsd2dxd-test_1kHz_stereo_128.dsf", "5644800", true, false, 3840},
-    {"dsd2dxd-test_pinknoise_mono_128.dsf", "5644800", true, false, 1920},
-    {"dsd2dxd-test_pinknoise_stereo_128.dsf", "5644800", true, false, 3840},
-    {"lofty-full_test.dsf", "2822400", true, false, 8192},
-    {"mutagen-2822400-1ch-0s-silence.dsf", "2822400", true, false, 4096},
-    {"mutagen-5644800-2ch-s01-silence.dsf", "5644800", true, false, 8192},
-    {"mutagen-with-id3.dsf", "2822400", false, true, 0},
-    {"taglib-empty10ms.dsf", "2822400", false, false, 0},
+    {"dsd2dxd-id3_test_1kHz_mono_brokenid3.dsf", "2822400", false, true, 0, 1, 1376, 0, {}},
+    {"dsd2dxd-test_1kHz_mono_128.dsf", "5644800", true, false, 1920, 1, 1920, 1920, {}},
+    {"dsd2dxd-test_1kHz_mono_p.dsf", "2822400", false, false, 0, 1, 1376, 0, {}},
+    {"dsd2dxd-test_1kHz_stereo_128.dsf", "5644800", true, false, 3840, 2, 1920, 3840, {}},
+    {"dsd2dxd-test_pinknoise_mono_128.dsf", "5644800", true, false, 1920, 1, 1920, 1920, {}},
+    {"dsd2dxd-test_pinknoise_stereo_128.dsf", "5644800", true, false, 3840, 2, 1920, 3840, {}},
+    // Its data chunk size leaves out the chunk header, so the blocks do not add up.
+    {"lofty-full_test.dsf", "2822400", true, false, 8192, 2, {}, 0, kPartialGroup},
+    // No samples: the one block is all padding.
+    {"mutagen-2822400-1ch-0s-silence.dsf", "2822400", true, false, 4096, 1, 4096, 4096, {}},
+    // The data chunk is not a whole number of stereo block pairs.
+    {"mutagen-5644800-2ch-s01-silence.dsf", "5644800", true, false, 8192, 2, {}, 0, kPartialGroup},
+    // No sample data at all, hence no padding.
+    {"mutagen-with-id3.dsf", "2822400", false, true, 0, 1, 0, 0, {}},
+    {"taglib-empty10ms.dsf", "2822400", false, false, 0, 2, 568, 0, {}},
 };
 
 void PrintTo(const RealFile& file, std::ostream* out) {
@@ -43,13 +58,43 @@ void PrintTo(const RealFile& file, std::ostream* out) {
 
 class RealFileTest : public testing::TestWithParam<RealFile> {};
 
-TEST_P(RealFileTest, InspectsAndConverts) {
-    const fs::path folder = HUSHTAIL_REAL_DATA_DIR;
-    const RealFile& file = GetParam();
-    if (!fs::exists(folder / file.name)) {
-        GTEST_SKIP() << "no " << (folder / file.name);
+class NoQuestions : public dsf::UserPrompts {
+  public:
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        ADD_FAILURE() << text;
+        return false;
     }
-    const fs::path source = folder / file.name;
+    void ShowMessage(const std::string& text, const std::string&) override {
+        messages.push_back(text);
+    }
+
+    std::vector<std::string> messages;
+};
+
+// Counts the bytes where copy differs from source, each of which must be a 0x00 made 0x69.
+std::size_t CountSilencedBytes(const dsftest::Bytes& source, const dsftest::Bytes& copy) {
+    EXPECT_EQ(copy.size(), source.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < std::min(copy.size(), source.size()); ++i) {
+        if (copy[i] != source[i]) {
+            ++changed;
+            EXPECT_EQ(source[i], 0) << i;
+            EXPECT_EQ(copy[i], dsf::kSilenceByte) << i;
+        }
+    }
+    return changed;
+}
+
+fs::path RealFilePath(const RealFile& file) {
+    return fs::path(HUSHTAIL_REAL_DATA_DIR) / file.name;
+}
+
+TEST_P(RealFileTest, InspectsAndConverts) {
+    const RealFile& file = GetParam();
+    const fs::path source = RealFilePath(file);
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "no " << source;
+    }
 
     dsf::DsfFileInfo info;
     dsf::InspectDsfFile(source, info);
@@ -58,31 +103,44 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     EXPECT_EQ(info.zeroFill, file.zeroFill ? dsf::kVerdictPresent : dsf::kVerdictNone);
     EXPECT_EQ(info.id3Tag, file.id3Tag ? dsf::kVerdictPresent : dsf::kVerdictNone);
 
-    class NoQuestions : public dsf::UserPrompts {
-      public:
-        bool AskYesNo(const std::string& text, const std::string&) override {
-            ADD_FAILURE() << text;
-            return false;
-        }
-        void ShowMessage(const std::string& text, const std::string&) override {
-            ADD_FAILURE() << text;
-        }
-    } prompts;
+    const dsf::Inspection inspection = dsf::InspectDsf(source);
+    EXPECT_EQ(inspection.channels, file.channels);
+    EXPECT_EQ(inspection.paddingBytes, file.paddingBytes);
+
+    NoQuestions prompts;
     dsftest::TempDir out;
     const auto before = dsftest::ReadFile(source);
-    ASSERT_TRUE(dsf::SilenceTail(source, out.path(), prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, out.path(), prompts).Converted());
 
     const auto copy = dsftest::ReadFile(dsf::OutputPathFor(source, out.path()));
-    ASSERT_EQ(copy.size(), before.size());
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < copy.size(); ++i) {
-        if (copy[i] != before[i]) {
-            ++changed;
-            EXPECT_EQ(before[i], 0) << i;
-            EXPECT_EQ(copy[i], dsf::kSilenceByte) << i;
-        }
+    EXPECT_EQ(CountSilencedBytes(before, copy), file.zerosInWindow);
+    EXPECT_EQ(dsftest::ReadFile(source), before);
+}
+
+TEST_P(RealFileTest, ConvertsPaddingOnlyWhenTheLayoutAddsUp) {
+    const RealFile& file = GetParam();
+    const fs::path source = RealFilePath(file);
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "no " << source;
     }
-    EXPECT_EQ(changed, file.zerosInWindow);
+    NoQuestions prompts;
+    dsftest::TempDir out;
+    const auto before = dsftest::ReadFile(source);
+    const dsf::ConversionOutcome outcome =
+        dsf::SilenceTail(source, out.path(), prompts, dsf::SilenceMode::kPaddingOnly);
+
+    if (file.layoutProblem) {
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
+        EXPECT_EQ(outcome.layoutProblem, *file.layoutProblem);
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        EXPECT_TRUE(fs::is_empty(out.path()));
+    } else {
+        ASSERT_TRUE(outcome.Converted());
+        EXPECT_TRUE(prompts.messages.empty());
+        EXPECT_EQ(CountSilencedBytes(before, dsftest::ReadFile(outcome.output)),
+                  file.zerosInPadding);
+    }
     EXPECT_EQ(dsftest::ReadFile(source), before);
 }
 

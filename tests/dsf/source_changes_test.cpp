@@ -98,7 +98,7 @@ TEST_P(SourceChangeTest, ConversionFailsAndLeavesNothingHalfMade) {
     const ChangeCase c = GetParam();
     const std::optional<Bytes> changed = ChangeSource(c.change);
 
-    EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
+    EXPECT_EQ(dsf::SilenceTail(source, out, prompts).status, dsf::ConversionStatus::kFailed);
 
     // A source that is gone cannot be copied; a copy of one that is cut short or no longer
     // DSF has no sound data chunk to rewrite.
@@ -142,8 +142,8 @@ TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
     const fs::path out = dir / "out";
     RecordingPrompts prompts;
 
-    std::future<bool> converted =
-        std::async(std::launch::async, [&] { return dsf::SilenceTail(source, out, prompts); });
+    std::future<bool> converted = std::async(
+        std::launch::async, [&] { return dsf::SilenceTail(source, out, prompts).Converted(); });
     const bool returnedAlone =
         converted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     // If the conversion waits for a writer, become one for a moment, so that it goes on

@@ -63,7 +63,7 @@ TEST_F(SilenceTailTest, SilencesEveryZeroOfTheWindowAndNothingElse) {
     const fs::path source = MakeSource("t1.dsf", original);
     fs::create_directory(out);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
 
     const Bytes copy = dsftest::ReadFile(out / "t1_Hushtail.dsf");
     EXPECT_EQ(copy, Silenced(original, samples.size()));
@@ -81,7 +81,7 @@ TEST_F(SilenceTailTest, ConvertsOnlyTheSampleDataOfAShortFile) {
     const Bytes original = BuildDsf(fixture);
     const fs::path source = MakeSource("short.dsf", original);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
 
     const Bytes copy = dsftest::ReadFile(out / "short_Hushtail.dsf");
     EXPECT_EQ(copy, Silenced(original, 100));
@@ -92,7 +92,7 @@ TEST_F(SilenceTailTest, CopiesAFileWithoutZerosUnchanged) {
     const Bytes original = BuildDsf(SampleData(10000));
     const fs::path source = MakeSource("b.DSF", original);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
 
     // The extension keeps its case.
     EXPECT_EQ(dsftest::ReadFile(out / "b_Hushtail.DSF"), original);
@@ -105,7 +105,7 @@ TEST_F(SilenceTailTest, DefaultFolderIsTheSourceFolderNameInTheCurrentDirectory)
     fs::create_directory(work);
     dsftest::CurrentDir cwd(work);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, {}, prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, {}, prompts).Converted());
 
     EXPECT_EQ(dsftest::ReadFile(work / "Album" / "t1_Hushtail.dsf"), Silenced(original, 9000));
 }
@@ -124,11 +124,11 @@ TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     const fs::path target = out / "t1_Hushtail.dsf";
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts));
+    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
     dsftest::WriteFile(target, {1, 2, 3});  // tell the earlier copy apart
 
     RecordingPrompts no(false);
-    EXPECT_FALSE(dsf::SilenceTail(source, out, no));
+    EXPECT_EQ(dsf::SilenceTail(source, out, no).status, dsf::ConversionStatus::kDeclined);
     ASSERT_EQ(no.questions.size(), 1u);
     EXPECT_EQ(no.questions[0],
               (Shown{target.string() + "は既に存在します。上書きしますか？", "上書き確認"}));
@@ -136,28 +136,41 @@ TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
     EXPECT_EQ(dsftest::ReadFile(target), (Bytes{1, 2, 3}));
 
     RecordingPrompts yes(true);
-    EXPECT_TRUE(dsf::SilenceTail(source, out, yes));
+    const dsf::ConversionOutcome replaced = dsf::SilenceTail(source, out, yes);
+    EXPECT_TRUE(replaced.Converted());
+    EXPECT_EQ(replaced.output, target);
     EXPECT_EQ(yes.questions.size(), 1u);
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
 
-// Each failure: the right message, the source untouched, nothing under the output name and
-// no temporary file left in the output folder.
+// Each failure: the right message and outcome, the source untouched, nothing under the
+// output name and no temporary file left in the output folder.
+struct Expected {
+    dsf::FailureStage stage;
+    dsf::FailureCause cause;
+    std::error_code error;  // empty where the cause is not the system's
+};
+
 class SilenceTailFailure : public SilenceTailTest {
   protected:
-    void ExpectFailure(const fs::path& source, const Bytes& original, bool readFailure) {
-        EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
-        ExpectReported(source, original, readFailure);
+    void ExpectFailure(const fs::path& source, const Bytes& original, const Expected& expected) {
+        ExpectReported(dsf::SilenceTail(source, out, prompts), source, original, expected);
     }
 
-    void ExpectReported(const fs::path& source, const Bytes& original, bool readFailure) {
+    void ExpectReported(const dsf::ConversionOutcome& outcome, const fs::path& source,
+                        const Bytes& original, const Expected& expected) {
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.stage, expected.stage);
+        EXPECT_EQ(outcome.cause, expected.cause);
+        EXPECT_EQ(outcome.error, expected.error) << outcome.error.message();
         const fs::path target = out / (source.stem().string() + "_Hushtail.dsf");
-        const Shown expected =
-            readFailure
+        EXPECT_EQ(outcome.output, target);
+        const Shown message =
+            expected.stage == dsf::FailureStage::kCopy
                 ? Shown{source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}
                 : Shown{target.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
-        EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+        EXPECT_EQ(prompts.messages, std::vector<Shown>{message});
         if (!original.empty()) {
             EXPECT_EQ(dsftest::ReadFile(source), original);
         }
@@ -167,35 +180,59 @@ class SilenceTailFailure : public SilenceTailTest {
     }
 };
 
+std::error_code Errc(std::errc code) {
+    return std::make_error_code(code);
+}
+
+constexpr auto kCopy = dsf::FailureStage::kCopy;
+constexpr auto kWrite = dsf::FailureStage::kWrite;
+constexpr auto kSystemError = dsf::FailureCause::kSystemError;
+
 TEST_F(SilenceTailFailure, MissingSourceIsAReadFailure) {
-    ExpectFailure(dir / "Album" / "gone.dsf", {}, true);
+    ExpectFailure(dir / "Album" / "gone.dsf", {},
+                  {kCopy, kSystemError, Errc(std::errc::no_such_file_or_directory)});
 }
 
 TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAReadFailure) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     dsftest::WriteFile(out, {7});
-    ExpectFailure(source, original, true);
+    ExpectFailure(source, original, {kCopy, kSystemError, Errc(std::errc::not_a_directory)});
     EXPECT_EQ(dsftest::ReadFile(out), Bytes(1, 7));
+}
+
+TEST_F(SilenceTailFailure, OutputFolderThatCannotBeCreatedSaysSo) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    out = dir / "no" / "such" / "out";
+    ExpectFailure(
+        source, original,
+        {kCopy, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
+    EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
 TEST_F(SilenceTailFailure, SourceWithoutDataChunkIsAWriteFailure) {
     Bytes original = BuildDsf(SampleData(9000, 9));
     original.resize(80);  // ends where "data" would start
-    ExpectFailure(MakeSource("t1.dsf", original), original, false);
+    ExpectFailure(MakeSource("t1.dsf", original), original,
+                  {kWrite, dsf::FailureCause::kNoSampleData, {}});
 }
 
 TEST_F(SilenceTailFailure, TruncatedSourceIsAWriteFailure) {
     Bytes original = BuildDsf(SampleData(9000, 9));
     original.resize(original.size() - 1);
-    ExpectFailure(MakeSource("t1.dsf", original), original, false);
+    ExpectFailure(MakeSource("t1.dsf", original), original,
+                  {kWrite, dsf::FailureCause::kNoSampleData, {}});
 }
 
 TEST_F(SilenceTailFailure, FolderUnderTheOutputNameIsAWriteFailure) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     fs::create_directories(out / "t1_Hushtail.dsf");
-    EXPECT_FALSE(dsf::SilenceTail(source, out, prompts));
+    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(outcome.stage, kWrite);
+    EXPECT_EQ(outcome.error, Errc(std::errc::is_a_directory)) << outcome.error.message();
     EXPECT_EQ(prompts.questions.size(), 1u);
     const Shown expected{(out / "t1_Hushtail.dsf").string() + "に書き込めませんでした",
                          "DSFファイル書き込み失敗"};
@@ -216,12 +253,12 @@ TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
     limited.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const bool converted = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
 
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
-    EXPECT_FALSE(converted);
-    ExpectReported(source, original, true);
+    ExpectReported(outcome, source, original,
+                   {kCopy, kSystemError, Errc(std::errc::file_too_large)});
 }
 
 }  // namespace

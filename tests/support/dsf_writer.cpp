@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint64_t kDsdChunkSize = 28;
 constexpr std::uint64_t kFmtChunkSize = 52;
-constexpr std::uint32_t kBlockSizePerChannel = 4096;
 
 void Append(Bytes& out, const char* text) {
     for (; *text; ++text) {
@@ -49,9 +48,9 @@ Bytes BuildDsf(const DsfFixture& fixture) {
     AppendLittleEndian<std::uint32_t>(out, fixture.channels == 1 ? 1 : 2);  // channel type
     AppendLittleEndian<std::uint32_t>(out, fixture.channels);
     AppendLittleEndian<std::uint32_t>(out, fixture.sampleRate);
-    AppendLittleEndian<std::uint32_t>(out, 1);               // bits per sample
-    AppendLittleEndian<std::uint64_t>(out, perChannel * 8);  // samples per channel
-    AppendLittleEndian<std::uint32_t>(out, kBlockSizePerChannel);
+    AppendLittleEndian<std::uint32_t>(out, fixture.bitsPerSample);
+    AppendLittleEndian<std::uint64_t>(out, fixture.sampleCount.value_or(perChannel * 8));
+    AppendLittleEndian<std::uint32_t>(out, fixture.blockSize);
     AppendLittleEndian<std::uint32_t>(out, 0);  // reserved
 
     Append(out, "data");
@@ -65,6 +64,20 @@ Bytes BuildDsf(Bytes sampleData) {
     DsfFixture fixture;
     fixture.sampleData = std::move(sampleData);
     return BuildDsf(fixture);
+}
+
+Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::uint64_t audioBytes,
+                        std::uint64_t groups) {
+    audioBytes = std::min<std::uint64_t>(audioBytes, groups * blockSize);
+    Bytes data(groups * channels * blockSize, 0);
+    for (std::uint64_t i = 0; i < audioBytes; ++i) {
+        const std::uint64_t group = i / blockSize;
+        for (std::uint32_t channel = 0; channel < channels; ++channel) {
+            const std::uint64_t at = (group * channels + channel) * blockSize + i % blockSize;
+            data[at] = static_cast<std::uint8_t>(i * 7 + channel * 13 + 1);
+        }
+    }
+    return data;
 }
 
 Bytes SampleData(std::size_t size, std::size_t zeroTail) {

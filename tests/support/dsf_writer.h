@@ -17,7 +17,16 @@ struct DsfFixture {
     Bytes sampleData;  // the bytes after the data chunk header
     Bytes trailer;     // whatever follows the data chunk, e.g. an ID3 metadata chunk
     std::optional<std::uint64_t> dataChunkSize;  // overrides the true size (12 + samples)
+    std::uint32_t bitsPerSample = 1;
+    std::optional<std::uint64_t> sampleCount;  // per channel; default: 8 per byte and channel
+    std::uint32_t blockSize = 4096;            // per channel
 };
+
+// Sample data laid out as DSF stores it: groups groups of one block of blockSize bytes per
+// channel. Each channel starts with audioBytes bytes of audio, a pattern that differs between
+// channels and holds a 0x00 now and then (audio may); every byte after it is 0x00 padding.
+Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::uint64_t audioBytes,
+                        std::uint64_t groups);
 
 // The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
 Bytes BuildDsf(const DsfFixture& fixture);

@@ -3,10 +3,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,6 +129,7 @@ class BatchRunTest : public QObject {
 
   private slots:
     void init() {
+        QSettings().remove("convert/paddingOnly");
         dir = std::make_unique<dsftest::TempDir>();
         dialogs = std::make_shared<FakeDialogs>();
         dlg = std::make_unique<CDSF_HushtailDlg>(dialogs);
@@ -141,6 +144,39 @@ class BatchRunTest : public QObject {
     void cleanup() {
         dlg.reset();
         dir.reset();
+    }
+
+    // With the menu's padding-only choice on, a run silences the padding of all six channels
+    // of a 5.1 file and leaves every other byte, zeros of the audio included, as it was.
+    void paddingOnlyChoiceConvertsEveryChannelsPadding() {
+        constexpr std::uint32_t kChannels = 6;
+        constexpr std::uint32_t kBlock = 4096;
+        dsftest::DsfFixture fixture;
+        fixture.channels = kChannels;
+        fixture.sampleCount = (kBlock + 1) * 8;
+        fixture.sampleData = dsftest::BlockedSampleData(kChannels, kBlock, kBlock + 1, 2);
+        const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+        const fs::path source = dir->path() / "Album" / "surround.dsf";
+        fs::create_directories(source.parent_path());
+        dsftest::WriteFile(source, original);
+        QVERIFY(Drop(dlg.get(), {source}));
+        dlg->m_strOutputFolder = PathText(out());
+
+        dlg->m_paddingOnlyAction->trigger();
+        QVERIFY(RunWith(dlg->m_btnRunAll));
+
+        dsftest::Bytes expected = original;
+        for (std::uint32_t channel = 0; channel < kChannels; ++channel) {
+            const std::size_t lastBlock =
+                dsftest::kSampleDataOffset + (kChannels + channel) * kBlock;
+            std::replace(expected.begin() + static_cast<std::ptrdiff_t>(lastBlock + 1),
+                         expected.begin() + static_cast<std::ptrdiff_t>(lastBlock + kBlock),
+                         std::uint8_t{0}, std::uint8_t{0x69});
+        }
+        QVERIFY(dsftest::ReadFile(out() / "surround_Hushtail.dsf") == expected);
+        QVERIFY(dsftest::ReadFile(source) == original);
+        QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
+        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
     }
 
     void runs_data() {

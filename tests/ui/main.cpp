@@ -1,5 +1,6 @@
 // Runs every test class of the desktop program's window in one executable.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -7,7 +8,12 @@ QObject* NewMainWindowTest();
 QObject* NewBatchRunTest();
 
 int main(int argc, char** argv) {
+    // The window's remembered choices go to a folder of the run's own, never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("hushtail-tests"));
+    QApplication::setApplicationName(QStringLiteral("ui_tests"));
     int failures = 0;
     for (auto* make : {NewMainWindowTest, NewBatchRunTest}) {
         const std::unique_ptr<QObject> test(make());

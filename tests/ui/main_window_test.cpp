@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -151,6 +152,59 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs->informs[0].text, Refusal(readme));
     }
 
+    // A folder lists as a file manager shows it (natural name order, subfolders where they
+    // fall), while the dropped items themselves keep the order they came in.
+    void droppedAlbumListsInNaturalNameOrder() {
+        struct Track {
+            const char* relative;
+            std::size_t zeroTail;
+            std::uint32_t rate;
+            bool id3;
+        };
+        // Written in an order unlike the expected one; each row's texts differ from its
+        // neighbours', so a row that took another file's values would show.
+        const std::vector<Track> written = {
+            {"Album/zz.dsf", 0, 2822400, false},
+            {"Album/Disc 10/track10.dsf", 20, 5644800, true},
+            {"Album/10 Outro.dsf", 20, 2822400, true},
+            {"Album/disc 3.dsf", 0, 3072000, false},
+            {"Album/B track.dsf", 0, 11289600, true},
+            {"Album/Disc 2/track1.dsf", 20, 6144000, false},
+            {"Album/2 Intro.dsf", 0, 5644800, false},
+            {"Album/a track.dsf", 20, 22579200, false},
+            {"Album/01 Overture.dsf", 20, 3072000, true},
+            {"0 bonus.dsf", 0, 6144000, true},
+        };
+        for (const Track& track : written) {
+            WriteDsf(track.relative, track.zeroTail, track.rate, track.id3);
+        }
+        const auto row = [&](const char* name, const char* relative, const char* rate,
+                             bool zeroFill, bool id3) {
+            return QStringList{name, rate, zeroFill ? Utf8("有") : Utf8("無し"),
+                               id3 ? Utf8("有") : Utf8("無し"), PathText(dir->path() / relative)};
+        };
+        const std::vector<QStringList> expected = {
+            row("01 Overture", "Album/01 Overture.dsf", "3072000", true, true),
+            row("2 Intro", "Album/2 Intro.dsf", "5644800", false, false),
+            row("10 Outro", "Album/10 Outro.dsf", "2822400", true, true),
+            row("a track", "Album/a track.dsf", "22579200", true, false),
+            row("B track", "Album/B track.dsf", "11289600", false, true),
+            row("track1", "Album/Disc 2/track1.dsf", "6144000", true, false),
+            row("disc 3", "Album/disc 3.dsf", "3072000", false, false),
+            row("track10", "Album/Disc 10/track10.dsf", "5644800", true, true),
+            row("zz", "Album/zz.dsf", "2822400", false, false),
+            row("0 bonus", "0 bonus.dsf", "6144000", false, true),
+        };
+
+        QVERIFY(Drop(dlg.get(), {dir->path() / "Album", dir->path() / "0 bonus.dsf"}));
+
+        QCOMPARE(dlg->m_fileModel->rowCount(), static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(Row(*dlg, static_cast<int>(i)), expected[i]);
+        }
+        QVERIFY(dialogs->informs.empty());
+    }
+
     void dropOfASymlinkCycleEnds() {
         WriteDsf("m/sub/a.dsf", 20);
         fs::create_directory_symlink("..", dir->path() / "m/sub/up");
@@ -246,9 +300,10 @@ class MainWindowTest : public QObject {
         QVERIFY(dlg->m_aboutAction != nullptr);
         QCOMPARE(dlg->m_aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
         const QList<QAction*> actions = dlg->m_systemMenu->actions();
-        QCOMPARE(actions.size(), 2);
-        QVERIFY(actions[0]->isSeparator());
-        QCOMPARE(actions[1], dlg->m_aboutAction);
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions[0], dlg->m_paddingOnlyAction);
+        QVERIFY(actions[1]->isSeparator());
+        QCOMPARE(actions[2], dlg->m_aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
         dlg->m_aboutAction->trigger();
@@ -258,7 +313,29 @@ class MainWindowTest : public QObject {
     void noAboutItemWithoutItsText() {
         CDSF_HushtailDlg plain(dialogs, QString());
         QVERIFY(plain.m_aboutAction == nullptr);
-        QVERIFY(plain.m_systemMenu->actions().isEmpty());
+        QCOMPARE(plain.m_systemMenu->actions(), QList<QAction*>{plain.m_paddingOnlyAction});
+    }
+
+    // Off at first; the choice survives the window and the program (QSettings).
+    void paddingOnlyChoiceIsOffAtFirstAndRemembered() {
+        QSettings().remove("convert/paddingOnly");
+        {
+            CDSF_HushtailDlg first(dialogs);
+            QVERIFY(first.m_paddingOnlyAction->isCheckable());
+            QVERIFY(!first.m_paddingOnlyAction->isChecked());
+            QCOMPARE(first.m_paddingOnlyAction->text(),
+                     Utf8("各チャンネルのパディングのみ変換(&P)"));
+            first.m_paddingOnlyAction->trigger();
+            QVERIFY(first.m_paddingOnlyAction->isChecked());
+        }
+        QSettings().sync();
+        {
+            CDSF_HushtailDlg second(dialogs);
+            QVERIFY(second.m_paddingOnlyAction->isChecked());
+            second.m_paddingOnlyAction->trigger();
+        }
+        CDSF_HushtailDlg third(dialogs);
+        QVERIFY(!third.m_paddingOnlyAction->isChecked());
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {

@@ -1,0 +1,104 @@
+#include "reasons.h"
+
+#include "intake.h"
+
+namespace hushtail {
+namespace {
+
+std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
+    switch (problem) {
+        case dsf::LayoutProblem::kFieldsMissing:
+            return "the fmt chunk ends before its channel, sample and block fields";
+        case dsf::LayoutProblem::kChannelCount:
+            return "the channel count is not 1 to 6";
+        case dsf::LayoutProblem::kBitsPerSample:
+            return "the bits per sample are neither 1 nor 8";
+        case dsf::LayoutProblem::kBlockSize:
+            return "the block size is 0";
+        case dsf::LayoutProblem::kPartialGroup:
+            return "the sample data is not a whole number of blocks for every channel";
+        case dsf::LayoutProblem::kSampleCount:
+            return "the sample count does not end in the last block of each channel";
+    }
+    return {};
+}
+
+// The system's own words, such as "No such file or directory" for a mistyped name.
+std::string UnreadableText(const dsf::Inspection& inspection) {
+    return inspection.error ? inspection.error.message() : "not a regular file";
+}
+
+}  // namespace
+
+std::string_view RejectReasonWord(dsf::RejectReason reason) {
+    switch (reason) {
+        case dsf::RejectReason::kExtension:
+            return "extension";
+        case dsf::RejectReason::kUnreadable:
+            return "unreadable";
+        case dsf::RejectReason::kNotDsf:
+            return "not-dsf";
+        case dsf::RejectReason::kSampleRate:
+            return "sample-rate";
+        case dsf::RejectReason::kTruncated:
+            return "truncated";
+    }
+    return {};
+}
+
+std::string_view ModeWord(dsf::SilenceMode mode) {
+    return mode == dsf::SilenceMode::kPaddingOnly ? "padding-only" : "window";
+}
+
+std::string RejectionText(const dsf::Inspection& inspection) {
+    if (!inspection.rejection) {
+        return {};
+    }
+    switch (*inspection.rejection) {
+        case dsf::RejectReason::kExtension:
+            return "the extension is not .dsf or .DSF";
+        case dsf::RejectReason::kUnreadable:
+            return UnreadableText(inspection);
+        case dsf::RejectReason::kNotDsf:
+            return "no DSF fmt and data chunks";
+        case dsf::RejectReason::kSampleRate:
+            return "unsupported sampling rate " +
+                   std::to_string(inspection.sampleRate.value_or(0)) + " Hz";
+        case dsf::RejectReason::kTruncated:
+            return "the file is cut short";
+    }
+    return {};
+}
+
+std::string RefusalMessage(const dsf::Inspection& inspection) {
+    const std::string path = dsf::PathText(inspection.path);
+    // A file that could not be read may well be a DSF file: it is reported as unreadable,
+    // not as the wrong kind of file.
+    return inspection.rejection == dsf::RejectReason::kUnreadable
+               ? path + std::string(dsf::kCopyFailed)
+               : dsf::NotDsfMessage(path);
+}
+
+std::string RefusalLine(const dsf::Inspection& inspection) {
+    return RefusalMessage(inspection) + ": " + RejectionText(inspection);
+}
+
+std::string FailureText(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return {};
+    }
+    switch (outcome.cause) {
+        case dsf::FailureCause::kSystemError:
+            return outcome.error.message();
+        case dsf::FailureCause::kOutputFolder:
+            return "cannot create the output folder " +
+                   dsf::PathText(outcome.output.parent_path()) + ": " + outcome.error.message();
+        case dsf::FailureCause::kNoSampleData:
+            return "the copy holds no complete data chunk (the source changed or is cut short)";
+        case dsf::FailureCause::kLayout:
+            return std::string(LayoutProblemText(outcome.layoutProblem));
+    }
+    return {};
+}
+
+}  // namespace hushtail

@@ -1,0 +1,32 @@
+// What the command-line tool says about a refused candidate or a failed conversion: the
+// words of its JSON and the reasons it adds after the messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dsf_inspect.h"
+#include "tail_silencer.h"
+
+namespace hushtail {
+
+// The JSON word of a rejection: "extension", "unreadable", "not-dsf", "sample-rate" or
+// "truncated".
+std::string_view RejectReasonWord(dsf::RejectReason reason);
+
+// The JSON word of a conversion mode: "window" or "padding-only".
+std::string_view ModeWord(dsf::SilenceMode mode);
+
+// Why the candidate was refused, in words; empty for an accepted one.
+std::string RejectionText(const dsf::Inspection& inspection);
+
+// The message for a refused candidate: the path and what is wrong with it.
+std::string RefusalMessage(const dsf::Inspection& inspection);
+
+// The line that reports a refused candidate: the message and its reason.
+std::string RefusalLine(const dsf::Inspection& inspection);
+
+// Why the conversion failed, in words; empty unless it failed.
+std::string FailureText(const dsf::ConversionOutcome& outcome);
+
+}  // namespace hushtail

@@ -1,0 +1,215 @@
+// Padding-only conversion: every 0x00 in the padding of every channel's last block becomes
+// silence, and nothing else changes; files whose layout fields disagree are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsf_format.h"
+#include "dsf_inspect.h"
+#include "dsf_writer.h"
+#include "padding_layout.h"
+#include "recording_prompts.h"
+#include "tail_silencer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dsftest::Bytes;
+using dsftest::DsfFixture;
+
+struct Layout {
+    const char* name;
+    std::uint32_t channels;
+    std::uint32_t bitsPerSample;
+    std::uint32_t blockSize;
+    std::uint64_t audioBytes;   // per channel
+    std::uint64_t sampleCount;  // per channel, as the fmt chunk gives it
+    std::uint64_t groups;       // of one block per channel
+    std::uint64_t paddingBytes;
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
+DsfFixture FixtureOf(const Layout& layout) {
+    DsfFixture fixture;
+    fixture.channels = layout.channels;
+    fixture.bitsPerSample = layout.bitsPerSample;
+    fixture.blockSize = layout.blockSize;
+    fixture.sampleCount = layout.sampleCount;
+    fixture.sampleData = dsftest::BlockedSampleData(layout.channels, layout.blockSize,
+                                                    layout.audioBytes, layout.groups);
+    return fixture;
+}
+
+// The copy worked out by hand: in each channel's last block, the zeros after its audio.
+Bytes PaddingSilenced(Bytes file, const Layout& layout) {
+    if (layout.groups == 0) {
+        return file;
+    }
+    const std::uint64_t groups = layout.groups;
+    const std::uint64_t audioInLastBlock = layout.audioBytes - (groups - 1) * layout.blockSize;
+    for (std::uint32_t channel = 0; channel < layout.channels; ++channel) {
+        const std::uint64_t block = dsftest::kSampleDataOffset +
+                                    ((groups - 1) * layout.channels + channel) * layout.blockSize;
+        std::replace(file.begin() + static_cast<std::ptrdiff_t>(block + audioInLastBlock),
+                     file.begin() + static_cast<std::ptrdiff_t>(block + layout.blockSize),
+                     std::uint8_t{0}, dsf::kSilenceByte);
+    }
+    return file;
+}
+
+class PaddingOnlyTest : public testing::TestWithParam<Layout> {
+  protected:
+    fs::path WriteSource(const Bytes& content) {
+        const fs::path source = dir / "t.dsf";
+        dsftest::WriteFile(source, content);
+        return source;
+    }
+
+    dsftest::TempDir dir;
+    fs::path out = dir / "out";
+    dsftest::RecordingPrompts prompts;
+};
+
+constexpr std::uint32_t kBlock = 4096;
+
+const Layout kLayouts[] = {
+    {"Mono1BitNoPadding", 1, 1, kBlock, 2 * kBlock, 2 * kBlock * 8, 2, 0},
+    {"Stereo1BitOneByte", 2, 1, kBlock, 2 * kBlock - 1, (2 * kBlock - 1) * 8, 2, 1},
+    // 8189 bytes hold the 65507 samples: the last byte is only partly audio, still audio.
+    {"Stereo1BitPartialByte", 2, 1, kBlock, 2 * kBlock - 3, (2 * kBlock - 3) * 8 - 5, 2, 3},
+    {"SixChannels1BitAllButOne", 6, 1, kBlock, kBlock + 1, (kBlock + 1) * 8, 2, kBlock - 1},
+    {"Stereo8Bit", 2, 8, kBlock, 5000, 5000, 2, 2 * kBlock - 5000},
+    {"SixChannels8BitNoPadding", 6, 8, kBlock, kBlock, kBlock, 1, 0},
+    {"SmallBlocks", 2, 1, 16, 37, 37 * 8, 3, 11},
+    // A track with no samples written as one block per channel: all of it is padding.
+    {"NoSamplesOneBlock", 1, 1, kBlock, 0, 0, 1, kBlock},
+    // No sample data at all: nothing to silence.
+    {"NoSampleData", 2, 1, kBlock, 0, 0, 0, 0},
+};
+
+TEST_P(PaddingOnlyTest, SilencesThePaddingOfEveryChannelAndNothingElse) {
+    const Layout& layout = GetParam();
+    const Bytes content = dsftest::BuildDsf(FixtureOf(layout));
+    const fs::path source = WriteSource(content);
+
+    const dsf::Inspection inspection = dsf::InspectDsf(source);
+    EXPECT_EQ(inspection.channels, layout.channels);
+    EXPECT_EQ(inspection.sampleCount, layout.sampleCount);
+    EXPECT_EQ(inspection.paddingBytes, layout.paddingBytes);
+
+    const dsf::ConversionOutcome outcome =
+        dsf::SilenceTail(source, out, prompts, dsf::SilenceMode::kPaddingOnly);
+    ASSERT_TRUE(outcome.Converted());
+    EXPECT_EQ(outcome.output, out / "t_Hushtail.dsf");
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(dsftest::ReadFile(outcome.output), PaddingSilenced(content, layout));
+    EXPECT_EQ(dsftest::ReadFile(source), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PaddingOnlyTest, testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fixtures must hold zero bytes inside the audio, or "nothing else changes" says little.
+TEST(PaddingOnlyFixture, AudioHoldsZeroBytesOfItsOwn) {
+    const Bytes data = dsftest::BlockedSampleData(2, kBlock, kBlock + 1, 2);
+    EXPECT_GT(std::count(data.begin(), data.begin() + kBlock, 0), 0);
+}
+
+// Why the mode exists: the 8192-byte window covers only the last two channels' last blocks.
+TEST(PaddingOnlyMotivation, TheWindowLeavesTheFirstChannelsPaddingOfASixChannelFile) {
+    const Layout layout = kLayouts[3];
+    const Bytes content = dsftest::BuildDsf(FixtureOf(layout));
+    dsftest::TempDir dir;
+    dsftest::WriteFile(dir / "t.dsf", content);
+    dsftest::RecordingPrompts prompts;
+
+    const auto outcome = dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts);
+    ASSERT_TRUE(outcome.Converted());
+    const Bytes copy = dsftest::ReadFile(outcome.output);
+    const std::uint64_t firstChannelsLastBlock = dsftest::kSampleDataOffset + 6 * kBlock;
+    EXPECT_EQ(copy[firstChannelsLastBlock + kBlock - 1], 0);
+    EXPECT_EQ(copy.back(), dsf::kSilenceByte);
+}
+
+struct Disagreement {
+    const char* name;
+    DsfFixture fixture;
+    dsf::LayoutProblem problem;
+};
+
+void PrintTo(const Disagreement& disagreement, std::ostream* out) {
+    *out << disagreement.name;
+}
+
+DsfFixture Stereo(std::uint64_t audioBytes) {
+    const std::uint64_t groups = (audioBytes + kBlock - 1) / kBlock;
+    return FixtureOf({"", 2, 1, kBlock, audioBytes, audioBytes * 8, groups, 0});
+}
+
+template <typename Change>
+DsfFixture Changed(DsfFixture fixture, Change change) {
+    change(fixture);
+    return fixture;
+}
+
+const std::vector<Disagreement> kDisagreements = {
+    {"NoChannels", Changed(Stereo(100), [](DsfFixture& f) { f.channels = 0; }),
+     dsf::LayoutProblem::kChannelCount},
+    {"SevenChannels", Changed(Stereo(100), [](DsfFixture& f) { f.channels = 7; }),
+     dsf::LayoutProblem::kChannelCount},
+    {"TwoBitsPerSample", Changed(Stereo(100), [](DsfFixture& f) { f.bitsPerSample = 2; }),
+     dsf::LayoutProblem::kBitsPerSample},
+    {"NoBlockSize", Changed(Stereo(100), [](DsfFixture& f) { f.blockSize = 0; }),
+     dsf::LayoutProblem::kBlockSize},
+    {"PartialGroup",
+     Changed(Stereo(100), [](DsfFixture& f) { f.sampleData.resize(f.sampleData.size() + 100); }),
+     dsf::LayoutProblem::kPartialGroup},
+    {"MoreSamplesThanBlocks",
+     Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.sampleCount = (2 * kBlock + 1) * 8; }),
+     dsf::LayoutProblem::kSampleCount},
+    // The samples end with the first group: the second group is all padding.
+    {"FewerSamplesThanBlocks",
+     Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.sampleCount = kBlock * 8; }),
+     dsf::LayoutProblem::kSampleCount},
+    // Bits per sample of 8 turn the sample count into bytes: 8 times too many.
+    {"SampleCountInBitsAt8Bits",
+     Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.bitsPerSample = 8; }),
+     dsf::LayoutProblem::kSampleCount},
+};
+
+class PaddingOnlyRefusalTest : public testing::TestWithParam<Disagreement> {};
+
+TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
+    const Disagreement& disagreement = GetParam();
+    dsftest::TempDir dir;
+    const Bytes content = dsftest::BuildDsf(disagreement.fixture);
+    dsftest::WriteFile(dir / "t.dsf", content);
+    fs::create_directory(dir / "out");
+    dsftest::RecordingPrompts prompts;
+
+    const auto outcome =
+        dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(outcome.stage, dsf::FailureStage::kWrite);
+    EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
+    EXPECT_EQ(outcome.layoutProblem, disagreement.problem);
+    const std::string output = (dir / "out" / "t_Hushtail.dsf").string();
+    EXPECT_EQ(prompts.messages, std::vector<dsftest::Shown>({{output + "に書き込めませんでした",
+                                                              "DSFファイル書き込み失敗"}}));
+    EXPECT_TRUE(dsftest::Entries(dir / "out").empty());
+    EXPECT_EQ(dsftest::ReadFile(dir / "t.dsf"), content);
+    // The default mode does not depend on these fields.
+    EXPECT_TRUE(dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts).Converted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Disagreements, PaddingOnlyRefusalTest, testing::ValuesIn(kDisagreements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -17,6 +17,19 @@ void Append(Bytes& out, const char* text) {
     }
 }
 
+// The format's channel type for a channel count: mono, stereo, 3 channels, quad, 5 channels
+// (type 6) and 5.1 (type 7). Decoders check that the two agree.
+std::uint32_t ChannelTypeOf(std::uint32_t channels) {
+    switch (channels) {
+        case 5:
+            return 6;
+        case 6:
+            return 7;
+        default:
+            return channels;
+    }
+}
+
 template <typename Unsigned>
 void AppendLittleEndian(Bytes& out, Unsigned value) {
     for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
@@ -45,7 +58,7 @@ Bytes BuildDsf(const DsfFixture& fixture) {
     AppendLittleEndian<std::uint64_t>(out, kFmtChunkSize);
     AppendLittleEndian<std::uint32_t>(out, 1);                              // format version
     AppendLittleEndian<std::uint32_t>(out, 0);                              // DSD raw
-    AppendLittleEndian<std::uint32_t>(out, fixture.channels == 1 ? 1 : 2);  // channel type
+    AppendLittleEndian<std::uint32_t>(out, ChannelTypeOf(fixture.channels));
     AppendLittleEndian<std::uint32_t>(out, fixture.channels);
     AppendLittleEndian<std::uint32_t>(out, fixture.sampleRate);
     AppendLittleEndian<std::uint32_t>(out, fixture.bitsPerSample);

@@ -1,0 +1,160 @@
+// Padding-only copies checked with a DSF decoder nobody here wrote: FFmpeg trims playback to
+// the sample count, so the padding is never heard and source and copy must decode to the
+// same audio. Skips when ffmpeg is not installed (the set-up installs it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsf_writer.h"
+#include "recording_prompts.h"
+#include "tail_silencer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dsftest::Bytes;
+
+bool HaveFfmpeg() {
+    static const bool found = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+    return found;
+}
+
+// A path as one word for the shell.
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (const char c : path.string()) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The decoded audio as 32-bit float samples, or nothing when ffmpeg refuses the file.
+std::optional<Bytes> Decode(const fs::path& dsf, const fs::path& pcm) {
+    const std::string command = "ffmpeg -nostdin -v error -y -i " + Quoted(dsf) + " -f f32le " +
+                                Quoted(pcm) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return dsftest::ReadFile(pcm);
+}
+
+struct Track {
+    const char* name;
+    std::uint32_t channels;
+    std::uint32_t bitsPerSample;
+    std::uint64_t audioBytes;  // per channel
+};
+
+void PrintTo(const Track& track, std::ostream* out) {
+    *out << track.name;
+}
+
+constexpr std::uint32_t kBlock = 4096;
+
+Bytes BuildTrack(const Track& track) {
+    dsftest::DsfFixture fixture;
+    fixture.channels = track.channels;
+    fixture.bitsPerSample = track.bitsPerSample;
+    fixture.sampleCount = track.bitsPerSample == 8 ? track.audioBytes : track.audioBytes * 8 - 3;
+    const std::uint64_t groups = (track.audioBytes + kBlock - 1) / kBlock;
+    fixture.sampleData =
+        dsftest::BlockedSampleData(track.channels, kBlock, track.audioBytes, groups);
+    return dsftest::BuildDsf(fixture);
+}
+
+class DecoderCheckTest : public testing::TestWithParam<Track> {
+  protected:
+    void SetUp() override {
+        if (!HaveFfmpeg()) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+    }
+
+    // Converts in padding-only mode and decodes source and copy.
+    void ExpectSameAudio(const fs::path& source) {
+        dsftest::RecordingPrompts prompts;
+        const dsf::ConversionOutcome outcome =
+            dsf::SilenceTail(source, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+        ASSERT_TRUE(outcome.Converted());
+        ASSERT_NE(dsftest::ReadFile(outcome.output), dsftest::ReadFile(source))
+            << "no padding was silenced: the check would prove nothing";
+
+        const std::optional<Bytes> before = Decode(source, dir / "source.pcm");
+        const std::optional<Bytes> after = Decode(outcome.output, dir / "copy.pcm");
+        ASSERT_TRUE(before && after) << "ffmpeg could not decode the files";
+        EXPECT_FALSE(before->empty());
+        EXPECT_TRUE(*before == *after) << "the copy decodes to other audio than the source";
+    }
+
+    dsftest::TempDir dir;
+};
+
+const Track kTracks[] = {
+    {"Mono", 1, 1, kBlock + 700},
+    {"Stereo", 2, 1, 3 * kBlock + 1},
+    {"SixChannels", 6, 1, kBlock + 2000},
+    {"Stereo8Bit", 2, 8, kBlock + 123},
+};
+
+TEST_P(DecoderCheckTest, PaddingOnlyCopyDecodesToTheSameAudio) {
+    const fs::path source = dir / "t.dsf";
+    dsftest::WriteFile(source, BuildTrack(GetParam()));
+    ExpectSameAudio(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, DecoderCheckTest, testing::ValuesIn(kTracks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same comparison notices a single changed byte of audio, so a match above means
+// something.
+TEST(DecoderCheck, ChangedAudioDecodesDifferently) {
+    if (!HaveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    dsftest::TempDir dir;
+    const Bytes original = BuildTrack(kTracks[1]);
+    Bytes changed = original;
+    // A byte of the first channel's audio, in its last whole block.
+    changed[dsftest::kSampleDataOffset + 2 * 2 * kBlock + 100] ^= 0xFF;
+    dsftest::WriteFile(dir / "a.dsf", original);
+    dsftest::WriteFile(dir / "b.dsf", changed);
+    const std::optional<Bytes> a = Decode(dir / "a.dsf", dir / "a.pcm");
+    const std::optional<Bytes> b = Decode(dir / "b.dsf", dir / "b.pcm");
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(*a == *b);
+}
+
+// The files written by other programs whose padding holds zeros.
+TEST(DecoderCheck, RealFilesDecodeToTheSameAudio) {
+    if (!HaveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const fs::path folder = HUSHTAIL_REAL_DATA_DIR;
+    int checked = 0;
+    for (const char* name :
+         {"dsd2dxd-test_1kHz_mono_128.dsf", "dsd2dxd-test_1kHz_stereo_128.dsf",
+          "dsd2dxd-test_pinknoise_mono_128.dsf", "dsd2dxd-test_pinknoise_stereo_128.dsf"}) {
+        if (!fs::exists(folder / name)) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        dsftest::TempDir dir;
+        dsftest::RecordingPrompts prompts;
+        const auto outcome =
+            dsf::SilenceTail(folder / name, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+        ASSERT_TRUE(outcome.Converted());
+        const auto before = Decode(folder / name, dir / "source.pcm");
+        const auto after = Decode(outcome.output, dir / "copy.pcm");
+        ASSERT_TRUE(before && after);
+        EXPECT_TRUE(*before == *after);
+        ++checked;
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "no files in " << folder;
+    }
+}
+
+}  // namespace

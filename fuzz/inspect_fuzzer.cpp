@@ -66,6 +66,27 @@ void CheckAgainstModel(const dsf::DsfFileInfo& info, const std::uint8_t* data, s
     HUSHFUZZ_CHECK(info.id3Tag == Verdict(id3), "ID3 " + info.id3Tag);
 }
 
+// The typed result behind the texts: a reason exactly when rejected, and one that fits what
+// was read; layout facts only where the file holds them.
+void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info) {
+    HUSHFUZZ_CHECK(inspection.IsAccepted() == info.IsAccepted(), "typed and text verdicts differ");
+    if (inspection.rejection == dsf::RejectReason::kSampleRate) {
+        HUSHFUZZ_CHECK(inspection.sampleRate && !IsTableRate(*inspection.sampleRate),
+                       "rejected for a rate from the table, or none");
+    }
+    if (inspection.sampleRate && IsTableRate(*inspection.sampleRate)) {
+        HUSHFUZZ_CHECK(inspection.rejection != dsf::RejectReason::kSampleRate,
+                       "rejected for a rate from the table");
+    }
+    HUSHFUZZ_CHECK(inspection.rejection != dsf::RejectReason::kExtension &&
+                       inspection.rejection != dsf::RejectReason::kUnreadable,
+                   "a readable x.dsf rejected by name or as unreadable");
+    HUSHFUZZ_CHECK(!inspection.paddingBytes || inspection.channels,
+                   "padding without the layout fields");
+    HUSHFUZZ_CHECK(dsf::ListTextsOf(inspection).sampleRate == info.sampleRate,
+                   "texts made twice differ");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CheckShape(info, path);
     CheckAgainstModel(info, data, size);
+    CheckTyped(dsf::InspectDsf(path), info);
     // Inspection only reads.
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(path), data, size),
                    "the file was changed");

@@ -109,6 +109,20 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     add("chunk-size-huge", WithChunkSize(std::numeric_limits<std::uint64_t>::max(), 500));
     add("chunk-size-one-past-end", WithChunkSize(12 + 501, 500));
     add("chunk-size-short-of-end", WithChunkSize(12 + 300, 500));
+    // Files whose layout fields add up, for the padding-only mode: small blocks keep them
+    // small enough for the fuzzer to change every byte.
+    for (const std::uint32_t channels : {1u, 2u, 6u}) {
+        for (const std::uint32_t bits : {1u, 8u}) {
+            DsfFixture fixture;
+            fixture.channels = channels;
+            fixture.bitsPerSample = bits;
+            fixture.blockSize = 16;
+            fixture.sampleCount = bits == 8 ? 37 : 37 * 8 - 3;
+            fixture.sampleData = dsftest::BlockedSampleData(channels, 16, 37, 3);
+            add("blocks-" + std::to_string(channels) + "ch-" + std::to_string(bits) + "bit",
+                BuildDsf(fixture));
+        }
+    }
     add("wav-like", WavLike());
     add("empty", Bytes{});
     return seeds;

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     const std::uint64_t sampleBytes = std::strtoull(argv[2], nullptr, 10) << 20;
     dsftest::DsfFixture header;
     header.dataChunkSize = 12 + sampleBytes;
+    // Stereo in 4096-byte blocks, each channel's audio ending 1500 bytes short of its last
+    // block: a layout the padding-only mode accepts.
+    header.sampleCount = (sampleBytes / 2 - 1500) * 8;
     const dsftest::Bytes head = dsftest::BuildDsf(header);
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "natural_order.h"
@@ -52,6 +53,30 @@ void FileIntake::AddFolder(const fs::path& folder) {
     }
 }
 
+namespace {
+
+// The entries of a folder in the order a file manager shows them by name. The disk returns
+// them in whatever order it stores them (hash order on ext4), and an album should come in as
+// its track numbers read. Entries that cannot be read are passed over.
+std::vector<fs::directory_entry> EntriesByName(const fs::path& folder) {
+    std::vector<std::pair<std::string, fs::directory_entry>> named;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+        named.emplace_back(PathText(entries->path().filename()), *entries);
+    }
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
+    std::vector<fs::directory_entry> sorted;
+    sorted.reserve(named.size());
+    for (auto& [name, entry] : named) {
+        sorted.push_back(std::move(entry));
+    }
+    return sorted;
+}
+
+}  // namespace
+
 void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
     std::error_code error;
     // A folder reached again through a symlink has the same canonical path.
@@ -59,26 +84,12 @@ void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
     if (error || !search.entered.insert(identity).second) {
         return;
     }
-    // The disk returns entries in whatever order it stores them (hash order on ext4); rows
-    // should come in the order a file manager shows the folder, with each subfolder searched
-    // where its name falls among the files.
-    struct Named {
-        std::string name;
-        fs::directory_entry entry;
-    };
-    std::vector<Named> named;
-    fs::directory_iterator entries(folder, error);
-    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-        named.push_back({PathText(entries->path().filename()), *entries});
-    }
-    std::sort(named.begin(), named.end(),
-              [](const Named& a, const Named& b) { return NaturalLess(a.name, b.name); });
-    for (const Named& item : named) {
+    for (const fs::directory_entry& entry : EntriesByName(folder)) {
         // The path as the user reached it, not the canonical one.
-        const fs::path path = folder / item.entry.path().filename();
+        const fs::path path = folder / entry.path().filename();
         std::error_code typeError;
-        if (item.entry.is_directory(typeError)) {
-            if (!LeadsAbove(item.entry, search)) {
+        if (entry.is_directory(typeError)) {
+            if (!LeadsAbove(entry, search)) {
                 SearchFolder(path, search);
             }
         } else if (IsFolderCandidate(path)) {

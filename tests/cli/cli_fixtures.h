@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,8 +50,118 @@ inline dsftest::Bytes WriteTrack(const fs::path& path, std::size_t sampleBytes,
     return WriteBytes(path, dsftest::BuildDsf(fixture));
 }
 
+// A track laid out as DSF stores it: groups of one block per channel, each channel holding
+// audioBytes of audio and then zero padding up to the end of its last block. The fmt fields
+// agree with the data, at 8 samples a byte.
+struct BlockedTrack {
+    std::uint32_t channels = 2;
+    std::uint32_t blockSize = 4096;
+    std::uint64_t audioBytes = 0;  // per channel
+    std::uint64_t groups = 1;
+
+    std::uint64_t SampleBytes() const { return groups * channels * blockSize; }
+    std::uint64_t PaddingBytes() const { return groups * blockSize - audioBytes; }
+    // File offsets of the padding of a channel (0-based): [PaddingBegin, PaddingEnd).
+    std::size_t PaddingEnd(std::uint32_t channel) const {
+        return dsftest::kSampleDataOffset + ((groups - 1) * channels + channel + 1) * blockSize;
+    }
+    std::size_t PaddingBegin(std::uint32_t channel) const {
+        return PaddingEnd(channel) - PaddingBytes();
+    }
+
+    dsftest::DsfFixture Fixture() const {
+        dsftest::DsfFixture fixture;
+        fixture.channels = channels;
+        fixture.blockSize = blockSize;
+        fixture.sampleCount = audioBytes * 8;
+        fixture.sampleData = dsftest::BlockedSampleData(channels, blockSize, audioBytes, groups);
+        fixture.trailer = dsftest::Id3Trailer();
+        return fixture;
+    }
+};
+
+// What the --padding-only copy of a file of the track must hold: the zeros in the padding
+// of every channel are 0x69, every other byte is kept.
+inline dsftest::Bytes PaddingSilenced(dsftest::Bytes file, const BlockedTrack& track) {
+    for (std::uint32_t channel = 0; channel < track.channels; ++channel) {
+        std::replace(file.begin() + static_cast<std::ptrdiff_t>(track.PaddingBegin(channel)),
+                     file.begin() + static_cast<std::ptrdiff_t>(track.PaddingEnd(channel)),
+                     std::uint8_t{0}, std::uint8_t{0x69});
+    }
+    return file;
+}
+
+// The messages of a refused candidate or a failed copy: the path, then the phrase.
 inline std::string NotDsf(const fs::path& path) {
     return path.string() + "はDSFファイルではありません";
+}
+
+inline std::string CannotRead(const fs::path& path) {
+    return path.string() + "を読み込めませんでした";
+}
+
+inline std::string CannotWrite(const fs::path& path) {
+    return path.string() + "に書き込めませんでした";
+}
+
+// The reasons that follow the messages.
+inline const std::string kWrongExtension = "the extension is not .dsf or .DSF";
+inline const std::string kNoSuchFile = "No such file or directory";
+inline const std::string kNotRegular = "not a regular file";
+inline const std::string kNoChunks = "no DSF fmt and data chunks";
+inline const std::string kCutShort = "the file is cut short";
+
+inline std::string UnsupportedRate(std::uint32_t rate) {
+    return "unsupported sampling rate " + std::to_string(rate) + " Hz";
+}
+
+// A line of standard error: a message and its reason.
+inline std::string Line(const std::string& message, const std::string& reason) {
+    return message + ": " + reason + "\n";
+}
+
+// What inspect --json says of a candidate that has no facts to tell: one refused before its
+// content was read, or one that is not a DSF file at all.
+inline nlohmann::json RefusedInfo(const fs::path& path, const std::string& name,
+                                  const std::string& reason) {
+    return {{"path", path.string()},  {"name", name},          {"accepted", false},
+            {"reason", reason},       {"sampleRate", nullptr}, {"zeroFill", nullptr},
+            {"id3Tag", nullptr},      {"channels", nullptr},   {"sampleCount", nullptr},
+            {"paddingBytes", nullptr}};
+}
+
+// What inspect --json says of an accepted stereo track from WriteTrack (an ID3 tag follows
+// its data) or BuildDsf: 8 samples a byte, and sampleBytes that are not a whole number of
+// 4096-byte blocks per channel, so the padding cannot be told.
+inline nlohmann::json TrackInfo(const std::string& path, const std::string& name,
+                                std::size_t sampleBytes, bool zeroFill, bool id3Tag,
+                                std::uint32_t sampleRate = 2822400) {
+    return {{"path", path},
+            {"name", name},
+            {"accepted", true},
+            {"reason", nullptr},
+            {"sampleRate", sampleRate},
+            {"zeroFill", zeroFill},
+            {"id3Tag", id3Tag},
+            {"channels", 2},
+            {"sampleCount", sampleBytes / 2 * 8},
+            {"paddingBytes", nullptr}};
+}
+
+// What convert --json says of one candidate.
+inline nlohmann::json Converted(const std::string& source, const std::string& output,
+                                const std::string& mode = "window") {
+    return {{"source", source}, {"output", output},   {"converted", true},
+            {"mode", mode},     {"message", nullptr}, {"reason", nullptr}};
+}
+
+// Refused, failed (with message and reason), or declined (with neither).
+inline nlohmann::json NotConverted(const std::string& source,
+                                   const nlohmann::json& message = nullptr,
+                                   const nlohmann::json& reason = nullptr,
+                                   const std::string& mode = "window") {
+    return {{"source", source}, {"output", nullptr},  {"converted", false},
+            {"mode", mode},     {"message", message}, {"reason", reason}};
 }
 
 // The objects of a JSON array report, by the value of their field key.

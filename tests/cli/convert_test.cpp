@@ -9,14 +9,6 @@ namespace {
 
 using nlohmann::json;
 
-json Outcome(const fs::path& source, const std::string& output, bool converted,
-             const std::string& message) {
-    return {{"source", source.string()},
-            {"output", output},
-            {"converted", converted},
-            {"message", message}};
-}
-
 class ConvertTest : public testing::Test {
   protected:
     static constexpr std::size_t kSampleBytes = 20000;
@@ -36,7 +28,7 @@ TEST_F(ConvertTest, WritesTheSilencedCopyAndLeavesTheSourceAlone) {
     EXPECT_EQ(result.exitStatus, 0);
     // No progress line, no question, no message: standard error is not a terminal.
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out), json::array({Outcome(source, copy.string(), true, "")}));
+    EXPECT_EQ(json::parse(result.out), json::array({Converted(source, copy.string())}));
     EXPECT_EQ(dsftest::ReadFile(copy), expected);
     EXPECT_EQ(dsftest::ReadFile(source), original);
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
@@ -63,8 +55,9 @@ TEST_F(ConvertTest, ExistingCopyIsReplacedOnlyWithYes) {
 
         EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
         EXPECT_EQ(result.err, "");
-        const std::string output = c.replaced ? copy.string() : "";
-        EXPECT_EQ(json::parse(result.out), json::array({Outcome(source, output, c.replaced, "")}));
+        // Keeping the copy is no failure: there is no message and no reason.
+        const json outcome = c.replaced ? Converted(source, copy.string()) : NotConverted(source);
+        EXPECT_EQ(json::parse(result.out), json::array({outcome}));
         EXPECT_EQ(dsftest::ReadFile(copy), c.replaced ? expected : earlier);
     }
 }
@@ -90,11 +83,12 @@ TEST_F(ConvertTest, RefusedCandidatesAreReportedAndTheRestConverted) {
                                      text.string(), source.string(), missing.string()});
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, NotDsf(text) + "\n" + NotDsf(missing) + "\n");
+    EXPECT_EQ(result.err,
+              Line(NotDsf(text), kWrongExtension) + Line(CannotRead(missing), kNoSuchFile));
     EXPECT_EQ(json::parse(result.out), json::array({
-                                           Outcome(text, "", false, NotDsf(text)),
-                                           Outcome(source, copy.string(), true, ""),
-                                           Outcome(missing, "", false, NotDsf(missing)),
+                                           NotConverted(text, NotDsf(text), kWrongExtension),
+                                           Converted(source, copy.string()),
+                                           NotConverted(missing, CannotRead(missing), kNoSuchFile),
                                        }));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
 }
@@ -111,7 +105,7 @@ TEST_F(ConvertTest, PlainOutputListsOnlyTheCopiesMade) {
     const fs::path secondCopy = outDir / "b_Hushtail.DSF";
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, copy.string() + "\n" + secondCopy.string() + "\n");
-    EXPECT_EQ(result.err, NotDsf(refused) + "\n");
+    EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension));
     EXPECT_EQ(dsftest::ReadFile(secondCopy), dsftest::Silenced(secondOriginal, 5000));
 }
 
@@ -123,22 +117,29 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     WriteBytes(occupied, {'f'});
     fs::create_directories(copy);  // a folder under the output name of the first source only
 
-    const std::string cannotRead = source.string() + "を読み込めませんでした";
-    const std::string otherCannotRead = other.string() + "を読み込めませんでした";
-    const std::string cannotWrite = copy.string() + "に書き込めませんでした";
+    const fs::path absent = work / "absent/out";  // a folder whose parent is missing too
+    const std::string cannotRead = CannotRead(source);
+    const std::string otherCannotRead = CannotRead(other);
+    const std::string cannotWrite = CannotWrite(copy);
+    const std::string notAFolder = "Not a directory";
+    const std::string cannotCreate =
+        "cannot create the output folder " + absent.string() + ": " + kNoSuchFile;
     struct Case {
         fs::path outputDir;
         std::string err;
         json report;
     };
-    // Each file's outcome carries only the message shown for that file.
+    // Each file's outcome carries only the message shown for that file, and why.
     const Case cases[] = {
-        {occupied, cannotRead + "\n" + otherCannotRead + "\n",
-         json::array(
-             {Outcome(source, "", false, cannotRead), Outcome(other, "", false, otherCannotRead)})},
-        {outDir, cannotWrite + "\n",
-         json::array({Outcome(source, "", false, cannotWrite),
-                      Outcome(other, otherCopy.string(), true, "")})},
+        {occupied, Line(cannotRead, notAFolder) + Line(otherCannotRead, notAFolder),
+         json::array({NotConverted(source, cannotRead, notAFolder),
+                      NotConverted(other, otherCannotRead, notAFolder)})},
+        {outDir, Line(cannotWrite, "Is a directory"),
+         json::array({NotConverted(source, cannotWrite, "Is a directory"),
+                      Converted(other, otherCopy.string())})},
+        {absent, Line(cannotRead, cannotCreate) + Line(otherCannotRead, cannotCreate),
+         json::array({NotConverted(source, cannotRead, cannotCreate),
+                      NotConverted(other, otherCannotRead, cannotCreate)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputDir);
@@ -151,9 +152,131 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     }
     // Nothing half-made is left behind, and nothing that stood there was touched.
     EXPECT_EQ(dsftest::ReadFile(occupied), dsftest::Bytes{'f'});
+    EXPECT_FALSE(fs::exists(work / "absent"));
     EXPECT_EQ(FilesIn(outDir), (std::vector<fs::path>{copy, otherCopy}));
     EXPECT_TRUE(fs::is_empty(copy));
     EXPECT_EQ(dsftest::ReadFile(source), original);
+}
+
+// The note on standard error for a file whose padding the window cannot all reach, less the
+// source path and its channel count.
+constexpr std::string_view kUncoveredNote =
+    " channels; the padding of the first channels lies outside the last 8192 bytes of sample "
+    "data and was left as it is (--padding-only silences the padding of every channel)\n";
+
+std::string UncoveredNote(const fs::path& source, std::uint32_t channels) {
+    return source.string() + ": " + std::to_string(channels) + std::string(kUncoveredNote);
+}
+
+class PaddingOnlyTest : public testing::Test {
+  protected:
+    RunResult Convert(std::vector<std::string> flags) const {
+        std::vector<std::string> args = {"convert", "--json", "--output-dir", outDir.string()};
+        args.insert(args.end(), flags.begin(), flags.end());
+        args.push_back(source.string());
+        return RunCli(args);
+    }
+
+    // Six channels of 4096-byte blocks in two groups: 5000 bytes of audio leave 3192 bytes of
+    // padding at the end of each channel's second block. The last 8192 bytes reach the last
+    // two channels only.
+    const BlockedTrack track{6, 4096, 5000, 2};
+    Workspace work;
+    const fs::path source = work / "album/six.dsf";
+    const dsftest::Bytes original = WriteBytes(source, dsftest::BuildDsf(track.Fixture()));
+    const fs::path outDir = work / "out";
+    const fs::path copy = outDir / "six_Hushtail.dsf";
+};
+
+TEST_F(PaddingOnlyTest, SilencesThePaddingOfEveryChannelAndNothingElse) {
+    const dsftest::Bytes expected = PaddingSilenced(original, track);
+    // The audio in the window holds zeros too, which the default mode would change.
+    ASSERT_NE(dsftest::Silenced(original, track.SampleBytes()), expected);
+
+    const RunResult result = Convert({"--padding-only"});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(json::parse(result.out),
+              json::array({Converted(source, copy.string(), "padding-only")}));
+    EXPECT_EQ(dsftest::ReadFile(copy), expected);
+    EXPECT_EQ(dsftest::ReadFile(source), original);
+}
+
+TEST_F(PaddingOnlyTest, DefaultModeLeavesTheFirstChannelsAloneAndSaysSo) {
+    const RunResult result = Convert({});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, UncoveredNote(source, 6));
+    EXPECT_EQ(json::parse(result.out), json::array({Converted(source, copy.string())}));
+    const dsftest::Bytes converted = dsftest::ReadFile(copy);
+    EXPECT_EQ(converted, dsftest::Silenced(original, track.SampleBytes()));
+    ASSERT_EQ(converted.size(), original.size());
+    for (std::uint32_t channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_TRUE(std::all_of(
+            converted.begin() + static_cast<std::ptrdiff_t>(track.PaddingBegin(channel)),
+            converted.begin() + static_cast<std::ptrdiff_t>(track.PaddingEnd(channel)),
+            [](std::uint8_t byte) { return byte == 0; }));
+    }
+}
+
+TEST_F(PaddingOnlyTest, NoteOnlyWhenTheWindowMissesChannels) {
+    for (const std::uint32_t channels : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(channels);
+        const BlockedTrack other{channels, 4096, 5000, 2};
+        const fs::path file = work / ("album/" + std::to_string(channels) + ".dsf");
+        WriteBytes(file, dsftest::BuildDsf(other.Fixture()));
+
+        const RunResult result =
+            RunCli({"convert", "--output-dir", outDir.string(), file.string()});
+
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, channels > 2 ? UncoveredNote(file, channels) : "");
+        EXPECT_EQ(result.out,
+                  (outDir / (std::to_string(channels) + "_Hushtail.dsf")).string() + "\n");
+    }
+}
+
+// A track whose fmt fields are changed so that they no longer describe its sample data.
+struct LayoutCase {
+    std::string label;
+    void (*change)(dsftest::DsfFixture&);
+    std::string reason;
+};
+
+TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
+    const LayoutCase cases[] = {
+        {"samples past the last block",
+         [](dsftest::DsfFixture& f) { f.sampleCount = (5000 + 4096) * 8; },
+         "the sample count does not end in the last block of each channel"},
+        {"samples ending before the last group",
+         [](dsftest::DsfFixture& f) { f.sampleCount = 100 * 8; },
+         "the sample count does not end in the last block of each channel"},
+        {"sample data ending inside a block",
+         [](dsftest::DsfFixture& f) { f.sampleData.resize(f.sampleData.size() - 100); },
+         "the sample data is not a whole number of blocks for every channel"},
+        {"seven channels", [](dsftest::DsfFixture& f) { f.channels = 7; },
+         "the channel count is not 1 to 6"},
+        {"four bits per sample", [](dsftest::DsfFixture& f) { f.bitsPerSample = 4; },
+         "the bits per sample are neither 1 nor 8"},
+        {"no block size", [](dsftest::DsfFixture& f) { f.blockSize = 0; }, "the block size is 0"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        dsftest::DsfFixture fixture = track.Fixture();
+        c.change(fixture);
+        const dsftest::Bytes changed = WriteBytes(source, dsftest::BuildDsf(fixture));
+
+        const RunResult result = Convert({"--yes", "--padding-only"});
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, Line(CannotWrite(copy), c.reason));
+        EXPECT_EQ(json::parse(result.out),
+                  json::array({NotConverted(source, CannotWrite(copy), c.reason, "padding-only")}));
+        EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});
+        EXPECT_EQ(dsftest::ReadFile(source), changed);
+    }
 }
 
 }  // namespace

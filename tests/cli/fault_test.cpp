@@ -22,22 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kCannotRead = "を読み込めませんでした";
-constexpr std::string_view kCannotWrite = "に書き込めませんでした";
-
-json Outcome(const std::string& source, const std::string& output, bool converted,
-             const std::string& message) {
-    return {{"source", source}, {"output", output}, {"converted", converted}, {"message", message}};
-}
-
-std::string CannotRead(const fs::path& source) {
-    return source.string() + std::string(kCannotRead);
-}
-
-std::string CannotWrite(const fs::path& output) {
-    return output.string() + std::string(kCannotWrite);
-}
-
 // The name the tool gives a copy while it is being made.
 bool IsTemporary(const fs::path& path) {
     static const std::regex kName(R"(\.hushtail-[0-9a-f]{16}\.tmp)");
@@ -54,13 +38,13 @@ std::vector<fs::path> TemporariesIn(const fs::path& folder) {
     return found;
 }
 
-// What a failed conversion of one source reports: exit status 1, the message on standard
-// error and in the JSON outcome, and no output path.
+// What a failed conversion of one source reports: exit status 1, the message and its reason
+// on standard error and in the JSON outcome, and no output path.
 void ExpectReportedFailure(const RunResult& result, const fs::path& source,
-                           const std::string& message) {
+                           const std::string& message, const std::string& reason) {
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, message + "\n");
-    EXPECT_EQ(json::parse(result.out), json::array({Outcome(source, "", false, message)}));
+    EXPECT_EQ(result.err, Line(message, reason));
+    EXPECT_EQ(json::parse(result.out), json::array({NotConverted(source, message, reason)}));
 }
 
 // A tmpfs mounted on a folder for the scope. Mounting needs root (and a system that lets
@@ -122,6 +106,11 @@ class FullOutputTest : public testing::TestWithParam<FullBy> {
         }
     }
 
+    // What the system says when the copy does not fit.
+    std::string NoRoom() const {
+        return GetParam() == FullBy::kTmpfs ? "No space left on device" : "File too large";
+    }
+
     RunResult Convert(const std::vector<std::string>& flags) const {
         std::vector<std::string> args = {"convert", "--json", "--output-dir", outDir.string()};
         args.insert(args.end(), flags.begin(), flags.end());
@@ -146,7 +135,7 @@ TEST_P(FullOutputTest, SourceLargerThanTheRoomLeftIsAReportedCopyFailure) {
 
     const RunResult result = Convert({});
 
-    ExpectReportedFailure(result, source, CannotRead(source));
+    ExpectReportedFailure(result, source, CannotRead(source), NoRoom());
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});  // no copy, no temporary
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }
@@ -161,7 +150,7 @@ TEST_P(FullOutputTest, EarlierCopySurvivesAReplacementThatDoesNotFit) {
 
     const RunResult result = Convert({"--yes"});
 
-    ExpectReportedFailure(result, source, CannotRead(source));
+    ExpectReportedFailure(result, source, CannotRead(source), NoRoom());
     EXPECT_EQ(dsftest::ReadFile(copy), earlier);
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(source), original);
@@ -191,22 +180,25 @@ TEST(ReadOnlyOutputTest, NothingIsWrittenAndEachCopyFailureIsReported) {
     const dsftest::Bytes earlier = dsftest::ReadFile(otherCopy);
     ASSERT_TRUE(mount.RemountReadOnly()) << std::strerror(errno);
 
+    const std::string readOnly = "Read-only file system";
     struct Case {
         const char* what;
         fs::path outputDir;
         fs::path source;
+        std::string reason;
     };
     const Case cases[] = {
-        {"copy into the read-only folder", outDir, source},
-        {"folder to be made inside it", outDir / "sub", source},
-        {"replacement of the earlier copy", outDir, other},
+        {"copy into the read-only folder", outDir, source, readOnly},
+        {"folder to be made inside it", outDir / "sub", source,
+         "cannot create the output folder " + (outDir / "sub").string() + ": " + readOnly},
+        {"replacement of the earlier copy", outDir, other, readOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult result = RunCli({"convert", "--json", "--yes", "--output-dir",
                                          c.outputDir.string(), c.source.string()});
 
-        ExpectReportedFailure(result, c.source, CannotRead(c.source));
+        ExpectReportedFailure(result, c.source, CannotRead(c.source), c.reason);
     }
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{otherCopy});
     EXPECT_EQ(dsftest::ReadFile(otherCopy), earlier);
@@ -322,8 +314,7 @@ TEST(KilledRunTest, LeavesNoPartialCopyAndTheNextRunCompletes) {
         RunCli({"convert", "--json", "--yes", "--output-dir", outDir.string(), source.string()});
 
     EXPECT_EQ(again.exitStatus, 0) << again.err;
-    EXPECT_EQ(json::parse(again.out),
-              json::array({Outcome(source.string(), copy.string(), true, "")}));
+    EXPECT_EQ(json::parse(again.out), json::array({Converted(source.string(), copy.string())}));
     EXPECT_EQ(FirstDifference(copy, expected), std::nullopt);
     EXPECT_EQ(FirstDifference(source, original), std::nullopt);
     std::vector<fs::path> left = stale;
@@ -393,9 +384,8 @@ TEST_P(AwkwardNameTest, InspectReportsTheFile) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const json expected = {{"fileName", c.shownBase}, {"sampleRate", "2822400"}, {"zeroFill", "有"},
-                           {"id3Tag", "有"},          {"filePath", shownSource}, {"status", "1"}};
-    EXPECT_EQ(json::parse(result.out), json::array({expected}));
+    EXPECT_EQ(json::parse(result.out),
+              json::array({TrackInfo(shownSource, c.shownBase, kSampleBytes, true, true)}));
 }
 
 TEST_P(AwkwardNameTest, ConvertWritesTheCopyUnderTheSourceNameBytes) {
@@ -407,7 +397,7 @@ TEST_P(AwkwardNameTest, ConvertWritesTheCopyUnderTheSourceNameBytes) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out), json::array({Outcome(shownSource, shownCopy, true, "")}));
+    EXPECT_EQ(json::parse(result.out), json::array({Converted(shownSource, shownCopy)}));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(original, kSampleBytes));
     EXPECT_EQ(dsftest::ReadFile(source), original);
@@ -431,7 +421,7 @@ TEST(OutputNameTest, NameTooLongForTheFileSystemIsAReportedWriteFailure) {
     const RunResult result =
         RunCli({"convert", "--json", "--output-dir", outDir.string(), source.string()});
 
-    ExpectReportedFailure(result, source, CannotWrite(copy));
+    ExpectReportedFailure(result, source, CannotWrite(copy), "File name too long");
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});  // the temporary went too
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }

@@ -1,5 +1,9 @@
 // dsf-hushtail-cli inspect, run end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "cli_fixtures.h"
 #include "cli_runner.h"
@@ -8,12 +12,6 @@ namespace clitest {
 namespace {
 
 using nlohmann::json;
-
-json Info(const std::string& fileName, const std::string& sampleRate, const std::string& zeroFill,
-          const std::string& id3Tag, const fs::path& filePath, const std::string& status) {
-    return {{"fileName", fileName}, {"sampleRate", sampleRate},      {"zeroFill", zeroFill},
-            {"id3Tag", id3Tag},     {"filePath", filePath.string()}, {"status", status}};
-}
 
 class InspectTest : public testing::Test {
   protected:
@@ -33,17 +31,18 @@ TEST_F(InspectTest, JsonDescribesAcceptedAndRefusedCandidatesOfAFolder) {
     const RunResult result = RunCli({"inspect", "--json", album.string()});
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, NotDsf(album / "x.dsf.bak") + "\n");
+    EXPECT_EQ(result.err, Line(NotDsf(album / "x.dsf.bak"), kWrongExtension));
     const json report = json::parse(result.out);
     ASSERT_TRUE(report.is_array());
     ASSERT_EQ(report.size(), 3u) << report.dump(2);
-    const auto byPath = ObjectsBy(report, "filePath");
+    const auto byPath = ObjectsBy(report, "path");
     EXPECT_EQ(byPath.at((album / "a.dsf").string()),
-              Info("a", "2822400", "有", "有", album / "a.dsf", "1"));
+              TrackInfo((album / "a.dsf").string(), "a", 10000, true, true));
     EXPECT_EQ(byPath.at((album / "b.dsf").string()),
-              Info("b", "5644800", "無し", "無し", album / "b.dsf", "1"));
+              TrackInfo((album / "b.dsf").string(), "b", 3000, false, false, 5644800));
+    // Refused for its name before its content was looked at.
     EXPECT_EQ(byPath.at((album / "x.dsf.bak").string()),
-              Info("x.dsf", "", "", "", album / "x.dsf.bak", "2"));
+              RefusedInfo(album / "x.dsf.bak", "x.dsf", "extension"));
 }
 
 TEST_F(InspectTest, FileNamedSeveralWaysGivesOneObject) {
@@ -59,7 +58,7 @@ TEST_F(InspectTest, FileNamedSeveralWaysGivesOneObject) {
     EXPECT_EQ(result.err, "");
     const json report = json::parse(result.out);
     ASSERT_EQ(report.size(), 1u) << report.dump(2);
-    EXPECT_EQ(report[0], Info("a", "2822400", "無し", "有", track, "1"));
+    EXPECT_EQ(report[0], TrackInfo(track.string(), "a", 9000, false, true));
 }
 
 TEST_F(InspectTest, CandidatesInArgumentOrderAndExitStatusPerRefusal) {
@@ -74,12 +73,109 @@ TEST_F(InspectTest, CandidatesInArgumentOrderAndExitStatusPerRefusal) {
         RunCli({"inspect", "--json", missing.string(), good.string(), text.string()});
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, NotDsf(missing) + "\n" + NotDsf(text) + "\n");
+    // A missing file is reported as unreadable, not as the wrong kind of file.
+    EXPECT_EQ(result.err,
+              Line(CannotRead(missing), kNoSuchFile) + Line(NotDsf(text), kWrongExtension));
     const json report = json::parse(result.out);
     ASSERT_EQ(report.size(), 3u) << report.dump(2);
-    EXPECT_EQ(report[0], Info("missing", "", "", "", missing, "2"));
-    EXPECT_EQ(report[1], Info("good", "2822400", "有", "有", good, "1"));
-    EXPECT_EQ(report[2], Info("readme", "", "", "", text, "2"));
+    EXPECT_EQ(report[0], RefusedInfo(missing, "missing", "unreadable"));
+    EXPECT_EQ(report[1], TrackInfo(good.string(), "good", 4000, true, true));
+    EXPECT_EQ(report[2], RefusedInfo(text, "readme", "extension"));
+}
+
+// The typed facts of an inspect --json object, from sampleRate to paddingBytes.
+json Facts(const json& sampleRate, const json& zeroFill, const json& id3Tag, const json& channels,
+           const json& sampleCount, const json& paddingBytes) {
+    return {{"sampleRate", sampleRate},   {"zeroFill", zeroFill},
+            {"id3Tag", id3Tag},           {"channels", channels},
+            {"sampleCount", sampleCount}, {"paddingBytes", paddingBytes}};
+}
+
+const json kNoFacts = Facts(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+enum class Made { kFile, kNothing, kFifo };
+
+struct ReasonCase {
+    std::string fileName;
+    Made made;
+    dsftest::Bytes bytes;  // the file's content when made a file
+    json reason;           // the JSON word, null when accepted
+    json facts;
+    std::string why;  // the reason on standard error, empty when accepted
+};
+
+// Three channels of 256-byte blocks in four groups; 7995 samples take 1000 bytes a channel
+// (the last byte partly), which leave 4 * 256 - 1000 = 24 bytes of padding.
+dsftest::Bytes BlockedFile() {
+    const BlockedTrack track{3, 256, 1000, 4};
+    dsftest::DsfFixture fixture = track.Fixture();
+    fixture.sampleRate = 5644800;
+    fixture.sampleCount = 7995;
+    return dsftest::BuildDsf(fixture);
+}
+
+dsftest::Bytes AtRate(std::uint32_t sampleRate) {
+    dsftest::DsfFixture fixture;
+    fixture.sampleRate = sampleRate;
+    fixture.sampleData = dsftest::SampleData(9000);
+    return dsftest::BuildDsf(fixture);
+}
+
+// The data chunk claims 9000 bytes of samples; the file ends after 1000 of them.
+dsftest::Bytes CutShort() {
+    dsftest::Bytes file = AtRate(2822400);
+    file.resize(dsftest::kSampleDataOffset + 1000);
+    return file;
+}
+
+TEST_F(InspectTest, JsonGivesTheReasonOfEachRefusalAndTypedFacts) {
+    const ReasonCase cases[] = {
+        {"blocked.dsf", Made::kFile, BlockedFile(), nullptr,
+         Facts(5644800, true, true, 3, 7995, 24), ""},
+        {"missing.dsf", Made::kNothing, {}, "unreadable", kNoFacts, kNoSuchFile},
+        // Never opened, so it cannot block the run.
+        {"pipe.dsf", Made::kFifo, {}, "unreadable", kNoFacts, kNotRegular},
+        // A good DSF file under the wrong name: its content is not looked at.
+        {"track.wav", Made::kFile, AtRate(2822400), "extension", kNoFacts, kWrongExtension},
+        {"text.dsf", Made::kFile, {'n', 'o', 't', 'e', 's'}, "not-dsf", kNoFacts, kNoChunks},
+        {"cd.dsf", Made::kFile, AtRate(44100), "sample-rate",
+         Facts(44100, nullptr, nullptr, 2, 36000, nullptr), UnsupportedRate(44100)},
+        {"cut.dsf", Made::kFile, CutShort(), "truncated",
+         Facts(2822400, nullptr, nullptr, 2, 36000, nullptr), kCutShort},
+    };
+    std::vector<std::string> args = {"inspect", "--json"};
+    json expected = json::array();
+    std::string expectedErr;
+    for (const ReasonCase& c : cases) {
+        const fs::path path = work / c.fileName;
+        if (c.made == Made::kFile) {
+            WriteBytes(path, c.bytes);
+        } else if (c.made == Made::kFifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+        }
+        args.push_back(path.string());
+        json object = {{"path", path.string()},
+                       {"name", fs::path(c.fileName).stem().string()},
+                       {"accepted", c.reason.is_null()},
+                       {"reason", c.reason}};
+        object.update(c.facts);
+        expected.push_back(object);
+        if (!c.reason.is_null()) {
+            const std::string message = c.reason == "unreadable" ? CannotRead(path) : NotDsf(path);
+            expectedErr += Line(message, c.why);
+        }
+    }
+
+    const RunResult result = RunCli(args);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, expectedErr);
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report.size(), std::size(cases)) << report.dump(2);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].fileName);
+        EXPECT_EQ(report[i], expected[i]);
+    }
 }
 
 TEST_F(InspectTest, FolderWithoutCandidatesGivesAnEmptyArray) {
@@ -116,7 +212,7 @@ TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
                                  Cell("track-01", 8, 10) + Cell("2822400", 7, 18) +
                                  Cell("無し", 4, 10) + Cell("無し", 4, 7) + track.string() + "\n";
     EXPECT_EQ(result.out, expected);
-    EXPECT_EQ(result.err, NotDsf(refused) + "\n");
+    EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension));
     EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -128,9 +224,9 @@ TEST_F(InspectTest, NameThatIsNotUtf8IsReportedWithoutFailing) {
     ASSERT_EQ(json.exitStatus, 0) << json.err;
     const nlohmann::json report = nlohmann::json::parse(json.out);
     ASSERT_EQ(report.size(), 1u);
-    EXPECT_EQ(report[0].at("fileName"), "\uFFFD\uFFFD");
-    EXPECT_EQ(report[0].at("filePath"), (work.root() / "\uFFFD\uFFFD.dsf").string());
-    EXPECT_EQ(report[0].at("status"), "1");
+    EXPECT_EQ(report[0].at("name"), "\uFFFD\uFFFD");
+    EXPECT_EQ(report[0].at("path"), (work.root() / "\uFFFD\uFFFD.dsf").string());
+    EXPECT_EQ(report[0].at("accepted"), true);
 
     // The table keeps the native bytes: pasted back into a shell, they name the file.
     const RunResult table = RunCli({"inspect", track.string()});

@@ -71,11 +71,12 @@ TEST(UsageTest, DoubleDashEndsTheOptions) {
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     const nlohmann::json report = nlohmann::json::parse(result.out);
     ASSERT_EQ(report.size(), 2u);
-    EXPECT_EQ(report[0].at("filePath"), (work / "-x.dsf").string());
-    EXPECT_EQ(report[0].at("status"), "1");
+    EXPECT_EQ(report[0].at("path"), (work / "-x.dsf").string());
+    EXPECT_EQ(report[0].at("accepted"), true);
     // Named, so a candidate; refused for its name, which is not a DSF file name.
-    EXPECT_EQ(report[1].at("filePath"), (work / "--json").string());
-    EXPECT_EQ(result.err, NotDsf(work / "--json") + "\n");
+    EXPECT_EQ(report[1].at("path"), (work / "--json").string());
+    EXPECT_EQ(report[1].at("reason"), "extension");
+    EXPECT_EQ(result.err, Line(NotDsf(work / "--json"), kWrongExtension));
 }
 
 }  // namespace

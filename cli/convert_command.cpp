@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -17,15 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Channels whose last blocks the 8192-byte window covers when blocks are 4096 bytes.
-constexpr std::uint32_t kChannelsInWindow = 2;
-
 struct Outcome {
     std::string source;
     std::optional<std::string> output;  // only when converted
     bool converted = false;
     std::optional<std::string> message;  // what the user was told about this file, if anything
     std::optional<std::string> reason;   // why it failed or was refused
+    std::uint32_t channelsMissedByWindow = 0;
 };
 
 // A relative --output-dir is taken from the current folder now, so that every reported
@@ -52,17 +51,18 @@ void ReportFailure(const Outcome& outcome, ProgressLine& progress) {
     }
 }
 
-// The window ends in the last blocks of the last two channels; with more channels, the
-// padding of the first ones stays as it was, and they can still pop.
-void WarnOfUncoveredChannels(const dsf::Inspection& inspection, ProgressLine& progress) {
-    if (inspection.channels.value_or(0) <= kChannelsInWindow) {
+// The window covers the last blocks of the last two channels (with the usual block size):
+// with more channels, the padding of the first ones stays as it was, and they can still pop.
+void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspection,
+                          ProgressLine& progress) {
+    if (outcome.channelsMissedByWindow == 0) {
         return;
     }
     progress.Clear();
-    std::cerr << dsf::PathText(inspection.path) << ": " << *inspection.channels
-              << " channels; the padding of the first channels lies outside the last 8192 bytes "
-                 "of sample data and was left as it is (--padding-only silences the padding of "
-                 "every channel)\n";
+    std::cerr << outcome.source << ": the padding of " << outcome.channelsMissedByWindow
+              << " of its " << inspection.channels.value_or(0)
+              << " channels lies outside the last 8192 bytes of sample data and was left as it "
+                 "is (--padding-only silences the padding of every channel)\n";
 }
 
 Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
@@ -77,6 +77,7 @@ Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
     }
     outcome.message = UnlessEmpty(prompts.TakeMessages());
     outcome.reason = UnlessEmpty(FailureText(result));
+    outcome.channelsMissedByWindow = result.channelsMissedByWindow;
     return outcome;
 }
 
@@ -135,9 +136,7 @@ int RunConvert(const ConvertOptions& options) {
         outcomes.push_back(Convert(inspection, outputFolder, options.mode, prompts));
         const Outcome& outcome = outcomes.back();
         ReportFailure(outcome, progress);
-        if (outcome.converted && options.mode == dsf::SilenceMode::kTailWindow) {
-            WarnOfUncoveredChannels(inspection, progress);
-        }
+        WarnOfMissedChannels(outcome, inspection, progress);
         if (outcome.converted && !options.json) {
             progress.Clear();
             std::cout << *outcome.output << '\n' << std::flush;

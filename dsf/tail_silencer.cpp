@@ -74,54 +74,92 @@ bool SilenceZerosIn(std::fstream& file, ByteRange range) {
     return true;
 }
 
-// The ranges of the copy that the mode rewrites, or why there are none to be found.
-std::optional<RewriteFailure> RangesToSilence(const ScanResult& scan, SilenceMode mode,
-                                              std::vector<ByteRange>& ranges) {
+// Window mode: the channels whose padding begins before the window, so that zeros of it
+// stay. Unknown, and taken as none, when the layout fields do not add up.
+std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t windowBegin) {
+    std::uint32_t missed = 0;
+    if (check.layout && check.layout->PaddingBytes() > 0) {
+        for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
+            missed += check.layout->PaddingBegin(channel) < windowBegin ? 1 : 0;
+        }
+    }
+    return missed;
+}
+
+// What the mode rewrites in a file: its byte ranges, or why there are none to be found.
+struct Rewrite {
+    std::vector<ByteRange> ranges;
+    std::uint32_t channelsMissed = 0;
+    std::optional<RewriteFailure> failure;
+};
+
+Rewrite PlanRewrite(const ScanResult& scan, SilenceMode mode) {
     const DataChunkLocation& data = *scan.dataChunk;
-    if (mode == SilenceMode::kTailWindow) {
-        ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
-        return std::nullopt;
-    }
     const LayoutCheck check = CheckPaddingLayout(scan.fmt, data);
-    if (!check.layout) {
-        return RewriteFailure{FailureCause::kLayout, {}, check.problem};
+    Rewrite rewrite;
+    if (mode == SilenceMode::kTailWindow) {
+        rewrite.ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
+        rewrite.channelsMissed = ChannelsMissedByWindow(check, data.WindowBegin());
+    } else if (!check.layout) {
+        rewrite.failure = RewriteFailure{FailureCause::kLayout, {}, check.problem};
+    } else {
+        for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
+            rewrite.ranges.push_back(
+                {check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
+        }
     }
-    for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-        ranges.push_back({check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
+    return rewrite;
+}
+
+// Reads the structures of the file at path; no data chunk when it cannot be read.
+ScanResult ScanFile(std::istream& file) {
+    if (!file.seekg(0, std::ios::end)) {
+        return {};
     }
-    return std::nullopt;
+    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
+    file.seekg(0);
+    ScanResult scan = ScanDsfStructure(file, fileSize);
+    file.clear();
+    return scan;
 }
 
 // Rewrites the copy at path in place: every 0x00 in the mode's ranges becomes kSilenceByte.
 // The structures are read from the copy itself, which is what gets rewritten.
-std::optional<RewriteFailure> SilenceCopy(const fs::path& path, SilenceMode mode) {
+Rewrite SilenceCopy(const fs::path& path, SilenceMode mode) {
     errno = 0;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file.seekg(0, std::ios::end)) {
-        return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+    if (!file.is_open()) {
+        return {{}, 0, RewriteFailure{FailureCause::kSystemError, StreamError(), {}}};
     }
-    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
-    file.seekg(0);
-    const ScanResult scan = ScanDsfStructure(file, fileSize);
+    const ScanResult scan = ScanFile(file);
     if (!scan.dataChunk) {
-        return RewriteFailure{FailureCause::kNoSampleData, {}, {}};
+        return {{}, 0, RewriteFailure{FailureCause::kNoSampleData, {}, {}}};
     }
-    std::vector<ByteRange> ranges;
-    if (auto failure = RangesToSilence(scan, mode, ranges)) {
-        return failure;
-    }
-    file.clear();
+    Rewrite rewrite = PlanRewrite(scan, mode);
     errno = 0;
-    for (const ByteRange& range : ranges) {
-        if (!SilenceZerosIn(file, range)) {
-            return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+    for (const ByteRange& range : rewrite.ranges) {
+        if (!rewrite.failure && !SilenceZerosIn(file, range)) {
+            rewrite.failure = RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
         }
     }
     file.close();
-    if (file.fail()) {
-        return RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+    if (!rewrite.failure && file.fail()) {
+        rewrite.failure = RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
     }
-    return std::nullopt;
+    return rewrite;
+}
+
+// Padding-only mode looks at the source first: a file whose layout fields do not add up is
+// refused before anything is asked, made or copied. The copy is checked again.
+std::optional<LayoutProblem> SourceLayoutProblem(const fs::path& source) {
+    std::ifstream file(source, std::ios::binary);
+    const ScanResult scan = ScanFile(file);
+    if (!scan.dataChunk) {
+        // Not this check's business: the copy will show it.
+        return std::nullopt;
+    }
+    const LayoutCheck check = CheckPaddingLayout(scan.fmt, *scan.dataChunk);
+    return check.layout ? std::nullopt : std::optional<LayoutProblem>(check.problem);
 }
 
 std::error_code MoveInto(const fs::path& from, const fs::path& to) {
@@ -162,6 +200,15 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     ConversionOutcome outcome;
     // One reading of the current directory for both, so they cannot disagree.
     outcome.output = folder / OutputNameFor(source);
+    if (mode == SilenceMode::kPaddingOnly) {
+        if (const std::optional<LayoutProblem> problem = SourceLayoutProblem(source)) {
+            prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
+            outcome.stage = FailureStage::kCopy;
+            outcome.cause = FailureCause::kLayout;
+            outcome.layoutProblem = *problem;
+            return outcome;
+        }
+    }
     std::error_code error;
     std::error_code folderError;
     if (!fs::exists(fs::symlink_status(folder, error))) {
@@ -186,23 +233,24 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.
-    std::optional<RewriteFailure> failure = SilenceCopy(temporary, mode);
-    if (!failure) {
+    Rewrite rewrite = SilenceCopy(temporary, mode);
+    if (!rewrite.failure) {
         if (const std::error_code moveError = MoveInto(temporary, outcome.output)) {
-            failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
+            rewrite.failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
         }
     }
-    if (failure) {
+    if (rewrite.failure) {
         fs::remove(temporary, error);
         prompts.ShowMessage(WithPath(outcome.output, kWriteFailed),
                             std::string(kWriteFailedCaption));
         outcome.stage = FailureStage::kWrite;
-        outcome.cause = failure->cause;
-        outcome.error = failure->error;
-        outcome.layoutProblem = failure->layoutProblem;
+        outcome.cause = rewrite.failure->cause;
+        outcome.error = rewrite.failure->error;
+        outcome.layoutProblem = rewrite.failure->layoutProblem;
         return outcome;
     }
     outcome.status = ConversionStatus::kConverted;
+    outcome.channelsMissedByWindow = rewrite.channelsMissed;
     return outcome;
 }
 

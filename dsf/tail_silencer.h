@@ -2,6 +2,7 @@
 // "_Hushtail" name, with every 0x00 in the last 8192 bytes of sample data made 0x69.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -52,8 +53,9 @@ enum class SilenceMode {
 
 enum class ConversionStatus { kConverted, kDeclined, kFailed };
 
-// Where a failed conversion stopped: making the copy (the message names the source), or
-// rewriting it and giving it its name (the message names the output).
+// Where a failed conversion stopped: before or while making the copy (the message names the
+// source), or rewriting it and giving it its name (the message names the output). In the
+// padding-only mode a source whose layout does not add up stops before the copy.
 enum class FailureStage { kCopy, kWrite };
 
 enum class FailureCause {
@@ -71,6 +73,10 @@ struct ConversionOutcome {
     FailureCause cause = FailureCause::kSystemError;
     std::error_code error;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
+    // A converted copy in the window mode: the channels whose padding begins before the
+    // window, so that zeros of it were left (the first channels of a file with more than two
+    // in 4096-byte blocks). 0 when the layout fields do not add up.
+    std::uint32_t channelsMissedByWindow = 0;
 
     bool Converted() const { return status == ConversionStatus::kConverted; }
 };

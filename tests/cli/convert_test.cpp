@@ -158,14 +158,12 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }
 
-// The note on standard error for a file whose padding the window cannot all reach, less the
-// source path and its channel count.
-constexpr std::string_view kUncoveredNote =
-    " channels; the padding of the first channels lies outside the last 8192 bytes of sample "
-    "data and was left as it is (--padding-only silences the padding of every channel)\n";
-
-std::string UncoveredNote(const fs::path& source, std::uint32_t channels) {
-    return source.string() + ": " + std::to_string(channels) + std::string(kUncoveredNote);
+// The note on standard error for a file whose padding the window cannot all reach.
+std::string UncoveredNote(const fs::path& source, std::uint32_t missed, std::uint32_t channels) {
+    return source.string() + ": the padding of " + std::to_string(missed) + " of its " +
+           std::to_string(channels) +
+           " channels lies outside the last 8192 bytes of sample data and was left as it is "
+           "(--padding-only silences the padding of every channel)\n";
 }
 
 class PaddingOnlyTest : public testing::Test {
@@ -207,7 +205,7 @@ TEST_F(PaddingOnlyTest, DefaultModeLeavesTheFirstChannelsAloneAndSaysSo) {
     const RunResult result = Convert({});
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, UncoveredNote(source, 6));
+    EXPECT_EQ(result.err, UncoveredNote(source, 4, 6));
     EXPECT_EQ(json::parse(result.out), json::array({Converted(source, copy.string())}));
     const dsftest::Bytes converted = dsftest::ReadFile(copy);
     EXPECT_EQ(converted, dsftest::Silenced(original, track.SampleBytes()));
@@ -221,20 +219,31 @@ TEST_F(PaddingOnlyTest, DefaultModeLeavesTheFirstChannelsAloneAndSaysSo) {
     }
 }
 
+// The note counts the channels whose padding begins before the window: with 4096-byte
+// blocks all but the last two, with other block sizes whatever the layout gives.
 TEST_F(PaddingOnlyTest, NoteOnlyWhenTheWindowMissesChannels) {
-    for (const std::uint32_t channels : {1u, 2u, 3u, 5u}) {
-        SCOPED_TRACE(channels);
-        const BlockedTrack other{channels, 4096, 5000, 2};
-        const fs::path file = work / ("album/" + std::to_string(channels) + ".dsf");
-        WriteBytes(file, dsftest::BuildDsf(other.Fixture()));
+    struct Case {
+        BlockedTrack track;
+        std::uint32_t missed;
+    };
+    const Case cases[] = {
+        {{1, 4096, 5000, 2}, 0}, {{2, 4096, 5000, 2}, 0}, {{3, 4096, 5000, 2}, 1},
+        {{5, 4096, 5000, 2}, 3}, {{3, 256, 250, 1}, 0},   {{2, 8192, 9000, 2}, 1},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.track.channels << " channels, blocks of " << c.track.blockSize);
+        const std::string name = "t" + std::to_string(++number);
+        const fs::path file = work / ("album/" + name + ".dsf");
+        WriteBytes(file, dsftest::BuildDsf(c.track.Fixture()));
 
         const RunResult result =
             RunCli({"convert", "--output-dir", outDir.string(), file.string()});
 
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.err, channels > 2 ? UncoveredNote(file, channels) : "");
-        EXPECT_EQ(result.out,
-                  (outDir / (std::to_string(channels) + "_Hushtail.dsf")).string() + "\n");
+        EXPECT_EQ(result.err, c.missed > 0 ? UncoveredNote(file, c.missed, c.track.channels) : "");
+        EXPECT_EQ(result.out, (outDir / (name + "_Hushtail.dsf")).string() + "\n");
     }
 }
 
@@ -270,11 +279,13 @@ TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
 
         const RunResult result = Convert({"--yes", "--padding-only"});
 
+        // Refused on the source's own fields, before any folder or copy is made.
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, Line(CannotWrite(copy), c.reason));
-        EXPECT_EQ(json::parse(result.out),
-                  json::array({NotConverted(source, CannotWrite(copy), c.reason, "padding-only")}));
-        EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});
+        EXPECT_EQ(result.err, Line(CannotRead(source), c.reason));
+        EXPECT_EQ(
+            json::parse(result.out),
+            json::array({NotConverted(source, CannotRead(source), c.reason, "padding-only")}));
+        EXPECT_FALSE(fs::exists(outDir));
         EXPECT_EQ(dsftest::ReadFile(source), changed);
     }
 }

@@ -131,6 +131,7 @@ TEST(PaddingOnlyMotivation, TheWindowLeavesTheFirstChannelsPaddingOfASixChannelF
 
     const auto outcome = dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts);
     ASSERT_TRUE(outcome.Converted());
+    EXPECT_EQ(outcome.channelsMissedByWindow, 4u);
     const Bytes copy = dsftest::ReadFile(outcome.output);
     const std::uint64_t firstChannelsLastBlock = dsftest::kSampleDataOffset + 6 * kBlock;
     EXPECT_EQ(copy[firstChannelsLastBlock + kBlock - 1], 0);
@@ -191,19 +192,23 @@ TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
     const Bytes content = dsftest::BuildDsf(disagreement.fixture);
     dsftest::WriteFile(dir / "t.dsf", content);
     fs::create_directory(dir / "out");
+    dsftest::WriteFile(dir / "out" / "t_Hushtail.dsf", {'e'});  // an earlier copy
     dsftest::RecordingPrompts prompts;
 
     const auto outcome =
         dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
 
+    // Refused on the source's own fields: nothing asked, nothing copied or replaced.
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
-    EXPECT_EQ(outcome.stage, dsf::FailureStage::kWrite);
+    EXPECT_EQ(outcome.stage, dsf::FailureStage::kCopy);
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
     EXPECT_EQ(outcome.layoutProblem, disagreement.problem);
-    const std::string output = (dir / "out" / "t_Hushtail.dsf").string();
-    EXPECT_EQ(prompts.messages, std::vector<dsftest::Shown>({{output + "に書き込めませんでした",
-                                                              "DSFファイル書き込み失敗"}}));
-    EXPECT_TRUE(dsftest::Entries(dir / "out").empty());
+    EXPECT_TRUE(prompts.questions.empty());
+    EXPECT_EQ(prompts.messages,
+              std::vector<dsftest::Shown>({{(dir / "t.dsf").string() + "を読み込めませんでした",
+                                            "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(dsftest::Entries(dir / "out"), std::vector<std::string>{"t_Hushtail.dsf"});
+    EXPECT_EQ(dsftest::ReadFile(dir / "out" / "t_Hushtail.dsf"), Bytes{'e'});
     EXPECT_EQ(dsftest::ReadFile(dir / "t.dsf"), content);
     // The default mode does not depend on these fields.
     EXPECT_TRUE(dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts).Converted());

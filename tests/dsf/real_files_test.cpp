@@ -110,7 +110,10 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     NoQuestions prompts;
     dsftest::TempDir out;
     const auto before = dsftest::ReadFile(source);
-    ASSERT_TRUE(dsf::SilenceTail(source, out.path(), prompts).Converted());
+    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out.path(), prompts);
+    ASSERT_TRUE(outcome.Converted());
+    // Mono and stereo: the window reaches the padding of every channel.
+    EXPECT_EQ(outcome.channelsMissedByWindow, 0u);
 
     const auto copy = dsftest::ReadFile(dsf::OutputPathFor(source, out.path()));
     EXPECT_EQ(CountSilencedBytes(before, copy), file.zerosInWindow);

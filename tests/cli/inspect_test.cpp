@@ -178,6 +178,29 @@ TEST_F(InspectTest, JsonGivesTheReasonOfEachRefusalAndTypedFacts) {
     }
 }
 
+// An album folder comes out as a file manager lists it by name, whatever order the disk
+// keeps its entries in: numbers by value, case ignored, each disc folder where it falls.
+TEST_F(InspectTest, FolderIsListedInFileManagerOrder) {
+    const fs::path album = work / "Album";
+    const std::vector<std::string> expected = {
+        "01 Intro.dsf",       "2 Theme.dsf", "Disc 2/track9.dsf", "Disc 2/track10.dsf",
+        "Disc 10/track1.dsf", "encore.dsf",  "Finale.dsf",        "track 11 (live).dsf",
+    };
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
+        WriteTrack(album / *name, 3000, 10);
+    }
+
+    const RunResult result = RunCli({"inspect", "--json", album.string()});
+
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> listed;
+    for (const auto& object : json::parse(result.out)) {
+        listed.push_back(
+            fs::path(object.at("path").get<std::string>()).lexically_relative(album).string());
+    }
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(InspectTest, FolderWithoutCandidatesGivesAnEmptyArray) {
     WriteBytes(work / "empty/cover.jpg", {1, 2, 3});
 

@@ -2,103 +2,136 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
-#include "dsf_hushtail_dlg.h"
 #include "dsf_inspect.h"
 #include "file_list_model.h"
 #include "native_path.h"
-#include "progress_dlg.h"
+#include "user_dialogs.h"
 
-namespace {
+// The silencer's questions and messages, shown on the UI thread while the worker waits.
+class BatchRun::Prompts : public dsf::UserPrompts {
+  public:
+    explicit Prompts(BatchRun& run) : run_(run) {}
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        return run_.bridge_.Call([&] {
+            return run_.dialogs_.Ask(run_.boxOwner_, DisplayText(text), DisplayText(caption));
+        });
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        run_.bridge_.Call(
+            [&] { run_.dialogs_.Inform(run_.boxOwner_, DisplayText(text), DisplayText(caption)); });
+    }
 
-const char kDoneText[] = "件の処理を実行しました";
-const char kDoneCaption[] = "処理完了";
-
-struct Tally {
-    int handled = 0;    // files the loop took up, converted or not
-    int converted = 0;  // s
+  private:
+    BatchRun& run_;
 };
 
-// Shows the file about to be converted: k is the number converted so far plus one.
-void DisplayStep(CDSF_HushtailDlg& dlg, const std::string& path, int k, int total) {
-    dlg.OnUiThread([&] { dlg.m_progressDlg->ShowStep(DisplayText(path), k, total); });
+BatchRun::BatchRun(FileListModel& rows, UserDialogs& dialogs, QWidget* boxOwner,
+                   std::function<bool()> shouldContinue, Settings settings, QObject* parent)
+    : QObject(parent),
+      rows_(rows),
+      dialogs_(dialogs),
+      boxOwner_(boxOwner),
+      shouldContinue_(std::move(shouldContinue)),
+      settings_(std::move(settings)) {}
+
+BatchRun::~BatchRun() {
+    StopAndWait();
 }
 
-// Converts one file and removes its row when that worked; remove runs on the UI thread.
+bool BatchRun::Start() {
+    bridge_.WorkerStarted();
+    try {
+        worker_ = std::thread([this] {
+            Work();
+            bridge_.WorkerFinished();
+            QMetaObject::invokeMethod(this, &BatchRun::OnWorkerEnded, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        bridge_.WorkerFinished();
+        return false;
+    }
+    return true;
+}
+
+void BatchRun::StopAndWait() {
+    if (worker_.joinable()) {
+        bridge_.ServeUntilFinished();
+        worker_.join();
+    }
+}
+
+void BatchRun::OnWorkerEnded() {
+    if (!worker_.joinable()) {
+        return;  // joined by StopAndWait already
+    }
+    worker_.join();
+    emit finished();
+}
+
+void BatchRun::Work() {
+    const Tally tally = settings_.allRows ? RunAllRows() : RunSelectedRows();
+    // An all-rows run reports whenever it took up a file; a selected-rows run only when it
+    // converted one.
+    const bool report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
+    bridge_.Call([&] { emit ended(tally.converted, report); });
+}
+
+// Shows the file, converts it, and removes its row when that worked.
 template <typename RemoveRow>
-bool ConvertFile(CDSF_HushtailDlg& dlg, const std::string& path, int total, Tally& tally,
-                 RemoveRow removeRow) {
-    DisplayStep(dlg, path, tally.converted + 1, total);
-    const bool converted = dlg.SilenceTail(dsf::PathFromText(path));
+bool BatchRun::ConvertFile(const std::string& path, int total, Tally& tally, RemoveRow removeRow) {
+    bridge_.Call([&] { emit stepStarted(DisplayText(path), tally.converted + 1, total); });
+    Prompts prompts(*this);
+    const bool converted =
+        dsf::SilenceTail(dsf::PathFromText(path), settings_.outputFolder, prompts, settings_.mode)
+            .Converted();
     ++tally.handled;
     if (converted) {
-        dlg.OnUiThread(removeRow);
+        bridge_.Call(removeRow);
         ++tally.converted;
     }
     return converted;
 }
 
-bool AbortRequested(const CDSF_HushtailDlg& dlg) {
-    return !dlg.m_progressDlg->m_bContinue;
-}
-
 // Row r is the next file: a converted row goes, so the next file moves up into r.
-Tally RunAllRows(CDSF_HushtailDlg& dlg) {
-    FileListModel& rows = *dlg.m_fileModel;
-    const int total = dlg.OnUiThread([&] { return rows.rowCount(); });
+BatchRun::Tally BatchRun::RunAllRows() {
+    const int total = bridge_.Call([&] { return rows_.rowCount(); });
     Tally tally;
     int r = 0;
     while (tally.handled < total) {
-        const auto path = dlg.OnUiThread([&]() -> std::optional<std::string> {
-            return r < rows.rowCount() ? std::optional(rows.FilePath(r)) : std::nullopt;
+        const auto path = bridge_.Call([&]() -> std::optional<std::string> {
+            return r < rows_.rowCount() ? std::optional(rows_.FilePath(r)) : std::nullopt;
         });
         if (!path) {
             break;
         }
-        if (!ConvertFile(dlg, *path, total, tally, [&] { rows.RemoveRows({r}); })) {
+        if (!ConvertFile(*path, total, tally, [&] { rows_.RemoveRows({r}); })) {
             ++r;
         }
-        if (AbortRequested(dlg)) {
+        if (!shouldContinue_()) {
             break;
         }
     }
     return tally;
 }
 
-// The rows selected at the start, followed wherever earlier removals move them.
-Tally RunSelectedRows(CDSF_HushtailDlg& dlg) {
-    FileListModel& rows = *dlg.m_fileModel;
-    const int total = dlg.OnUiThread([&] { return static_cast<int>(dlg.m_runRows.size()); });
+// Persistent indexes live on the UI thread; the worker only names them by position.
+BatchRun::Tally BatchRun::RunSelectedRows() {
+    const int total = static_cast<int>(settings_.selectedRows.size());
     Tally tally;
     for (int i = 0; i < total; ++i) {
-        // Persistent indexes live on the UI thread; the worker only names them by position.
-        const auto row = [&] { return dlg.m_runRows[static_cast<std::size_t>(i)]; };
-        const auto path = dlg.OnUiThread([&]() -> std::optional<std::string> {
-            return row().isValid() ? std::optional(rows.FilePath(row().row())) : std::nullopt;
+        const QPersistentModelIndex& row = settings_.selectedRows[static_cast<std::size_t>(i)];
+        const auto path = bridge_.Call([&]() -> std::optional<std::string> {
+            return row.isValid() ? std::optional(rows_.FilePath(row.row())) : std::nullopt;
         });
         if (!path) {
             continue;
         }
-        ConvertFile(dlg, *path, total, tally, [&] { rows.RemoveRows({row().row()}); });
-        if (AbortRequested(dlg)) {
+        ConvertFile(*path, total, tally, [&] { rows_.RemoveRows({row.row()}); });
+        if (!shouldContinue_()) {
             break;
         }
     }
     return tally;
-}
-
-}  // namespace
-
-unsigned BatchThreadProc(CDSF_HushtailDlg* dialog) {
-    CDSF_HushtailDlg& dlg = *dialog;
-    const bool allRows = dlg.m_runMode == "All";
-    const Tally tally = allRows ? RunAllRows(dlg) : RunSelectedRows(dlg);
-    dlg.OnUiThread([&] { dlg.EndBusy(); });
-    // An all-rows run reports whenever it took up a file; a selected-rows run only when it
-    // converted one. A window closed during the run just closes.
-    const bool report = allRows ? tally.handled > 0 : tally.converted > 0;
-    if (report && !dlg.OnUiThread([&] { return dlg.IsClosePending(); })) {
-        dlg.InformUser(std::to_string(tally.converted) + kDoneText, kDoneCaption);
-    }
-    return 1;
 }

@@ -1,39 +1,34 @@
-// The main window: the file list, the run and delete buttons, and the output folder row.
+// The main window: it makes the controls, lays them out, and wires the file list, the batch
+// run, the progress window and the boxes together. It holds no conversion logic of its own.
 #pragma once
 
 #include <QDialog>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
-#include <QThread>
-#include <condition_variable>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "intake.h"
-#include "tail_silencer.h"
 #include "user_dialogs.h"
 
+class BatchRun;
 class FileListModel;
 class ProgressDlg;
-class QAction;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QTreeView;
+class WindowMenu;
 
 // The text of the About item added to the window's system menu.
 inline constexpr char kIdsAboutBox[] = "バージョン情報 DSF_Hushtail(&A)...";
 // The system-menu command of that item.
 inline constexpr unsigned kIdmAboutBox = 0x0010;
 
-class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
+class CDSF_HushtailDlg : public QDialog {
     Q_OBJECT
   public:
     // dialogs shows the boxes and the folder chooser; aboutItemText empty adds no About item.
@@ -47,47 +42,12 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
     void AddFolder(const std::filesystem::path& folderPath);
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
-    // Writes the converted copy of one file into the output folder, asking and telling the
-    // user through this window. Called by the worker of a batch run.
-    bool SilenceTail(const std::filesystem::path& sourcePath);
-
-    // The running and idle states of the window around a batch run (UI thread).
-    void BeginBusy();
-    void EndBusy();
-    bool IsRunning() const { return m_worker.joinable(); }
-    // True once the user closed the window during a run; it closes when the run ends.
+    bool IsRunning() const { return m_batch != nullptr; }
+    // True once the user closed the window during a run; it closes when the run has ended.
     bool IsClosePending() const { return m_closePending; }
-
-    // Runs f on the UI thread and waits for its result. The worker of a batch run does every
-    // operation on widgets and rows through this; called on the UI thread, it just runs f.
-    template <typename F>
-    auto OnUiThread(F f) -> decltype(f());
-
-    // Shows a message box on the UI thread, owned by this window, and waits for it.
-    void InformUser(const std::string& text, const std::string& caption);
-
-    // The controls and settings, named after their roles.
-    QTreeView* m_listFiles = nullptr;
-    FileListModel* m_fileModel = nullptr;
-    QPushButton* m_btnRun = nullptr;
-    QPushButton* m_btnDelete = nullptr;
-    QPushButton* m_btnRunAll = nullptr;
-    QPushButton* m_btnDeleteAll = nullptr;
-    QPushButton* m_btnBrowse = nullptr;
-    QLineEdit* m_editOutput = nullptr;
-    QString m_strOutputFolder;
-    QLabel* m_staticOutput = nullptr;
-    std::string m_runMode;
-    ProgressDlg* m_progressDlg = nullptr;
-    // The rows of a selected-rows run, in list order, fixed at its start; they follow their
-    // rows as rows above them go. Touched on the UI thread only.
-    std::vector<QPersistentModelIndex> m_runRows;
-    // The window's own menu, reached with the context menu: the padding-only choice, and the
-    // About item on platforms whose window manager owns the system menu (nullptr when not
-    // added).
-    QMenu* m_systemMenu = nullptr;
-    QAction* m_paddingOnlyAction = nullptr;
-    QAction* m_aboutAction = nullptr;
+    const QString& OutputFolder() const { return m_strOutputFolder; }
+    // "All" or "One": what the last click on a run button asked for.
+    const std::string& RunMode() const { return m_runMode; }
 
   signals:
     void aboutRequested();
@@ -114,59 +74,47 @@ class CDSF_HushtailDlg : public QDialog, private dsf::IntakeList {
 #endif
 
   private slots:
-    void RunPendingUiCall();
-    void OnBatchThreadFinished();
     void OnBnClickedRun();
     void OnBnClickedDelete();
     void OnBnClickedRunAll();
     void OnBnClickedDeleteAll();
     void OnBnClickedBrowse();
+    void OnRunEnded(int converted, bool report);
+    void OnBatchFinished();
 
   private:
-    class WindowPrompts;
-
     void CreateControls();
-    void StartBatch();
-    void EnableIdleControls(bool enable);
-    void CallOnUiThread(const std::function<void()>& task);
-    bool ServePendingUiCall(std::unique_lock<std::mutex>& lock);
-    void CloseOrStop(int result);
-    bool AskUser(const std::string& text, const std::string& caption);
     void CreateContextMenu(const QString& aboutText);
-    void AddAboutItem(const QString& text);
     void LayOutControls();
+    void StartBatch(std::vector<QPersistentModelIndex> selectedRows);
+    void BeginBusy();
+    void EndBusy();
+    void EnableIdleControls(bool enable);
+    void CloseOrStop(int result);
+    void ShowRefusal(const QString& text, const QString& caption);
 
-    // dsf::IntakeList: the rows take what the intake accepts.
-    bool ContainsPath(const std::string& filePath) const override;
-    void Append(const dsf::Inspection& inspection) override;
-    void Refuse(const dsf::Inspection& inspection) override;
+    // The controls and settings, named after their roles.
+    QTreeView* m_listFiles = nullptr;
+    QPushButton* m_btnRun = nullptr;
+    QPushButton* m_btnDelete = nullptr;
+    QPushButton* m_btnRunAll = nullptr;
+    QPushButton* m_btnDeleteAll = nullptr;
+    QPushButton* m_btnBrowse = nullptr;
+    QLineEdit* m_editOutput = nullptr;
+    QString m_strOutputFolder;
+    QLabel* m_staticOutput = nullptr;
+    std::string m_runMode;
+    ProgressDlg* m_progressDlg = nullptr;
 
+    FileListModel* m_fileModel = nullptr;
+    std::unique_ptr<dsf::FileIntake> m_intake;
+    // The window's own menu, reached with the context menu.
+    WindowMenu* m_systemMenu = nullptr;
     std::shared_ptr<UserDialogs> m_dialogs;
-    dsf::FileIntake m_intake{*this};
-    std::thread m_worker;
-    // The worker's one request at a time to the UI thread, and its end. A mutex and a
-    // condition variable of the standard library, so that thread checkers see the hand-over.
-    std::mutex m_uiCallMutex;
-    std::condition_variable m_uiCallChanged;
-    const std::function<void()>* m_pendingUiCall = nullptr;
-    bool m_workerFinished = false;
+    // The run in progress; null when the window is idle.
+    std::unique_ptr<BatchRun> m_batch;
+    // The control that had the focus when the run began gets it back at the end.
+    QPointer<QWidget> m_focusBeforeRun;
     bool m_closePending = false;
-    // How the run in progress converts; set on the UI thread before the worker starts.
-    dsf::SilenceMode m_silenceMode = dsf::SilenceMode::kTailWindow;
     int m_closeResult = QDialog::Rejected;
 };
-
-template <typename F>
-auto CDSF_HushtailDlg::OnUiThread(F f) -> decltype(f()) {
-    if (QThread::currentThread() == thread()) {
-        return f();
-    }
-    using Result = decltype(f());
-    if constexpr (std::is_void_v<Result>) {
-        CallOnUiThread(f);
-    } else {
-        Result result{};
-        CallOnUiThread([&] { result = f(); });
-        return result;
-    }
-}

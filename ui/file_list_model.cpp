@@ -52,6 +52,15 @@ bool FileListModel::ContainsPath(const std::string& filePath) const {
     return paths_.contains(filePath);
 }
 
+void FileListModel::Append(const dsf::Inspection& inspection) {
+    AppendRow(dsf::ListTextsOf(inspection));
+}
+
+void FileListModel::Refuse(const dsf::Inspection& inspection) {
+    emit refused(DisplayText(dsf::NotDsfMessage(dsf::PathText(inspection.path))),
+                 DisplayText(std::string(dsf::kNotDsfCaption)));
+}
+
 QString FileListModel::Text(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) {
         return {};
@@ -64,6 +73,10 @@ const std::string& FileListModel::FilePath(int row) const {
 }
 
 void FileListModel::RemoveRows(std::vector<int> rows) {
+    const int count = rowCount();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [count](int row) { return row < 0 || row >= count; }),
+               rows.end());
     // From the bottom up, a run of adjacent rows at a time, so indexes stay valid.
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -73,9 +86,6 @@ void FileListModel::RemoveRows(std::vector<int> rows) {
         int first = last;
         while (++i < rows.size() && rows[i] == first - 1) {
             first = rows[i];
-        }
-        if (first < 0 || last >= rowCount()) {
-            continue;
         }
         beginRemoveRows({}, first, last);
         for (int row = first; row <= last; ++row) {

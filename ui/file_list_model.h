@@ -1,4 +1,5 @@
-// The rows of the file list: five texts each, in order of addition, never sorted.
+// The rows of the file list: five texts each, in order of addition, never sorted. It takes
+// what the intake accepts, and tells of what it refuses.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "dsf_inspect.h"
+#include "intake.h"
 
-class FileListModel : public QAbstractTableModel {
+class FileListModel : public QAbstractTableModel, public dsf::IntakeList {
     Q_OBJECT
   public:
     static constexpr int kColumnCount = 5;
@@ -28,14 +30,21 @@ class FileListModel : public QAbstractTableModel {
 
     // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
     void AppendRow(const dsf::DsfFileInfo& info);
-    // Exact, case-sensitive test of a file path against the rows' paths.
-    bool ContainsPath(const std::string& filePath) const;
     QString Text(int row, int column) const;
     // The path of a row as the file system names it (column 4 shows it as text).
     const std::string& FilePath(int row) const;
-    // Removes the given rows, in any order.
+    // Removes the given rows, in any order; numbers that name no row are passed over.
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();
+
+    // dsf::IntakeList: an accepted file becomes a row; a refused one is told of.
+    bool ContainsPath(const std::string& filePath) const override;
+    void Append(const dsf::Inspection& inspection) override;
+    void Refuse(const dsf::Inspection& inspection) override;
+
+  signals:
+    // A candidate the intake refused: the message for the user and its caption.
+    void refused(const QString& text, const QString& caption);
 
   private:
     struct Row {

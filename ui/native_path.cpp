@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 std::filesystem::path NativePathOfUrl(const QUrl& url) {
     if (!url.isLocalFile()) {
@@ -16,6 +18,25 @@ std::filesystem::path NativePathOfUrl(const QUrl& url) {
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return std::filesystem::path(bytes.toStdString());
 #endif
+}
+
+bool HasLocalFiles(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return false;
+    }
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+std::vector<std::filesystem::path> LocalPathsOf(const QMimeData* mime) {
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& url : mime->urls()) {
+        const std::filesystem::path path = NativePathOfUrl(url);
+        if (!path.empty()) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
 }
 
 std::filesystem::path NativePathOf(const QString& text) {

@@ -6,10 +6,17 @@
 #include <filesystem>
 #include <string>
 
+#include <vector>
+
+class QMimeData;
 class QUrl;
 
 // The path a local file URL names, byte for byte (an empty path for other URLs).
 std::filesystem::path NativePathOfUrl(const QUrl& url);
+
+// What a file manager's drop carries: whether any local file, and their paths in drop order.
+bool HasLocalFiles(const QMimeData* mime);
+std::vector<std::filesystem::path> LocalPathsOf(const QMimeData* mime);
 
 // A path typed or chosen in the user interface.
 std::filesystem::path NativePathOf(const QString& text);

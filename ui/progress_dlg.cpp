@@ -16,8 +16,9 @@ constexpr QRect kProgressRect(68, 80, 246, 24);
 constexpr QRect kCurrentFileRect(32, 24, 311, 31);
 constexpr QRect kCountRect(66, 57, 242, 23);
 
-QLineEdit* CentredReadOnlyText(QWidget* parent, const QRect& rect) {
+QLineEdit* CentredReadOnlyText(QWidget* parent, const QRect& rect, const char* name) {
     auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
     edit->setAlignment(Qt::AlignCenter);
     edit->setFrame(false);
@@ -37,15 +38,18 @@ ProgressDlg::ProgressDlg(QWidget* owner)
     setWindowTitle(QString::fromUtf8("実行中"));
     setFixedSize(kSize);
     // Created in tab order.
+    // Named after their members, so that tests and accessibility tools can find them.
     m_btnAbort = new QPushButton(QString::fromUtf8("中止"), this);
+    m_btnAbort->setObjectName(QStringLiteral("m_btnAbort"));
     m_btnAbort->setGeometry(kAbortRect);
     // Enter must not press it.
     m_btnAbort->setAutoDefault(false);
     m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("m_progress"));
     m_progress->setGeometry(kProgressRect);
     m_progress->setTextVisible(false);
-    m_editCurrentFile = CentredReadOnlyText(this, kCurrentFileRect);
-    m_editCount = CentredReadOnlyText(this, kCountRect);
+    m_editCurrentFile = CentredReadOnlyText(this, kCurrentFileRect, "m_editCurrentFile");
+    m_editCount = CentredReadOnlyText(this, kCountRect, "m_editCount");
     connect(m_btnAbort, &QPushButton::clicked, this, &ProgressDlg::OnBnClickedAbort);
 }
 
@@ -58,7 +62,7 @@ void ProgressDlg::ShowStep(const QString& path, int k, int total) {
 }
 
 void ProgressDlg::OnBnClickedAbort() {
-    m_bContinue = false;
+    RequestStop();
 }
 
 void ProgressDlg::closeEvent(QCloseEvent* event) {

@@ -15,21 +15,19 @@ class ProgressDlg : public QDialog {
     // Created hidden, modeless, owned by the main window.
     explicit ProgressDlg(QWidget* owner);
 
-    // One step of a run: the file in hand (path + "を処理中"), and k of total.
-    void ShowStep(const QString& path, int k, int total);
-
-    QPushButton* m_btnAbort = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLineEdit* m_editCurrentFile = nullptr;
-    QLineEdit* m_editCount = nullptr;
-    // Cleared by "中止"; the run looks at it after each file and sets it again at its end.
-    std::atomic<bool> m_bContinue{true};
+    // The run's abort flag, shared with the worker (safe from any thread). "中止" clears it;
+    // a window closing during a run clears it too; the end of a run sets it again.
+    bool ContinueRequested() const { return m_bContinue; }
+    void RequestStop() { m_bContinue = false; }
+    void ResetStop() { m_bContinue = true; }
 
   signals:
     // A step has been shown (emitted after its texts and bar are set).
     void stepShown();
 
   public slots:
+    // One step of a run: the file in hand (path + "を処理中"), and k of total.
+    void ShowStep(const QString& path, int k, int total);
     // The window never closes itself: Enter, Escape and the close box do nothing.
     void accept() override {}
     void reject() override {}
@@ -40,4 +38,11 @@ class ProgressDlg : public QDialog {
 
   private slots:
     void OnBnClickedAbort();
+
+  private:
+    QPushButton* m_btnAbort = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_editCurrentFile = nullptr;
+    QLineEdit* m_editCount = nullptr;
+    std::atomic<bool> m_bContinue{true};
 };

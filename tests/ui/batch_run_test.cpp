@@ -51,9 +51,16 @@ class BatchRunTest : public QObject {
             originals.push_back(bytes);
         }
         QVERIFY(Drop(dlg.get(), sources));
-        QCOMPARE(dlg->m_fileModel->rowCount(), count);
+        QCOMPARE(ui().m_fileModel->rowCount(), count);
         fs::create_directories(out());
-        dlg->m_strOutputFolder = PathText(out());
+        ChooseOutputFolder(PathText(out()));
+    }
+
+    // As a user does it: the folder chooser, answered by the test.
+    void ChooseOutputFolder(const QString& folder) {
+        dialogs->chosenFolder = folder;
+        QTest::mouseClick(ui().m_btnBrowse, Qt::LeftButton);
+        dialogs->folderTitles.clear();
     }
 
     fs::path out() const { return dir->path() / "out"; }
@@ -61,17 +68,17 @@ class BatchRunTest : public QObject {
 
     QStringList RowNames() const {
         QStringList names;
-        for (int row = 0; row < dlg->m_fileModel->rowCount(); ++row) {
-            names << dlg->m_fileModel->Text(row, 0);
+        for (int row = 0; row < ui().m_fileModel->rowCount(); ++row) {
+            names << ui().m_fileModel->Text(row, 0);
         }
         return names;
     }
 
     void Select(const QList<int>& rows) {
-        dlg->m_listFiles->clearSelection();
+        ui().m_listFiles->clearSelection();
         for (const int row : rows) {
-            dlg->m_listFiles->selectionModel()->select(
-                dlg->m_fileModel->index(row, 0),
+            ui().m_listFiles->selectionModel()->select(
+                ui().m_fileModel->index(row, 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
@@ -86,22 +93,22 @@ class BatchRunTest : public QObject {
     // Calls action inside the display step whose counter reads text, before that file is
     // converted: the worker is waiting on the UI thread right then.
     void At(const QString& text, std::function<void()> action) {
-        const ProgressDlg* progress = dlg->m_progressDlg;
+        const ProgressDlg* progress = ui().m_progressDlg;
         connect(progress, &ProgressDlg::stepShown, dlg.get(), [progress, text, action] {
-            if (progress->m_editCount->text() == text) {
+            if (ProgressControls(*progress).m_editCount->text() == text) {
                 action();
             }
         });
     }
 
     void ExpectIdle() {
-        for (QPushButton* button : {dlg->m_btnRunAll, dlg->m_btnDeleteAll, dlg->m_btnRun,
-                                    dlg->m_btnDelete, dlg->m_btnBrowse}) {
+        for (QPushButton* button : {ui().m_btnRunAll, ui().m_btnDeleteAll, ui().m_btnRun,
+                                    ui().m_btnDelete, ui().m_btnBrowse}) {
             QVERIFY(button->isEnabled());
         }
         QVERIFY(dlg->acceptDrops());
-        QVERIFY(!dlg->m_progressDlg->isVisible());
-        QVERIFY(dlg->m_progressDlg->m_bContinue);
+        QVERIFY(!ui().m_progressDlg->isVisible());
+        QVERIFY(ui().m_progressDlg->ContinueRequested());
         QVERIFY(!dlg->IsRunning());
     }
 
@@ -123,6 +130,8 @@ class BatchRunTest : public QObject {
     std::unique_ptr<dsftest::TempDir> dir;
     std::shared_ptr<FakeDialogs> dialogs;
     std::unique_ptr<CDSF_HushtailDlg> dlg;
+    // The window's controls, as the test finds them.
+    WindowControls ui() const { return WindowControls(*dlg); }
     std::vector<fs::path> sources;
     std::vector<dsftest::Bytes> originals;
     QStringList counters;
@@ -136,9 +145,9 @@ class BatchRunTest : public QObject {
         sources.clear();
         originals.clear();
         counters.clear();
-        const ProgressDlg* progress = dlg->m_progressDlg;
+        const ProgressDlg* progress = ui().m_progressDlg;
         connect(progress, &ProgressDlg::stepShown, dlg.get(),
-                [this, progress] { counters << progress->m_editCount->text(); });
+                [this, progress] { counters << ProgressControls(*progress).m_editCount->text(); });
     }
 
     void cleanup() {
@@ -160,10 +169,10 @@ class BatchRunTest : public QObject {
         fs::create_directories(source.parent_path());
         dsftest::WriteFile(source, original);
         QVERIFY(Drop(dlg.get(), {source}));
-        dlg->m_strOutputFolder = PathText(out());
+        ChooseOutputFolder(PathText(out()));
 
-        dlg->m_paddingOnlyAction->trigger();
-        QVERIFY(RunWith(dlg->m_btnRunAll));
+        ui().m_paddingOnlyAction->trigger();
+        QVERIFY(RunWith(ui().m_btnRunAll));
 
         dsftest::Bytes expected = original;
         for (std::uint32_t channel = 0; channel < kChannels; ++channel) {
@@ -176,7 +185,7 @@ class BatchRunTest : public QObject {
         QVERIFY(dsftest::ReadFile(out() / "surround_Hushtail.dsf") == expected);
         QVERIFY(dsftest::ReadFile(source) == original);
         QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
-        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
+        QCOMPARE(ui().m_fileModel->rowCount(), 0);
     }
 
     void runs_data() {
@@ -240,14 +249,14 @@ class BatchRunTest : public QObject {
         Select(selected);
         if (!abortAt.isEmpty()) {
             At(abortAt, [this] {
-                QTest::mouseClick(dlg->m_progressDlg->m_btnAbort, Qt::LeftButton);
-                QTest::mouseClick(dlg->m_progressDlg->m_btnAbort, Qt::LeftButton);
+                QTest::mouseClick(ProgressControls(*ui().m_progressDlg).m_btnAbort, Qt::LeftButton);
+                QTest::mouseClick(ProgressControls(*ui().m_progressDlg).m_btnAbort, Qt::LeftButton);
             });
         }
 
-        QVERIFY(RunWith(allRows ? dlg->m_btnRunAll : dlg->m_btnRun));
+        QVERIFY(RunWith(allRows ? ui().m_btnRunAll : ui().m_btnRun));
 
-        QCOMPARE(dlg->m_runMode, std::string(allRows ? "All" : "One"));
+        QCOMPARE(dlg->RunMode(), std::string(allRows ? "All" : "One"));
         QCOMPARE(this->counters, counters);
         QCOMPARE(RowNames(), remaining);
         ExpectConverted(converted);
@@ -270,15 +279,18 @@ class BatchRunTest : public QObject {
         ListFiles(2);
         bool shown = false;
         At(Counter(2, 2), [this, &shown] {
-            const ProgressDlg& progress = *dlg->m_progressDlg;
+            const ProgressDlg& progress = *ui().m_progressDlg;
             shown = progress.isVisible() && progress.isEnabled() &&
                     progress.windowTitle() == Utf8("実行中") &&
-                    progress.m_editCurrentFile->text() == PathText(sources[1]) + Utf8("を処理中") &&
-                    progress.m_progress->minimum() == 0 && progress.m_progress->maximum() == 2 &&
-                    progress.m_progress->value() == 2 && !dlg->m_btnBrowse->isEnabled() &&
-                    !dlg->acceptDrops() && dlg->m_listFiles->isEnabled();
+                    ProgressControls(progress).m_editCurrentFile->text() ==
+                        PathText(sources[1]) + Utf8("を処理中") &&
+                    ProgressControls(progress).m_progress->minimum() == 0 &&
+                    ProgressControls(progress).m_progress->maximum() == 2 &&
+                    ProgressControls(progress).m_progress->value() == 2 &&
+                    !ui().m_btnBrowse->isEnabled() && !dlg->acceptDrops() &&
+                    ui().m_listFiles->isEnabled();
         });
-        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QVERIFY(RunWith(ui().m_btnRunAll));
         QVERIFY(shown);
     }
 
@@ -288,7 +300,7 @@ class BatchRunTest : public QObject {
         dsftest::WriteFile(CopyOf(0), earlier);
         dialogs->answer = false;
 
-        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QVERIFY(RunWith(ui().m_btnRunAll));
 
         QCOMPARE(dialogs->questions.size(), std::size_t{1});
         QCOMPARE(dialogs->questions[0].text,
@@ -305,7 +317,7 @@ class BatchRunTest : public QObject {
         Select({1, 3});
         At(Counter(1, 2), [this] { Select({0}); });
 
-        QVERIFY(RunWith(dlg->m_btnRun));
+        QVERIFY(RunWith(ui().m_btnRun));
 
         QCOMPARE(RowNames(), (QStringList{"f0", "f2"}));
         ExpectConverted({1, 3});
@@ -313,14 +325,14 @@ class BatchRunTest : public QObject {
 
     void secondRunNeedsItsOwnClick() {
         ListFiles(3);
-        QVERIFY(RunWith(dlg->m_btnRunAll));
-        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
+        QVERIFY(RunWith(ui().m_btnRunAll));
+        QCOMPARE(ui().m_fileModel->rowCount(), 0);
         sources.clear();
         originals.clear();
         ListFiles(2);  // the same files again: their earlier copies are replaced
         dialogs->answer = true;
         Select({1});
-        QVERIFY(RunWith(dlg->m_btnRun));
+        QVERIFY(RunWith(ui().m_btnRun));
         QCOMPARE(RowNames(), QStringList{"f0"});
     }
 
@@ -332,12 +344,12 @@ class BatchRunTest : public QObject {
         dsftest::WriteFile(extra, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 1)));
         QSignalSpy finished(dlg.get(), &CDSF_HushtailDlg::runFinished);
 
-        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
-        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
-        QTest::mouseClick(dlg->m_btnRun, Qt::LeftButton);
-        QTest::mouseClick(dlg->m_btnDeleteAll, Qt::LeftButton);
-        QTest::mouseClick(dlg->m_btnDelete, Qt::LeftButton);
-        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnRunAll, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnRunAll, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnRun, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnDeleteAll, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnDelete, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnBrowse, Qt::LeftButton);
         const bool dropped = Drop(dlg.get(), {extra});
 
         QVERIFY(finished.wait(kRunTimeoutMs));
@@ -368,13 +380,13 @@ class BatchRunTest : public QObject {
             if (way == 0) {
                 dlg->close();
             } else {
-                dlg->m_listFiles->setFocus();
-                QTest::keyClick(dlg->m_listFiles, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
+                ui().m_listFiles->setFocus();
+                QTest::keyClick(ui().m_listFiles, way == 1 ? Qt::Key_Escape : Qt::Key_Return);
             }
             stayedOpen = dlg->isVisible();
         });
 
-        QVERIFY(RunWith(dlg->m_btnRunAll));
+        QVERIFY(RunWith(ui().m_btnRunAll));
 
         QVERIFY(stayedOpen);
         QVERIFY(!dlg->isVisible());
@@ -387,7 +399,7 @@ class BatchRunTest : public QObject {
     void destroyingTheWindowWaitsForTheRun() {
         ListFiles(3);
         At(Counter(2, 3), [this] { QTimer::singleShot(0, [this] { dlg.reset(); }); });
-        QTest::mouseClick(dlg->m_btnRunAll, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnRunAll, Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(dlg == nullptr, kRunTimeoutMs);
         ExpectConverted({0, 1});
@@ -398,8 +410,8 @@ class BatchRunTest : public QObject {
     void rendersTheProgressWindow() {
         ListFiles(3);
         QImage image;
-        At(Counter(2, 3), [this, &image] { image = dlg->m_progressDlg->grab().toImage(); });
-        QVERIFY(RunWith(dlg->m_btnRunAll));
+        At(Counter(2, 3), [this, &image] { image = ui().m_progressDlg->grab().toImage(); });
+        QVERIFY(RunWith(ui().m_btnRunAll));
         QCOMPARE(image.size(), QSize(383, 142) * image.devicePixelRatio());
         const QString folder = qEnvironmentVariable("HUSHTAIL_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
@@ -408,17 +420,17 @@ class BatchRunTest : public QObject {
     }
 
     void progressWindowIgnoresEnterEscapeAndItsCloseBox() {
-        ProgressDlg& progress = *dlg->m_progressDlg;
+        ProgressDlg& progress = *ui().m_progressDlg;
         progress.show();
         QVERIFY(QTest::qWaitForWindowExposed(&progress));
-        progress.m_btnAbort->setFocus();
+        ProgressControls(progress).m_btnAbort->setFocus();
         QTest::keyClick(&progress, Qt::Key_Return);
         QTest::keyClick(&progress, Qt::Key_Escape);
         progress.close();
         QVERIFY(progress.isVisible());
-        QVERIFY(progress.m_bContinue);
-        QTest::mouseClick(progress.m_btnAbort, Qt::LeftButton);
-        QVERIFY(!progress.m_bContinue);
+        QVERIFY(progress.ContinueRequested());
+        QTest::mouseClick(ProgressControls(progress).m_btnAbort, Qt::LeftButton);
+        QVERIFY(!progress.ContinueRequested());
     }
 };
 

@@ -30,15 +30,15 @@ QString Refusal(const fs::path& path) {
 QStringList Row(const CDSF_HushtailDlg& dlg, int row) {
     QStringList texts;
     for (int column = 0; column < FileListModel::kColumnCount; ++column) {
-        texts << dlg.m_fileModel->Text(row, column);
+        texts << WindowControls(dlg).m_fileModel->Text(row, column);
     }
     return texts;
 }
 
 QStringList Names(const CDSF_HushtailDlg& dlg) {
     QStringList names;
-    for (int row = 0; row < dlg.m_fileModel->rowCount(); ++row) {
-        names << dlg.m_fileModel->Text(row, 0);
+    for (int row = 0; row < WindowControls(dlg).m_fileModel->rowCount(); ++row) {
+        names << WindowControls(dlg).m_fileModel->Text(row, 0);
     }
     return names;
 }
@@ -70,6 +70,8 @@ class MainWindowTest : public QObject {
     std::unique_ptr<dsftest::TempDir> dir;
     std::shared_ptr<FakeDialogs> dialogs;
     std::unique_ptr<CDSF_HushtailDlg> dlg;
+    // The window's controls, as the test finds them.
+    WindowControls ui() const { return WindowControls(*dlg); }
 
   private slots:
     void init() {
@@ -84,20 +86,20 @@ class MainWindowTest : public QObject {
     }
 
     void listHasTheFiveColumnsAndIsNeverSorted() {
-        QHeaderView* header = dlg->m_listFiles->header();
+        QHeaderView* header = ui().m_listFiles->header();
         const QStringList headers = {Utf8("ファイル名"), Utf8("サンプリングレート"),
                                      Utf8("ゼロフィル"), Utf8("ID3タグ"), Utf8("ファイルパス")};
         const QList<int> widths = {200, 100, 70, 70, 100};
         for (int column = 0; column < 5; ++column) {
             QCOMPARE(
-                dlg->m_fileModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                ui().m_fileModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                 headers[column]);
             QCOMPARE(header->sectionSize(column), widths[column]);
         }
         QVERIFY(!header->sectionsClickable());
-        QVERIFY(!dlg->m_listFiles->isSortingEnabled());
-        QCOMPARE(dlg->m_listFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QCOMPARE(dlg->m_listFiles->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(!ui().m_listFiles->isSortingEnabled());
+        QCOMPARE(ui().m_listFiles->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(ui().m_listFiles->selectionBehavior(), QAbstractItemView::SelectRows);
     }
 
     void droppedFilesBecomeRowsOfFiveTexts() {
@@ -106,7 +108,7 @@ class MainWindowTest : public QObject {
 
         QVERIFY(Drop(dlg.get(), {a, b}));
 
-        QCOMPARE(dlg->m_fileModel->rowCount(), 2);
+        QCOMPARE(ui().m_fileModel->rowCount(), 2);
         QCOMPARE(Row(*dlg, 0), (QStringList{"a.b", "2822400", Utf8("有"), Utf8("有"),
                                             QString::fromStdString(a.string())}));
         QCOMPARE(Row(*dlg, 1), (QStringList{"b", "5644800", Utf8("無し"), Utf8("無し"),
@@ -120,7 +122,7 @@ class MainWindowTest : public QObject {
         QVERIFY(Drop(dlg.get(), {a}));
         QVERIFY(Drop(dlg.get(), {a, dir->path() / "Album"}));
 
-        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
+        QCOMPARE(ui().m_fileModel->rowCount(), 1);
         QVERIFY(dialogs->informs.empty());
     }
 
@@ -198,7 +200,7 @@ class MainWindowTest : public QObject {
 
         QVERIFY(Drop(dlg.get(), {dir->path() / "Album", dir->path() / "0 bonus.dsf"}));
 
-        QCOMPARE(dlg->m_fileModel->rowCount(), static_cast<int>(expected.size()));
+        QCOMPARE(ui().m_fileModel->rowCount(), static_cast<int>(expected.size()));
         for (std::size_t i = 0; i < expected.size(); ++i) {
             QCOMPARE(Row(*dlg, static_cast<int>(i)), expected[i]);
         }
@@ -234,9 +236,9 @@ class MainWindowTest : public QObject {
 
         QVERIFY(Drop(dlg.get(), {file}));
 
-        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
-        QCOMPARE(dlg->m_fileModel->FilePath(0), file.string());
-        QCOMPARE(dlg->m_fileModel->Text(0, 0), shownName);
+        QCOMPARE(ui().m_fileModel->rowCount(), 1);
+        QCOMPARE(ui().m_fileModel->FilePath(0), file.string());
+        QCOMPARE(ui().m_fileModel->Text(0, 0), shownName);
         QVERIFY(dialogs->informs.empty());
     }
 
@@ -246,14 +248,14 @@ class MainWindowTest : public QObject {
             files.push_back(WriteDsf(fs::path("m") / (std::string(name) + ".dsf"), 1));
         }
         QVERIFY(Drop(dlg.get(), files));
-        QCOMPARE(dlg->m_fileModel->rowCount(), 5);
+        QCOMPARE(ui().m_fileModel->rowCount(), 5);
 
         for (const int row : {1, 3, 4}) {
-            dlg->m_listFiles->selectionModel()->select(
-                dlg->m_fileModel->index(row, 0),
+            ui().m_listFiles->selectionModel()->select(
+                ui().m_fileModel->index(row, 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        QTest::mouseClick(dlg->m_btnDelete, Qt::LeftButton);
+        QTest::mouseClick(ui().m_btnDelete, Qt::LeftButton);
 
         QCOMPARE(Names(*dlg), (QStringList{"r0", "r2"}));
         // A deleted file can be added again.
@@ -263,57 +265,58 @@ class MainWindowTest : public QObject {
 
     void deleteAllEmptiesTheList() {
         QVERIFY(Drop(dlg.get(), {WriteDsf("m/a.dsf", 1), WriteDsf("m/b.dsf", 1)}));
-        QTest::mouseClick(dlg->m_btnDeleteAll, Qt::LeftButton);
-        QCOMPARE(dlg->m_fileModel->rowCount(), 0);
+        QTest::mouseClick(ui().m_btnDeleteAll, Qt::LeftButton);
+        QCOMPARE(ui().m_fileModel->rowCount(), 0);
     }
 
     void layoutFollowsTheClientSize() {
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         dlg->resize(500, 300);
-        QCOMPARE(dlg->m_listFiles->geometry(), QRect(0, 0, 500, 240));
-        QCOMPARE(dlg->m_btnDelete->geometry(), QRect(415, 245, 80, 20));
-        QCOMPARE(dlg->m_btnRun->geometry(), QRect(330, 245, 80, 20));
-        QCOMPARE(dlg->m_btnDeleteAll->geometry(), QRect(245, 245, 80, 20));
-        QCOMPARE(dlg->m_btnRunAll->geometry(), QRect(160, 245, 80, 20));
-        QCOMPARE(dlg->m_staticOutput->geometry(), QRect(150, 279, 80, 20));
-        QCOMPARE(dlg->m_editOutput->geometry(), QRect(190, 275, 240, 20));
-        QCOMPARE(dlg->m_btnBrowse->geometry(), QRect(435, 275, 60, 20));
+        QCOMPARE(ui().m_listFiles->geometry(), QRect(0, 0, 500, 240));
+        QCOMPARE(ui().m_btnDelete->geometry(), QRect(415, 245, 80, 20));
+        QCOMPARE(ui().m_btnRun->geometry(), QRect(330, 245, 80, 20));
+        QCOMPARE(ui().m_btnDeleteAll->geometry(), QRect(245, 245, 80, 20));
+        QCOMPARE(ui().m_btnRunAll->geometry(), QRect(160, 245, 80, 20));
+        QCOMPARE(ui().m_staticOutput->geometry(), QRect(150, 279, 80, 20));
+        QCOMPARE(ui().m_editOutput->geometry(), QRect(190, 275, 240, 20));
+        QCOMPARE(ui().m_btnBrowse->geometry(), QRect(435, 275, 60, 20));
     }
 
     void browseSetsTheFolderAndCancelKeepsIt() {
         dialogs->chosenFolder = "/music/out";
-        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
-        QCOMPARE(dlg->m_strOutputFolder, QString("/music/out"));
-        QCOMPARE(dlg->m_editOutput->text(), QString("/music/out"));
-        QVERIFY(dlg->m_editOutput->isReadOnly());
+        QTest::mouseClick(ui().m_btnBrowse, Qt::LeftButton);
+        QCOMPARE(dlg->OutputFolder(), QString("/music/out"));
+        QCOMPARE(ui().m_editOutput->text(), QString("/music/out"));
+        QVERIFY(ui().m_editOutput->isReadOnly());
 
         dialogs->chosenFolder.clear();
-        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
-        QCOMPARE(dlg->m_strOutputFolder, QString("/music/out"));
-        QCOMPARE(dlg->m_editOutput->text(), QString("/music/out"));
+        QTest::mouseClick(ui().m_btnBrowse, Qt::LeftButton);
+        QCOMPARE(dlg->OutputFolder(), QString("/music/out"));
+        QCOMPARE(ui().m_editOutput->text(), QString("/music/out"));
         QCOMPARE(dialogs->folderTitles,
                  (QStringList{Utf8("フォルダの選択"), Utf8("フォルダの選択")}));
     }
 
     void aboutItemFollowsASeparatorAndAsksForTheAboutBox() {
-        QVERIFY(dlg->m_aboutAction != nullptr);
-        QCOMPARE(dlg->m_aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
-        const QList<QAction*> actions = dlg->m_systemMenu->actions();
+        QVERIFY(ui().m_aboutAction != nullptr);
+        QCOMPARE(ui().m_aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
+        const QList<QAction*> actions = ui().m_systemMenu->actions();
         QCOMPARE(actions.size(), 3);
-        QCOMPARE(actions[0], dlg->m_paddingOnlyAction);
+        QCOMPARE(actions[0], ui().m_paddingOnlyAction);
         QVERIFY(actions[1]->isSeparator());
-        QCOMPARE(actions[2], dlg->m_aboutAction);
+        QCOMPARE(actions[2], ui().m_aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
-        dlg->m_aboutAction->trigger();
+        ui().m_aboutAction->trigger();
         QCOMPARE(spy.count(), 1);
     }
 
     void noAboutItemWithoutItsText() {
         CDSF_HushtailDlg plain(dialogs, QString());
-        QVERIFY(plain.m_aboutAction == nullptr);
-        QCOMPARE(plain.m_systemMenu->actions(), QList<QAction*>{plain.m_paddingOnlyAction});
+        QVERIFY(WindowControls(plain).m_aboutAction == nullptr);
+        QCOMPARE(WindowControls(plain).m_systemMenu->actions(),
+                 QList<QAction*>{WindowControls(plain).m_paddingOnlyAction});
     }
 
     // Off at first; the choice survives the window and the program (QSettings).
@@ -321,21 +324,21 @@ class MainWindowTest : public QObject {
         QSettings().remove("convert/paddingOnly");
         {
             CDSF_HushtailDlg first(dialogs);
-            QVERIFY(first.m_paddingOnlyAction->isCheckable());
-            QVERIFY(!first.m_paddingOnlyAction->isChecked());
-            QCOMPARE(first.m_paddingOnlyAction->text(),
+            QVERIFY(WindowControls(first).m_paddingOnlyAction->isCheckable());
+            QVERIFY(!WindowControls(first).m_paddingOnlyAction->isChecked());
+            QCOMPARE(WindowControls(first).m_paddingOnlyAction->text(),
                      Utf8("各チャンネルのパディングのみ変換(&P)"));
-            first.m_paddingOnlyAction->trigger();
-            QVERIFY(first.m_paddingOnlyAction->isChecked());
+            WindowControls(first).m_paddingOnlyAction->trigger();
+            QVERIFY(WindowControls(first).m_paddingOnlyAction->isChecked());
         }
         QSettings().sync();
         {
             CDSF_HushtailDlg second(dialogs);
-            QVERIFY(second.m_paddingOnlyAction->isChecked());
-            second.m_paddingOnlyAction->trigger();
+            QVERIFY(WindowControls(second).m_paddingOnlyAction->isChecked());
+            WindowControls(second).m_paddingOnlyAction->trigger();
         }
         CDSF_HushtailDlg third(dialogs);
-        QVERIFY(!third.m_paddingOnlyAction->isChecked());
+        QVERIFY(!WindowControls(third).m_paddingOnlyAction->isChecked());
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {
@@ -343,8 +346,8 @@ class MainWindowTest : public QObject {
             CDSF_HushtailDlg window(dialogs);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            window.m_listFiles->setFocus();
-            QTest::keyClick(window.m_listFiles, key);
+            WindowControls(window).m_listFiles->setFocus();
+            QTest::keyClick(WindowControls(window).m_listFiles, key);
             QVERIFY(!window.isVisible());
         }
     }
@@ -355,8 +358,8 @@ class MainWindowTest : public QObject {
 
         dlg->AddDroppedItems({"a.dsf", "./a.dsf"});
 
-        QCOMPARE(dlg->m_fileModel->rowCount(), 1);
-        QCOMPARE(dlg->m_fileModel->Text(0, 4),
+        QCOMPARE(ui().m_fileModel->rowCount(), 1);
+        QCOMPARE(ui().m_fileModel->Text(0, 4),
                  QString::fromStdString((fs::current_path() / "a.dsf").string()));
     }
 
@@ -366,9 +369,9 @@ class MainWindowTest : public QObject {
                      {WriteDsf("Live/t1.dsf", 300, 2822400, true),
                       WriteDsf("Live/t2.dsf", 0, 5644800), WriteDsf("Live/t3.dsf", 8, 11289600)}));
         dialogs->chosenFolder = "/home/user/Music/Hushtail";
-        QTest::mouseClick(dlg->m_btnBrowse, Qt::LeftButton);
-        dlg->m_listFiles->selectionModel()->select(
-            dlg->m_fileModel->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(ui().m_btnBrowse, Qt::LeftButton);
+        ui().m_listFiles->selectionModel()->select(
+            ui().m_fileModel->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
 

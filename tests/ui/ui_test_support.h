@@ -1,15 +1,24 @@
 // Helpers of the desktop program's tests: boxes that answer and record, and drops.
 #pragma once
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QUrl>
 #include <filesystem>
 #include <vector>
 
+#include "file_list_model.h"
+#include "progress_dlg.h"
 #include "user_dialogs.h"
 
 struct Shown {
@@ -75,3 +84,59 @@ inline bool Drop(QWidget* target, const std::vector<std::filesystem::path>& path
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
 }
+
+// The window's controls, found by their names as a person finds them by sight. The run
+// progress window is a child of the main window.
+struct WindowControls {
+    explicit WindowControls(const QWidget& window)
+        : m_listFiles(Find<QTreeView>(window, "m_listFiles")),
+          m_fileModel(qobject_cast<FileListModel*>(m_listFiles->model())),
+          m_btnRun(Find<QPushButton>(window, "m_btnRun")),
+          m_btnDelete(Find<QPushButton>(window, "m_btnDelete")),
+          m_btnRunAll(Find<QPushButton>(window, "m_btnRunAll")),
+          m_btnDeleteAll(Find<QPushButton>(window, "m_btnDeleteAll")),
+          m_btnBrowse(Find<QPushButton>(window, "m_btnBrowse")),
+          m_editOutput(Find<QLineEdit>(window, "m_editOutput")),
+          m_staticOutput(Find<QLabel>(window, "m_staticOutput")),
+          m_progressDlg(Find<ProgressDlg>(window, "m_progressDlg")),
+          m_systemMenu(Find<QMenu>(window, "m_systemMenu")),
+          m_paddingOnlyAction(Find<QAction>(*m_systemMenu, "m_paddingOnlyAction")),
+          m_aboutAction(m_systemMenu->findChild<QAction*>("m_aboutAction")) {}
+
+    template <typename T>
+    static T* Find(const QObject& parent, const char* name) {
+        T* child = parent.findChild<T*>(QString::fromLatin1(name));
+        if (child == nullptr) {
+            qFatal("no control named %s", name);
+        }
+        return child;
+    }
+
+    QTreeView* m_listFiles;
+    FileListModel* m_fileModel;
+    QPushButton* m_btnRun;
+    QPushButton* m_btnDelete;
+    QPushButton* m_btnRunAll;
+    QPushButton* m_btnDeleteAll;
+    QPushButton* m_btnBrowse;
+    QLineEdit* m_editOutput;
+    QLabel* m_staticOutput;
+    ProgressDlg* m_progressDlg;
+    QMenu* m_systemMenu;
+    QAction* m_paddingOnlyAction;
+    QAction* m_aboutAction;  // null when the window has no About item in this menu
+};
+
+// The controls of the progress window, found by their names.
+struct ProgressControls {
+    explicit ProgressControls(const ProgressDlg& progress)
+        : m_btnAbort(WindowControls::Find<QPushButton>(progress, "m_btnAbort")),
+          m_progress(WindowControls::Find<QProgressBar>(progress, "m_progress")),
+          m_editCurrentFile(WindowControls::Find<QLineEdit>(progress, "m_editCurrentFile")),
+          m_editCount(WindowControls::Find<QLineEdit>(progress, "m_editCount")) {}
+
+    QPushButton* m_btnAbort;
+    QProgressBar* m_progress;
+    QLineEdit* m_editCurrentFile;
+    QLineEdit* m_editCount;
+};

@@ -1,0 +1,26 @@
+// The main window's own menu, reached with a right click: the padding-only choice,
+// remembered from one start to the next, and the About item on platforms where the window
+// cannot add to the system menu.
+#pragma once
+
+#include <QMenu>
+#include <QString>
+
+class QAction;
+
+class WindowMenu : public QMenu {
+    Q_OBJECT
+  public:
+    // aboutText empty adds no About item; on Windows the window puts it in the system menu.
+    WindowMenu(const QString& aboutText, QWidget* parent);
+
+    // Runs convert only the padding of every channel's last block.
+    bool PaddingOnly() const;
+
+  signals:
+    void aboutRequested();
+
+  private:
+    QAction* m_paddingOnlyAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+};

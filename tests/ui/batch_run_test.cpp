@@ -1,5 +1,6 @@
 // Batch runs end to end: real files converted on the worker thread, the boxes answered by
 // the test, and the progress window watched as the run goes.
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -394,6 +395,27 @@ class BatchRunTest : public QObject {
         ExpectConverted({0});
         QVERIFY(dialogs->informs.empty());
         QVERIFY(!dlg->IsRunning());
+
+        // Shown again, the window runs as usual and stays open afterwards.
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QVERIFY(RunWith(ui().m_btnRunAll));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(RowNames(), QStringList{});
+        QCOMPARE(dialogs->InformTexts(), QStringList{Done(2)});
+    }
+
+    // The clicked button is switched off during the run, which moves the focus on to the
+    // output folder field; when the run ends it comes back to the button.
+    void focusReturnsToTheClickedButtonAfterARun() {
+        ListFiles(2);
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        ui().m_btnRunAll->setFocus();
+        QVERIFY(RunWith(ui().m_btnRunAll));
+        // The control that takes the focus when the window is active again.
+        QCOMPARE(dlg->focusWidget(), ui().m_btnRunAll);
     }
 
     void destroyingTheWindowWaitsForTheRun() {

@@ -263,6 +263,22 @@ class MainWindowTest : public QObject {
         QCOMPARE(Names(*dlg), (QStringList{"r0", "r2", "r3"}));
     }
 
+    // Numbers that name no row are passed over; the rows next to them still go.
+    void removeRowsKeepsGoingPastNumbersThatNameNoRow() {
+        FileListModel model;
+        for (const char* name : {"r0", "r1", "r2"}) {
+            dsf::DsfFileInfo info;
+            info.fileName = name;
+            info.filePath = std::string("/m/") + name + ".dsf";
+            model.AppendRow(info);
+        }
+        model.RemoveRows({3, 2, 1, -1, 7});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.Text(0, 0), QString("r0"));
+        QVERIFY(!model.ContainsPath("/m/r1.dsf"));
+        QVERIFY(model.ContainsPath("/m/r0.dsf"));
+    }
+
     void deleteAllEmptiesTheList() {
         QVERIFY(Drop(dlg.get(), {WriteDsf("m/a.dsf", 1), WriteDsf("m/b.dsf", 1)}));
         QTest::mouseClick(ui().m_btnDeleteAll, Qt::LeftButton);

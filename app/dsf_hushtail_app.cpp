@@ -7,6 +7,7 @@
 #include "about_dlg.h"
 #include "app_icon.h"
 #include "dsf_hushtail_dlg.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int CDSF_HushtailApp::InitInstance() {
     QApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QApplication::setApplicationName(QStringLiteral("DSF_Hushtail"));
     QApplication::setWindowIcon(HushtailAppIcon());
+    InstallQtTranslations(app);
 
     CDSF_HushtailDlg dlg;
     QObject::connect(&dlg, &CDSF_HushtailDlg::aboutRequested, &dlg, [&dlg] {

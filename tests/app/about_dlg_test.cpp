@@ -2,14 +2,31 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <utility>
 
 #include "about_dlg.h"
 #include "dsf_hushtail_app.h"
+#include "qt_translations.h"
 
 class AboutDlgTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The folder chooser and the message boxes speak Japanese like the window.
+    void qtsOwnDialogsSpeakJapanese() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        for (const auto& [context, text] :
+             {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "Directory:"},
+              std::pair{"QPlatformTheme", "Cancel"}, std::pair{"QPlatformTheme", "&Yes"}}) {
+            const QString translated = QCoreApplication::translate(context, text);
+            QVERIFY2(translated != QString::fromLatin1(text), text);
+            QVERIFY2(std::any_of(translated.begin(), translated.end(),
+                                 [](QChar c) { return c.unicode() >= 0x3000; }),
+                     qPrintable(translated));
+        }
+    }
+
     void showsIconNameVersionAndATwoLineNotice() {
         CAboutDlg about;
         QCOMPARE(about.windowTitle(), QString::fromUtf8("バージョン情報 DSF_Hushtail"));

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kInitialWidth = 480;
 constexpr int kInitialHeight = 350;
+constexpr int kFontPointSize = 9;
 
 const char kBrowseTitle[] = "フォルダの選択";
 
@@ -48,6 +49,11 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
       m_dialogs(std::move(dialogs)) {
     setWindowTitle(QStringLiteral("DSF_Hushtail"));
     setSizeGripEnabled(false);
+    // The window's texts are sized for a 9-point font: at the desktop's usual 10 or 11
+    // points the list's Japanese headers no longer fit their columns.
+    QFont windowFont = font();
+    windowFont.setPointSize(kFontPointSize);
+    setFont(windowFont);
     CreateControls();
     CreateContextMenu(aboutItemText);
     setWindowIcon(HushtailAppIcon());

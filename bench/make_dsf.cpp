@@ -8,6 +8,13 @@
 
 #include "dsf_writer.h"
 
+namespace {
+
+// The "DSD " chunk's 8-byte total file size follows its identifier and its own size.
+constexpr std::size_t kTotalSizeOffset = 12;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: make_dsf PATH MEBIBYTES\n";
@@ -19,7 +26,13 @@ int main(int argc, char** argv) {
     // Stereo in 4096-byte blocks, each channel's audio ending 1500 bytes short of its last
     // block: a layout the padding-only mode accepts.
     header.sampleCount = (sampleBytes / 2 - 1500) * 8;
-    const dsftest::Bytes head = dsftest::BuildDsf(header);
+    dsftest::Bytes head = dsftest::BuildDsf(header);
+    // The header was built without the sample data, so its total file size counts only
+    // itself: give it the size of the whole file.
+    const std::uint64_t total = head.size() + sampleBytes;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head[kTotalSizeOffset + i] = static_cast<std::uint8_t>(total >> (8 * i));
+    }
 
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(head.data()),

@@ -12,17 +12,17 @@ const char kPaddingOnlySetting[] = "convert/paddingOnly";
 
 WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent) {
     setObjectName(QStringLiteral("m_systemMenu"));
-    m_paddingOnlyAction = addAction(QString::fromUtf8(kPaddingOnlyItem));
-    m_paddingOnlyAction->setObjectName(QStringLiteral("m_paddingOnlyAction"));
-    m_paddingOnlyAction->setCheckable(true);
-    m_paddingOnlyAction->setChecked(QSettings().value(kPaddingOnlySetting, false).toBool());
-    connect(m_paddingOnlyAction, &QAction::toggled, this,
+    paddingOnlyAction_ = addAction(QString::fromUtf8(kPaddingOnlyItem));
+    paddingOnlyAction_->setObjectName(QStringLiteral("paddingOnlyAction"));
+    paddingOnlyAction_->setCheckable(true);
+    paddingOnlyAction_->setChecked(QSettings().value(kPaddingOnlySetting, false).toBool());
+    connect(paddingOnlyAction_, &QAction::toggled, this,
             [](bool checked) { QSettings().setValue(kPaddingOnlySetting, checked); });
 #ifndef Q_OS_WIN
     if (!aboutText.isEmpty()) {
         addSeparator();
-        m_aboutAction = addAction(aboutText, this, &WindowMenu::aboutRequested);
-        m_aboutAction->setObjectName(QStringLiteral("m_aboutAction"));
+        aboutAction_ = addAction(aboutText, this, &WindowMenu::aboutRequested);
+        aboutAction_->setObjectName(QStringLiteral("aboutAction"));
     }
 #else
     Q_UNUSED(aboutText);
@@ -30,5 +30,5 @@ WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent
 }
 
 bool WindowMenu::PaddingOnly() const {
-    return m_paddingOnlyAction->isChecked();
+    return paddingOnlyAction_->isChecked();
 }

@@ -21,6 +21,6 @@ class WindowMenu : public QMenu {
     void aboutRequested();
 
   private:
-    QAction* m_paddingOnlyAction = nullptr;
-    QAction* m_aboutAction = nullptr;
+    QAction* paddingOnlyAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
 };

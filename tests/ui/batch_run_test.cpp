@@ -172,7 +172,7 @@ class BatchRunTest : public QObject {
         QVERIFY(Drop(dlg.get(), {source}));
         ChooseOutputFolder(PathText(out()));
 
-        ui().m_paddingOnlyAction->trigger();
+        ui().paddingOnlyAction->trigger();
         QVERIFY(RunWith(ui().m_btnRunAll));
 
         dsftest::Bytes expected = original;

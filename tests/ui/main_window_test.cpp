@@ -335,24 +335,24 @@ class MainWindowTest : public QObject {
     }
 
     void aboutItemFollowsASeparatorAndAsksForTheAboutBox() {
-        QVERIFY(ui().m_aboutAction != nullptr);
-        QCOMPARE(ui().m_aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
+        QVERIFY(ui().aboutAction != nullptr);
+        QCOMPARE(ui().aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
         const QList<QAction*> actions = ui().m_systemMenu->actions();
         QCOMPARE(actions.size(), 3);
-        QCOMPARE(actions[0], ui().m_paddingOnlyAction);
+        QCOMPARE(actions[0], ui().paddingOnlyAction);
         QVERIFY(actions[1]->isSeparator());
-        QCOMPARE(actions[2], ui().m_aboutAction);
+        QCOMPARE(actions[2], ui().aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
-        ui().m_aboutAction->trigger();
+        ui().aboutAction->trigger();
         QCOMPARE(spy.count(), 1);
     }
 
     void noAboutItemWithoutItsText() {
         CDSF_HushtailDlg plain(dialogs, QString());
-        QVERIFY(WindowControls(plain).m_aboutAction == nullptr);
+        QVERIFY(WindowControls(plain).aboutAction == nullptr);
         QCOMPARE(WindowControls(plain).m_systemMenu->actions(),
-                 QList<QAction*>{WindowControls(plain).m_paddingOnlyAction});
+                 QList<QAction*>{WindowControls(plain).paddingOnlyAction});
     }
 
     // Off at first; the choice survives the window and the program (QSettings).
@@ -360,21 +360,21 @@ class MainWindowTest : public QObject {
         QSettings().remove("convert/paddingOnly");
         {
             CDSF_HushtailDlg first(dialogs);
-            QVERIFY(WindowControls(first).m_paddingOnlyAction->isCheckable());
-            QVERIFY(!WindowControls(first).m_paddingOnlyAction->isChecked());
-            QCOMPARE(WindowControls(first).m_paddingOnlyAction->text(),
+            QVERIFY(WindowControls(first).paddingOnlyAction->isCheckable());
+            QVERIFY(!WindowControls(first).paddingOnlyAction->isChecked());
+            QCOMPARE(WindowControls(first).paddingOnlyAction->text(),
                      Utf8("各チャンネルのパディングのみ変換(&P)"));
-            WindowControls(first).m_paddingOnlyAction->trigger();
-            QVERIFY(WindowControls(first).m_paddingOnlyAction->isChecked());
+            WindowControls(first).paddingOnlyAction->trigger();
+            QVERIFY(WindowControls(first).paddingOnlyAction->isChecked());
         }
         QSettings().sync();
         {
             CDSF_HushtailDlg second(dialogs);
-            QVERIFY(WindowControls(second).m_paddingOnlyAction->isChecked());
-            WindowControls(second).m_paddingOnlyAction->trigger();
+            QVERIFY(WindowControls(second).paddingOnlyAction->isChecked());
+            WindowControls(second).paddingOnlyAction->trigger();
         }
         CDSF_HushtailDlg third(dialogs);
-        QVERIFY(!WindowControls(third).m_paddingOnlyAction->isChecked());
+        QVERIFY(!WindowControls(third).paddingOnlyAction->isChecked());
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {

@@ -100,8 +100,8 @@ struct WindowControls {
           m_staticOutput(Find<QLabel>(window, "m_staticOutput")),
           m_progressDlg(Find<ProgressDlg>(window, "m_progressDlg")),
           m_systemMenu(Find<QMenu>(window, "m_systemMenu")),
-          m_paddingOnlyAction(Find<QAction>(*m_systemMenu, "m_paddingOnlyAction")),
-          m_aboutAction(m_systemMenu->findChild<QAction*>("m_aboutAction")) {}
+          paddingOnlyAction(Find<QAction>(*m_systemMenu, "paddingOnlyAction")),
+          aboutAction(m_systemMenu->findChild<QAction*>("aboutAction")) {}
 
     template <typename T>
     static T* Find(const QObject& parent, const char* name) {
@@ -123,8 +123,8 @@ struct WindowControls {
     QLabel* m_staticOutput;
     ProgressDlg* m_progressDlg;
     QMenu* m_systemMenu;
-    QAction* m_paddingOnlyAction;
-    QAction* m_aboutAction;  // null when the window has no About item in this menu
+    QAction* paddingOnlyAction;
+    QAction* aboutAction;  // null when the window has no About item in this menu
 };
 
 // The controls of the progress window, found by their names.

@@ -67,7 +67,7 @@ void CDSF_HushtailDlg::StartBatch(std::vector<QPersistentModelIndex> selectedRow
     const ProgressDlg* progress = m_progressDlg;
     m_batch = std::make_unique<BatchRun>(
         *m_fileModel, *m_dialogs, this, [progress] { return progress->ContinueRequested(); },
-        std::move(settings));
+        std::move(settings), this);
     connect(m_batch.get(), &BatchRun::stepStarted, m_progressDlg, &ProgressDlg::ShowStep);
     connect(m_batch.get(), &BatchRun::ended, this, &CDSF_HushtailDlg::OnRunEnded);
     connect(m_batch.get(), &BatchRun::finished, this, &CDSF_HushtailDlg::OnBatchFinished);

@@ -28,6 +28,9 @@ int CDSF_HushtailApp::InitInstance() {
     QApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
     QApplication::setApplicationName(QStringLiteral("DSF_Hushtail"));
     QApplication::setWindowIcon(HushtailAppIcon());
+    // Wayland desktops match the window to its desktop entry, and so to its icon and name,
+    // by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.dsfhushtail.DsfHushtail"));
     InstallQtTranslations(app);
 
     CDSF_HushtailDlg dlg;

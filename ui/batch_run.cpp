@@ -34,7 +34,9 @@ BatchRun::BatchRun(FileListModel& rows, UserDialogs& dialogs, QWidget* boxOwner,
       dialogs_(dialogs),
       boxOwner_(boxOwner),
       shouldContinue_(std::move(shouldContinue)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)) {
+    connect(this, &BatchRun::workerEnded, this, &BatchRun::OnWorkerEnded, Qt::QueuedConnection);
+}
 
 BatchRun::~BatchRun() {
     StopAndWait();
@@ -46,7 +48,7 @@ bool BatchRun::Start() {
         worker_ = std::thread([this] {
             Work();
             bridge_.WorkerFinished();
-            QMetaObject::invokeMethod(this, &BatchRun::OnWorkerEnded, Qt::QueuedConnection);
+            emit workerEnded(QPrivateSignal());
         });
     } catch (const std::system_error&) {
         bridge_.WorkerFinished();

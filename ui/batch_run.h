@@ -51,6 +51,8 @@ class BatchRun : public QObject {
     void ended(int converted, bool report);
     // Emitted once the worker thread has been joined; the run may be deleted then.
     void finished();
+    // The worker's last word, queued to the UI thread through a connection made once.
+    void workerEnded(QPrivateSignal);
 
   private:
     class Prompts;

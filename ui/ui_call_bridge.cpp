@@ -1,5 +1,10 @@
 #include "ui_call_bridge.h"
 
+UiCallBridge::UiCallBridge(QObject* parent) : QObject(parent) {
+    connect(this, &UiCallBridge::requestPending, this, &UiCallBridge::ServeQueued,
+            Qt::QueuedConnection);
+}
+
 void UiCallBridge::WorkerStarted() {
     const std::lock_guard lock(mutex_);
     workerFinished_ = false;
@@ -20,7 +25,7 @@ void UiCallBridge::CallOnUiThread(const std::function<void()>& task) {
     taken_ = false;
     changed_.notify_all();
     lock.unlock();
-    QMetaObject::invokeMethod(this, &UiCallBridge::ServeQueued, Qt::QueuedConnection);
+    emit requestPending(QPrivateSignal());
     lock.lock();
     changed_.wait(lock, [&] { return pending_ != &task; });
 }

@@ -21,7 +21,7 @@ class UiCallBridge : public QObject {
     Q_OBJECT
   public:
     // Lives on the thread that creates it: that is the UI thread.
-    explicit UiCallBridge(QObject* parent = nullptr) : QObject(parent) {}
+    explicit UiCallBridge(QObject* parent = nullptr);
 
     // Runs f on the UI thread and waits for its result. On the UI thread it just runs f.
     template <typename F>
@@ -33,6 +33,12 @@ class UiCallBridge : public QObject {
 
     // UI side: carries out the worker's requests until WorkerFinished.
     void ServeUntilFinished();
+
+  signals:
+    // The worker's wake-up for the UI thread, queued through a connection made once: the
+    // connection owns what the queued call needs, so nothing is handed from thread to
+    // thread but the event itself.
+    void requestPending(QPrivateSignal);
 
   private:
     void CallOnUiThread(const std::function<void()>& task);

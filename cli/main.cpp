@@ -1,13 +1,24 @@
 // dsf-hushtail-cli: the command-line front end of DSF Hushtail.
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli_app.h"
+#include "platform.h"
 
 int main(int argc, char** argv) {
+    const hushtail::ConsoleSession console;
     // Whatever goes wrong, the shell gets a message and a status, never an abort.
     try {
-        return hushtail::RunCli(argc, argv);
+        // The parser and everything after it take UTF-8, whatever the system's code page.
+        std::vector<std::string> arguments = hushtail::CommandLineArguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) {
+            pointers.push_back(argument.data());
+        }
+        pointers.push_back(nullptr);
+        return hushtail::RunCli(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::exception& error) {
         std::cerr << "dsf-hushtail-cli: " << error.what() << '\n';
     } catch (...) {

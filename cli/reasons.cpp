@@ -1,6 +1,7 @@
 #include "reasons.h"
 
 #include "intake.h"
+#include "platform.h"
 
 namespace hushtail {
 namespace {
@@ -25,7 +26,7 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
 
 // The system's own words, such as "No such file or directory" for a mistyped name.
 std::string UnreadableText(const dsf::Inspection& inspection) {
-    return inspection.error ? inspection.error.message() : "not a regular file";
+    return inspection.error ? ErrorText(inspection.error) : "not a regular file";
 }
 
 }  // namespace
@@ -89,10 +90,10 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
     }
     switch (outcome.cause) {
         case dsf::FailureCause::kSystemError:
-            return outcome.error.message();
+            return ErrorText(outcome.error);
         case dsf::FailureCause::kOutputFolder:
             return "cannot create the output folder " +
-                   dsf::PathText(outcome.output.parent_path()) + ": " + outcome.error.message();
+                   dsf::PathText(outcome.output.parent_path()) + ": " + ErrorText(outcome.error);
         case dsf::FailureCause::kNoSampleData:
             return "the copy holds no complete data chunk (the source changed or is cut short)";
         case dsf::FailureCause::kLayout:

@@ -1,10 +1,11 @@
 #include "terminal_prompts.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <optional>
+
+#include "platform.h"
 
 namespace hushtail {
 namespace {
@@ -33,7 +34,7 @@ bool IsYes(std::string_view reply) {
 }
 
 TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)
-    : answer_(answer), canAsk_(isatty(STDIN_FILENO) == 1), progress_(progress) {}
+    : answer_(answer), canAsk_(StdinIsTerminal()), progress_(progress) {}
 
 bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& caption) {
     switch (answer_) {
@@ -50,13 +51,13 @@ bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& capti
 bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& caption) {
     progress_.Clear();
     std::cerr << caption << ": " << text << " [y/N] " << std::flush;
-    std::string reply;
-    if (!std::getline(std::cin, reply)) {
+    const std::optional<std::string> reply = ReadTerminalLine();
+    if (!reply) {
         // End of input answers no, like an empty line; the prompt line still ends.
         std::cerr << '\n';
         return false;
     }
-    return IsYes(reply);
+    return IsYes(*reply);
 }
 
 void TerminalPrompts::ShowMessage(const std::string& text, const std::string& /*caption*/) {

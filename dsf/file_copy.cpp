@@ -2,32 +2,118 @@
 
 #include <system_error>
 
-#ifdef _WIN32
+#if defined(_WIN32)
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
 namespace dsf {
+namespace {
+
+std::error_code LastError() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// Owns one handle.
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) {
+            ::CloseHandle(handle_);
+        }
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_;
+};
+
+// Empty when path names a file on a disk: a folder, a device or a pipe is refused before
+// anything is copied, as on other systems.
+std::error_code CheckRegularFile(const std::filesystem::path& path) {
+    // Others may go on reading, writing or renaming it while it is looked at.
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return LastError();
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return {};
+}
+
+}  // namespace
 
 std::error_code CopyToNewFile(const std::filesystem::path& source,
                               const std::filesystem::path& target) {
-    std::error_code error;
-    // On Windows this is CopyFileW, which clones or copies as the volume allows.
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error);
-    return error;
+    if (const std::error_code error = CheckRegularFile(source)) {
+        return error;
+    }
+    // CopyFileExW lets the system move the data where it can (block cloning on ReFS, the
+    // server's own copy on a network share), and refuses an existing target in the same step
+    // that creates the new one.
+    if (!::CopyFileExW(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                       COPY_FILE_FAIL_IF_EXISTS)) {
+        return LastError();
+    }
+    // It copies the source's attributes too; a read-only source would give a copy that
+    // cannot be rewritten or later replaced.
+    if (!::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        return LastError();
+    }
+    return {};
+}
+
+std::error_code MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Within one folder this is a rename; should the system ever move the file by copying it,
+    // write-through makes the call return only once the data is on the disk.
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return {};
+    }
+    const DWORD error = ::GetLastError();
+    // Windows says only "access denied" for a folder in the way; say what rename says
+    // elsewhere, which tells the user what to do.
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    return {static_cast<int>(error), std::system_category()};
 }
 
 }  // namespace dsf
 
-#else
+#else  // POSIX
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <limits>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <limits>
+#endif
 
 namespace dsf {
 namespace {
@@ -63,6 +149,48 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
+std::error_code WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return LastError();
+        }
+        if (n == 0) {
+            // A write that takes nothing and reports nothing: the device is full.
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Plain reads and writes: what every POSIX system has.
+std::error_code CopyWithReadWrite(int from, int to) {
+    std::vector<char> buffer(kFallbackBufferSize);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return LastError();
+        }
+        if (n == 0) {
+            return {};
+        }
+        if (const std::error_code error =
+                WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+            return error;
+        }
+    }
+}
+
+#if defined(__linux__)
+
 enum class RangeCopy { kDone, kFailed, kUnsupported };
 
 // Copies with copy_file_range, which lets the kernel (or the file system) move the data.
@@ -87,45 +215,6 @@ RangeCopy CopyWithCopyFileRange(int from, int to) {
     }
 }
 
-std::error_code WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return LastError();
-        }
-        if (n == 0) {
-            // A write that takes nothing and reports nothing: the device is full.
-            return std::make_error_code(std::errc::no_space_on_device);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
-std::error_code CopyWithReadWrite(int from, int to) {
-    std::vector<char> buffer(kFallbackBufferSize);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return LastError();
-        }
-        if (n == 0) {
-            return {};
-        }
-        if (const std::error_code error =
-                WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
-            return error;
-        }
-    }
-}
-
 std::error_code CopyContents(int from, int to) {
     // A reflink shares the source's blocks: no data moves at all where the file system can.
     if (::ioctl(to, FICLONE, from) == 0) {
@@ -142,6 +231,16 @@ std::error_code CopyContents(int from, int to) {
     // Nothing was copied, so both offsets still stand at 0.
     return CopyWithReadWrite(from, to);
 }
+
+#else
+
+// macOS and the BSDs: their own copy calls differ from one system to the next, and the plain
+// copy is all this needs to be correct there.
+std::error_code CopyContents(int from, int to) {
+    return CopyWithReadWrite(from, to);
+}
+
+#endif
 
 }  // namespace
 
@@ -168,6 +267,13 @@ std::error_code CopyToNewFile(const std::filesystem::path& source,
         return LastError();
     }
     return copyError;
+}
+
+std::error_code MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // rename(2) replaces an existing file in one step.
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
 }
 
 }  // namespace dsf

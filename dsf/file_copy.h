@@ -1,4 +1,5 @@
-// The platform's fastest correct whole-file copy.
+// The whole-file operations of a conversion, done the platform's own way: the fastest correct
+// copy, and the one-step replacement of an existing copy.
 #pragma once
 
 #include <filesystem>
@@ -6,10 +7,16 @@
 
 namespace dsf {
 
-// Copies the bytes of source into a file created at target, which must not exist yet.
-// Empty on success, else what the system reported; the caller removes whatever was created
-// at target.
+// Copies the bytes of source into a file created at target, which must not exist yet: an
+// existing target is refused (file_exists) and left as it is. The new file is an ordinary
+// writable file whatever the source's attributes. Empty on success, else what the system
+// reported; the caller removes whatever was created at target.
 std::error_code CopyToNewFile(const std::filesystem::path& source,
                               const std::filesystem::path& target);
+
+// Gives the file at from the name to, in the same folder, replacing a file of that name in
+// one step. A folder named to is not replaced (is_a_directory). Empty on success, else what
+// the system reported.
+std::error_code MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace dsf

@@ -8,6 +8,16 @@
 
 #include "natural_order.h"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace dsf {
 
 namespace fs = std::filesystem;
@@ -55,19 +65,71 @@ void FileIntake::AddFolder(const fs::path& folder) {
 
 namespace {
 
+// What the search needs to know of one entry of a folder.
+struct FolderEntry {
+    fs::path name;
+    bool isDirectory = false;  // a folder, or a symlink to one
+    bool isSymlink = false;
+};
+
+#if defined(_WIN32)
+
+// The entries as the system lists them. The C library's opendir, which the standard library
+// lists folders with on MinGW, fails (EINVAL) on a folder whose path is longer than 260
+// characters.
+std::vector<FolderEntry> ListFolder(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return entries;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        // Symbolic links and junctions lead elsewhere; other reparse points (files kept in the
+        // cloud, deduplicated files) are ordinary files and folders.
+        const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back({fs::path(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           reparse && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                                       found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)});
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return entries;
+}
+
+#else
+
+std::vector<FolderEntry> ListFolder(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    for (const fs::directory_iterator end; !error && listing != end; listing.increment(error)) {
+        std::error_code typeError;
+        const bool isDirectory = listing->is_directory(typeError);
+        const bool isSymlink = listing->is_symlink(typeError);
+        entries.push_back({listing->path().filename(), isDirectory, isSymlink});
+    }
+    return entries;
+}
+
+#endif
+
 // The entries of a folder in the order a file manager shows them by name. The disk returns
 // them in whatever order it stores them (hash order on ext4), and an album should come in as
 // its track numbers read. Entries that cannot be read are passed over.
-std::vector<fs::directory_entry> EntriesByName(const fs::path& folder) {
-    std::vector<std::pair<std::string, fs::directory_entry>> named;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-        named.emplace_back(PathText(entries->path().filename()), *entries);
+std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
+    std::vector<std::pair<std::string, FolderEntry>> named;
+    for (FolderEntry& entry : ListFolder(folder)) {
+        std::string name = PathText(entry.name);
+        named.emplace_back(std::move(name), std::move(entry));
     }
     std::sort(named.begin(), named.end(),
               [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
-    std::vector<fs::directory_entry> sorted;
+    std::vector<FolderEntry> sorted;
     sorted.reserve(named.size());
     for (auto& [name, entry] : named) {
         sorted.push_back(std::move(entry));
@@ -84,12 +146,11 @@ void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
     if (error || !search.entered.insert(identity).second) {
         return;
     }
-    for (const fs::directory_entry& entry : EntriesByName(folder)) {
+    for (const FolderEntry& entry : EntriesByName(folder)) {
         // The path as the user reached it, not the canonical one.
-        const fs::path path = folder / entry.path().filename();
-        std::error_code typeError;
-        if (entry.is_directory(typeError)) {
-            if (!LeadsAbove(entry, search)) {
+        const fs::path path = folder / entry.name;
+        if (entry.isDirectory) {
+            if (!entry.isSymlink || !LeadsAbove(path, search)) {
                 SearchFolder(path, search);
             }
         } else if (IsFolderCandidate(path)) {
@@ -99,12 +160,9 @@ void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
 }
 
 // True for a symlink to the searched folder itself or to a folder that holds it.
-bool FileIntake::LeadsAbove(const fs::directory_entry& entry, const Search& search) {
+bool FileIntake::LeadsAbove(const fs::path& symlink, const Search& search) {
     std::error_code error;
-    if (!entry.is_symlink(error)) {
-        return false;
-    }
-    const fs::path target = fs::canonical(entry.path(), error);
+    const fs::path target = fs::canonical(symlink, error);
     if (error) {
         return true;
     }

@@ -57,7 +57,7 @@ class FileIntake {
         std::set<std::filesystem::path> entered;
     };
     void SearchFolder(const std::filesystem::path& folder, Search& search);
-    static bool LeadsAbove(const std::filesystem::directory_entry& entry, const Search& search);
+    static bool LeadsAbove(const std::filesystem::path& symlink, const Search& search);
 
     IntakeList& list_;
 };

@@ -162,12 +162,6 @@ std::optional<LayoutProblem> SourceLayoutProblem(const fs::path& source) {
     return check.layout ? std::nullopt : std::optional<LayoutProblem>(check.problem);
 }
 
-std::error_code MoveInto(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::rename(from, to, error);
-    return error;
-}
-
 // base name + "_Hushtail" + extension, the extension's case kept.
 fs::path OutputNameFor(const fs::path& source) {
     const NameParts name = SplitFileName(source);
@@ -235,7 +229,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     // file there is replaced in one step, and nothing half-made is ever left behind.
     Rewrite rewrite = SilenceCopy(temporary, mode);
     if (!rewrite.failure) {
-        if (const std::error_code moveError = MoveInto(temporary, outcome.output)) {
+        if (const std::error_code moveError = MoveReplacing(temporary, outcome.output)) {
             rewrite.failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
         }
     }

@@ -1,7 +1,9 @@
 #include "dsf_inspect.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -209,11 +211,15 @@ TEST(InspectDsfFile, RejectsFolderAndFifoNamedDsf) {
     std::filesystem::create_directory(dir / "folder.dsf");
     EXPECT_EQ(Inspect(dir / "folder.dsf").status, dsf::kStatusRejected);
     EXPECT_EQ(dsf::InspectDsf(dir / "folder.dsf").rejection, dsf::RejectReason::kUnreadable);
+#ifndef _WIN32
     // Opening a FIFO for reading would block until a writer came: it must not be opened.
     ASSERT_EQ(::mkfifo((dir / "pipe.dsf").c_str(), 0600), 0);
     EXPECT_EQ(Inspect(dir / "pipe.dsf").status, dsf::kStatusRejected);
+#endif
 }
 
+// Windows names are UTF-16 and always convert; POSIX names are bytes, whatever they hold.
+#ifndef _WIN32
 TEST(InspectDsfFile, KeepsNamesThatAreNotUtf8) {
     dsftest::TempDir dir;
     const std::string name = "\xff\xfe caf\xe9.dsf";
@@ -222,6 +228,26 @@ TEST(InspectDsfFile, KeepsNamesThatAreNotUtf8) {
     EXPECT_TRUE(info.IsAccepted());
     EXPECT_EQ(info.fileName, "\xff\xfe caf\xe9");
     EXPECT_EQ(dsf::PathFromText(info.filePath), dir / name);
+}
+#endif
+
+// Names are UTF-8 text in and out on every system; on Windows each one goes to UTF-16 and
+// back, the note outside the Basic Multilingual Plane as a surrogate pair.
+TEST(InspectDsfFile, KeepsUnicodeNames) {
+    dsftest::TempDir dir;
+    for (const std::string base : {"日本語のトラック", "Ünïcødé café", "🎵 テスト 01", "ﾊﾝｶｸ"}) {
+        const std::string name = base + ".dsf";
+        const std::filesystem::path path = dir.path() / dsf::PathFromText(name);
+        dsftest::WriteFile(path, BuildDsf(WithSamples(SampleData(9000, 1))));
+
+        const auto info = Inspect(path);
+        EXPECT_TRUE(info.IsAccepted()) << name;
+        EXPECT_EQ(info.fileName, base);
+        EXPECT_EQ(dsf::PathFromText(info.filePath), path);
+        // The name on the disk is the one given, by the standard's own UTF-8 conversion.
+        EXPECT_EQ(path.filename(), std::filesystem::path(std::u8string(name.begin(), name.end())));
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(SplitFileName, SplitsAtTheLastDotOfTheLastComponent) {

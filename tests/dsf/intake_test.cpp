@@ -1,8 +1,10 @@
 #include "intake.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <set>
@@ -55,8 +57,10 @@ class IntakeTest : public testing::Test {
         return Write(relative, dsftest::BuildDsf(dsftest::SampleData(9000, 3)));
     }
 
+    // The path in the system's own form, as the front ends give it (FullPathOf): on Windows
+    // "a/b" names the same file as "a\\b" but is not the same text.
     fs::path Write(const fs::path& relative, const dsftest::Bytes& content) {
-        const fs::path path = dir.path() / relative;
+        const fs::path path = (dir.path() / relative).make_preferred();
         fs::create_directories(path.parent_path());
         dsftest::WriteFile(path, content);
         return path;
@@ -64,6 +68,16 @@ class IntakeTest : public testing::Test {
 
     std::string Refusal(const fs::path& path) {
         return path.string() + "はDSFファイルではありません";
+    }
+
+    // Windows gives symlinks only to administrators and developer mode, and libstdc++ makes
+    // none there at all.
+    bool CanMakeFolderSymlinks() {
+        std::error_code error;
+        fs::create_directory_symlink(dir.path(), dir / "probe-link", error);
+        std::error_code ignored;
+        fs::remove(dir / "probe-link", ignored);
+        return !error;
     }
 
     dsftest::TempDir dir;
@@ -121,6 +135,9 @@ TEST_F(IntakeTest, DuplicatesAreSkippedSilently) {
 }
 
 TEST_F(IntakeTest, SymlinkCycleEndsAndEachFolderIsEnteredOnce) {
+    if (!CanMakeFolderSymlinks()) {
+        GTEST_SKIP() << "symlinks to folders cannot be made here";
+    }
     const fs::path a = Dsf("m/sub/a.dsf");
     fs::create_directory_symlink("..", dir / "m/sub/up");
     fs::create_directory_symlink(dir / "m", dir / "m/again");
@@ -132,6 +149,9 @@ TEST_F(IntakeTest, SymlinkCycleEndsAndEachFolderIsEnteredOnce) {
 }
 
 TEST_F(IntakeTest, SymlinkToAFolderAboveIsNotFollowed) {
+    if (!CanMakeFolderSymlinks()) {
+        GTEST_SKIP() << "symlinks to folders cannot be made here";
+    }
     const fs::path a = Dsf("m/a.dsf");
     fs::create_directory_symlink("/", dir / "m/root.dsf");
     fs::create_directory_symlink(dir.path(), dir / "m/up");
@@ -142,12 +162,14 @@ TEST_F(IntakeTest, SymlinkToAFolderAboveIsNotFollowed) {
     intake.AddItem(dir / "m");
 
     EXPECT_EQ(list.RowPaths(),
-              (std::set<std::string>{a.string(), (dir / "m/link/b.dsf").string()}));
+              (std::set<std::string>{a.string(), (dir / "m" / "link" / "b.dsf").string()}));
     EXPECT_TRUE(list.refusals.empty());
 }
 
 // As root, permissions do not stop reading, so the search runs as an unprivileged user in a
-// child process and reports the names it accepted through its exit status.
+// child process and reports the names it accepted through its exit status. Windows folders
+// are locked by access control lists, which the standard library cannot set.
+#ifndef _WIN32
 TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
     Dsf("m/a.dsf");
     Dsf("m/locked/hidden.dsf");
@@ -178,6 +200,7 @@ TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif
 
 // Natural, byte and case-sensitive order all differ for these names, and the disc folders
 // fall between files, so rows that came in disk order, byte order, or files before folders
@@ -199,13 +222,32 @@ TEST_F(IntakeTest, FolderIsSearchedInNaturalNameOrderEnteringSubfoldersWhereThey
                                           (album / "10 Outro.dsf").string(),
                                           (album / "a track.dsf").string(),
                                           (album / "B track.dsf").string(),
-                                          (album / "Disc 2/a.dsf").string(),
+                                          (album / "Disc 2" / "a.dsf").string(),
                                           (album / "disc 3.dsf").string(),
-                                          (album / "Disc 10/track9.dsf").string(),
-                                          (album / "Disc 10/track10.dsf").string(),
+                                          (album / "Disc 10" / "track9.dsf").string(),
+                                          (album / "Disc 10" / "track10.dsf").string(),
                                           (album / "zz.dsf").string(),
                                       }));
     EXPECT_TRUE(list.refusals.empty());
+}
+
+// A folder deep enough that its files' paths are past 260 characters, the old limit of
+// Windows paths, is searched like any other.
+TEST_F(IntakeTest, SearchesAFolderWhosePathIsLongerThan260Characters) {
+    const std::string longName(120, 'x');
+    const fs::path deep = fs::path(longName + "1") / (longName + "2");
+    const fs::path a = Dsf(deep / "a.dsf");
+    const fs::path b = Dsf(deep / "sub" / "b.dsf");
+    ASSERT_GT(b.native().size(), 260u);
+
+    intake.AddItem(dir / (longName + "1"));
+
+    EXPECT_EQ(list.RowPathsInOrder(), (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_TRUE(list.refusals.empty());
+    // One by one: MinGW's folder listing, which remove_all uses, stops at 260 characters.
+    fs::remove(b);
+    fs::remove(b.parent_path());
+    fs::remove(a);
 }
 
 // Dropped items are taken as given; only the entries of a folder are put in order.

@@ -20,7 +20,8 @@ int Sign(int value) {
 }
 
 const std::string kNines23(23, '9');
-const std::string kTenTo23 = "1" + std::string(23, '0');
+// Appended: g++ 12 takes "1" + std::string for an overlapping copy and warns (MinGW).
+const std::string kTenTo23 = std::string("1").append(23, '0');
 const std::string kZeros30(30, '0');
 // "café" in Latin-1: a lone 0xE9 byte, as names from old disks may have.
 const std::string kLatin1Cafe = "caf\xe9";

@@ -1,10 +1,12 @@
 // A source that changes between the moment it was listed (inspected) and the moment it is
 // converted: the conversion must fail with the right message, leave the source as it now
 // is, and leave nothing under the output name and no temporary copy behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, SourceChangeTest,
                          CaseName);
 
 // A source replaced by a named pipe: inspection never opens one, and the conversion must
-// not wait on it either, for no writer may ever come.
+// not wait on it either, for no writer may ever come. Windows has no named pipes in folders.
+#ifndef _WIN32
 TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
     dsftest::TempDir dir;
     const fs::path source = dir / "t1.dsf";
@@ -160,5 +163,6 @@ TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
     EXPECT_EQ(prompts.messages, std::vector<Shown>{CopyFailure(source)});
     EXPECT_EQ(Entries(out), std::vector<std::string>{});
 }
+#endif
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "tail_silencer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dsf_format.h"
+#include "dsf_inspect.h"
 #include "dsf_writer.h"
 #include "recording_prompts.h"
 
@@ -144,6 +148,57 @@ TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
 
+// A read-only source (from a write-protected archive, say) gives an ordinary copy, which is
+// rewritten in place and can be replaced by a later run.
+TEST_F(SilenceTailTest, ReadOnlySourceGivesACopyThatCanBeRewrittenAndReplaced) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path target = out / "t1_Hushtail.dsf";
+
+    const bool first = dsf::SilenceTail(source, out, prompts).Converted();
+    const bool second = dsf::SilenceTail(source, out, prompts).Converted();
+    // Windows will not delete a read-only file, and the folder goes at the end.
+    fs::permissions(source, fs::perms::owner_all);
+
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(prompts.questions.size(), 1u);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
+    EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+}
+
+// Paths well past 260 characters, the old limit of Windows paths: the source, the folder, the
+// temporary file and the copy.
+TEST_F(SilenceTailTest, ConvertsBetweenPathsLongerThan260Characters) {
+    const std::string longName(120, 'x');
+    const fs::path deep = dir.path() / (longName + "1") / (longName + "2");
+    const fs::path source = deep / (longName + ".dsf");
+    fs::create_directories(deep);
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    dsftest::WriteFile(source, original);
+    out = deep / "out";
+    const fs::path target = out / (longName + "_Hushtail.dsf");
+    ASSERT_GT(target.native().size(), 400u);
+
+    const bool accepted = dsf::InspectDsf(source).IsAccepted();
+    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome again = dsf::SilenceTail(source, out, prompts);
+
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(outcome.Converted()) << outcome.error.message();
+    EXPECT_TRUE(again.Converted()) << again.error.message();
+    EXPECT_EQ(outcome.output, target);
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
+    EXPECT_TRUE(prompts.messages.empty());
+    // One by one: MinGW's folder listing, which remove_all uses, stops at 260 characters.
+    fs::remove(target);
+    fs::remove(out);
+    fs::remove(source);
+}
+
 // Each failure: the right message and outcome, the source untouched, nothing under the
 // output name and no temporary file left in the output folder.
 struct Expected {
@@ -163,7 +218,9 @@ class SilenceTailFailure : public SilenceTailTest {
         EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
         EXPECT_EQ(outcome.stage, expected.stage);
         EXPECT_EQ(outcome.cause, expected.cause);
-        EXPECT_EQ(outcome.error, expected.error) << outcome.error.message();
+        // Compared as conditions: Windows reports its own error codes for the errno values.
+        EXPECT_EQ(outcome.error.default_error_condition(), expected.error.default_error_condition())
+            << outcome.error.message();
         const fs::path target = out / (source.stem().string() + "_Hushtail.dsf");
         EXPECT_EQ(outcome.output, target);
         const Shown message =
@@ -197,7 +254,13 @@ TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAReadFailure) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     dsftest::WriteFile(out, {7});
-    ExpectFailure(source, original, {kCopy, kSystemError, Errc(std::errc::not_a_directory)});
+#ifdef _WIN32
+    // Windows says a path that runs through a file is not found.
+    const std::errc expected = std::errc::no_such_file_or_directory;
+#else
+    const std::errc expected = std::errc::not_a_directory;
+#endif
+    ExpectFailure(source, original, {kCopy, kSystemError, Errc(expected)});
     EXPECT_EQ(dsftest::ReadFile(out), Bytes(1, 7));
 }
 
@@ -210,6 +273,33 @@ TEST_F(SilenceTailFailure, OutputFolderThatCannotBeCreatedSaysSo) {
         {kCopy, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
+
+// On Windows a file that a player holds open cannot be replaced; POSIX systems replace it.
+#ifdef _WIN32
+TEST_F(SilenceTailFailure, CopyInUseIsKeptAndTheNewOneRemoved) {
+    const Bytes original = BuildDsf(SampleData(9000, 9));
+    const fs::path source = MakeSource("t1.dsf", original);
+    const fs::path target = out / "t1_Hushtail.dsf";
+    fs::create_directory(out);
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    dsftest::WriteFile(target, earlier);
+    std::ifstream player(target, std::ios::binary);
+    ASSERT_TRUE(player.is_open());
+
+    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    player.close();
+
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(outcome.stage, kWrite);
+    EXPECT_EQ(outcome.cause, kSystemError);
+    // The system's own reason, not a made-up input/output error.
+    EXPECT_TRUE(outcome.error.category() == std::system_category()) << outcome.error.message();
+    const Shown expected{target.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
+    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+    EXPECT_EQ(dsftest::ReadFile(target), earlier);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+}
+#endif
 
 TEST_F(SilenceTailFailure, SourceWithoutDataChunkIsAWriteFailure) {
     Bytes original = BuildDsf(SampleData(9000, 9));
@@ -242,6 +332,8 @@ TEST_F(SilenceTailFailure, FolderUnderTheOutputNameIsAWriteFailure) {
 }
 
 // A full disk while copying: the size limit makes every write past it fail with EFBIG.
+// Windows has no file size limit to set.
+#ifndef _WIN32
 TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
     const Bytes original = BuildDsf(SampleData(1 << 20, 9));
     const fs::path source = MakeSource("big.dsf", original);
@@ -260,5 +352,6 @@ TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
     ExpectReported(outcome, source, original,
                    {kCopy, kSystemError, Errc(std::errc::file_too_large)});
 }
+#endif
 
 }  // namespace

@@ -1,0 +1,284 @@
+#include "platform.h"
+
+#include <iostream>
+
+#if defined(_WIN32)
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace hushtail {
+namespace {
+
+std::string Utf8FromWide(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+bool IsConsole(DWORD standardHandle) {
+    const HANDLE handle = ::GetStdHandle(standardHandle);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv, argv + argc);
+    }
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(Utf8FromWide(wide[i]));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
+
+namespace {
+
+// The length of the part of data that ends on a whole UTF-8 sequence; the bytes after it
+// begin a character whose other bytes are still to come.
+std::size_t CompleteUtf8Length(const char* data, std::size_t size) {
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(data[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Writes UTF-8 to a console as UTF-16. A character split between two writes waits for its
+// last bytes; bytes that are not UTF-8 show as U+FFFD.
+class ConsoleBuffer : public std::streambuf {
+  public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    ~ConsoleBuffer() override { WriteOut(); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!WriteOut()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return WriteOut() ? 0 : -1; }
+
+  private:
+    bool WriteOut() {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        const std::size_t complete = CompleteUtf8Length(pbase(), size);
+        bool written = true;
+        if (complete > 0) {
+            const int length = static_cast<int>(complete);
+            std::wstring wide(static_cast<std::size_t>(
+                                  ::MultiByteToWideChar(CP_UTF8, 0, pbase(), length, nullptr, 0)),
+                              L'\0');
+            ::MultiByteToWideChar(CP_UTF8, 0, pbase(), length, wide.data(),
+                                  static_cast<int>(wide.size()));
+            for (std::size_t at = 0; written && at < wide.size();) {
+                DWORD count = 0;
+                written = ::WriteConsoleW(console_, wide.data() + at,
+                                          static_cast<DWORD>(wide.size() - at), &count, nullptr) &&
+                          count > 0;
+                at += count;
+            }
+        }
+        // The start of an unfinished character moves to the front, to be completed.
+        std::copy(pbase() + complete, pptr(), buffer_);
+        setp(buffer_, buffer_ + sizeof buffer_);
+        pbump(static_cast<int>(size - complete));
+        return written;
+    }
+
+    HANDLE console_;
+    char buffer_[4096];
+};
+
+}  // namespace
+
+ConsoleSession::ConsoleSession() {
+    if (IsConsole(STD_OUTPUT_HANDLE)) {
+        out_ = std::make_unique<ConsoleBuffer>(::GetStdHandle(STD_OUTPUT_HANDLE));
+        savedOut_ = std::cout.rdbuf(out_.get());
+    }
+    if (IsConsole(STD_ERROR_HANDLE)) {
+        err_ = std::make_unique<ConsoleBuffer>(::GetStdHandle(STD_ERROR_HANDLE));
+        savedErr_ = std::cerr.rdbuf(err_.get());
+    }
+}
+
+ConsoleSession::~ConsoleSession() {
+    if (out_) {
+        std::cout.flush();
+        std::cout.rdbuf(savedOut_);
+    }
+    if (err_) {
+        std::cerr.flush();
+        std::cerr.rdbuf(savedErr_);
+    }
+}
+
+bool StdinIsTerminal() {
+    return IsConsole(STD_INPUT_HANDLE);
+}
+
+bool StderrIsTerminal() {
+    return IsConsole(STD_ERROR_HANDLE);
+}
+
+std::size_t StderrColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info) ||
+        info.srWindow.Right < info.srWindow.Left) {
+        return 80;
+    }
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+std::string EraseLineText() {
+    // Blanks rather than an escape sequence: consoles older than Windows 10 show escapes as
+    // they are. One column short of the width, so the console does not wrap.
+    const std::size_t columns = StderrColumns();
+    std::string text = "\r";
+    text.append(columns > 1 ? columns - 1 : 0, ' ');
+    return text += '\r';
+}
+
+std::optional<std::string> ReadTerminalLine() {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(input, &mode)) {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            return std::nullopt;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return line;
+    }
+    std::wstring line;
+    wchar_t buffer[256];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &read, nullptr) ||
+            read == 0) {
+            break;
+        }
+        line.append(buffer, read);
+        if (line.find(L'\n') != std::wstring::npos) {
+            break;
+        }
+    }
+    // Ctrl+Z at the start of a line is the console's end of input.
+    if (line.empty() || line.front() == L'\x1a') {
+        return std::nullopt;
+    }
+    return Utf8FromWide(std::wstring_view(line).substr(0, line.find_first_of(L"\r\n")));
+}
+
+std::string ErrorText(const std::error_code& error) {
+    if (error.category() != std::system_category()) {
+        return error.message();
+    }
+    LPWSTR buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<LPWSTR>(&buffer), 0,
+        nullptr);
+    std::string text = length > 0 ? Utf8FromWide(std::wstring_view(buffer, length)) : "";
+    ::LocalFree(buffer);
+    // The system's sentences end in a full stop and a line break; the reasons of the other
+    // systems have neither, and the tool's lines read the same everywhere.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.')) {
+        text.pop_back();
+    }
+    return text.empty() ? error.message() : text;
+}
+
+}  // namespace hushtail
+
+#else  // POSIX
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace hushtail {
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    // The bytes of the file names as they are: they need not be valid UTF-8 to name a file.
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+ConsoleSession::ConsoleSession() = default;
+
+ConsoleSession::~ConsoleSession() = default;
+
+bool StdinIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
+
+bool StderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+std::size_t StderrColumns() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return 80;
+    }
+    return size.ws_col;
+}
+
+std::string EraseLineText() {
+    // Back to column 0, then erase to the end of the line.
+    return "\r\x1b[K";
+}
+
+std::optional<std::string> ReadTerminalLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+std::string ErrorText(const std::error_code& error) {
+    return error.message();
+}
+
+}  // namespace hushtail
+
+#endif

@@ -1,0 +1,59 @@
+// What the command-line tool needs of the operating system beyond the standard library:
+// the command line as UTF-8, terminals, and the system's words for an error. All text in and
+// out is UTF-8; on Windows it is converted at these edges, never through the ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace hushtail {
+
+// The arguments, program name first, as UTF-8. On Windows they are read from the wide
+// command line, since argv holds them in the ANSI code page and loses every character it
+// lacks (a Japanese name on a Western system); elsewhere argv is taken as it is.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// For its lifetime, what the tool writes to std::cout and std::cerr shows on a Windows console
+// as the UTF-8 it is: a stream that is a console is written as UTF-16 (WriteConsoleW), which
+// no code page can garble, and the console's code page is left alone for whatever runs in it
+// next. A stream that is redirected to a file or pipe gets the bytes as they are, and so does
+// every stream on other systems.
+class ConsoleSession {
+  public:
+    ConsoleSession();
+    ~ConsoleSession();
+    ConsoleSession(const ConsoleSession&) = delete;
+    ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  private:
+    std::unique_ptr<std::streambuf> out_;
+    std::unique_ptr<std::streambuf> err_;
+    std::streambuf* savedOut_ = nullptr;
+    std::streambuf* savedErr_ = nullptr;
+};
+
+// Whether standard input or standard error is an interactive terminal (a console on
+// Windows; the NUL device is not one, although the C library says so).
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+// The width of the terminal on standard error, 80 when it cannot be told.
+std::size_t StderrColumns();
+
+// What the terminal needs to erase the line the cursor is on and return to its start.
+std::string EraseLineText();
+
+// One line typed on the terminal, without its line end; empty at the end of input. On a
+// Windows console it is read as UTF-16 and converted, so that "はい" arrives intact.
+std::optional<std::string> ReadTerminalLine();
+
+// The system's words for error, as UTF-8. Windows' own error codes are worded in the user's
+// language; the C library would hand those over in the ANSI code page.
+std::string ErrorText(const std::error_code& error);
+
+}  // namespace hushtail

@@ -1,3 +1,4 @@
+// A batch run on its worker thread: the loops over the rows, one file at a time.
 #include "batch_run.h"
 
 #include <optional>

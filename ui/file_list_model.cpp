@@ -1,3 +1,4 @@
+// The rows of the file list and how they come and go.
 #include "file_list_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Paths between Qt's text, dropped URLs and the file system's own names.
 #include "native_path.h"
 
 #include <QByteArray>

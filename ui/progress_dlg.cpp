@@ -1,3 +1,4 @@
+// The progress window: its controls at their pixel positions, one step at a time.
 #include "progress_dlg.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// The worker-to-UI hand-over: requests under a mutex, woken by a queued signal.
 #include "ui_call_bridge.h"
 
 UiCallBridge::UiCallBridge(QObject* parent) : QObject(parent) {

@@ -1,3 +1,4 @@
+// The real message boxes and folder chooser behind the UserDialogs seam.
 #include "user_dialogs.h"
 
 #include <QFileDialog>

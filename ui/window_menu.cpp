@@ -1,3 +1,4 @@
+// The main window's context menu and the one choice it remembers.
 #include "window_menu.h"
 
 #include <QAction>

@@ -74,7 +74,7 @@ void BatchRun::OnWorkerEnded() {
 }
 
 void BatchRun::Work() {
-    const Tally tally = settings_.allRows ? RunAllRows() : RunSelectedRows();
+    const Tally tally = RunRows();
     // An all-rows run reports whenever it took up a file; a selected-rows run only when it
     // converted one.
     const bool report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
@@ -82,8 +82,8 @@ void BatchRun::Work() {
 }
 
 // Shows the file, converts it, and removes its row when that worked.
-template <typename RemoveRow>
-bool BatchRun::ConvertFile(const std::string& path, int total, Tally& tally, RemoveRow removeRow) {
+void BatchRun::ConvertFile(const std::string& path, const QPersistentModelIndex& row, int total,
+                           Tally& tally) {
     bridge_.Call([&] { emit stepStarted(DisplayText(path), tally.converted + 1, total); });
     Prompts prompts(*this);
     const bool converted =
@@ -91,47 +91,24 @@ bool BatchRun::ConvertFile(const std::string& path, int total, Tally& tally, Rem
             .Converted();
     ++tally.handled;
     if (converted) {
-        bridge_.Call(removeRow);
+        bridge_.Call([&] { rows_.RemoveRows({row.row()}); });
         ++tally.converted;
     }
-    return converted;
-}
-
-// Row r is the next file: a converted row goes, so the next file moves up into r.
-BatchRun::Tally BatchRun::RunAllRows() {
-    const int total = bridge_.Call([&] { return rows_.rowCount(); });
-    Tally tally;
-    int r = 0;
-    while (tally.handled < total) {
-        const auto path = bridge_.Call([&]() -> std::optional<std::string> {
-            return r < rows_.rowCount() ? std::optional(rows_.FilePath(r)) : std::nullopt;
-        });
-        if (!path) {
-            break;
-        }
-        if (!ConvertFile(*path, total, tally, [&] { rows_.RemoveRows({r}); })) {
-            ++r;
-        }
-        if (!shouldContinue_()) {
-            break;
-        }
-    }
-    return tally;
 }
 
 // Persistent indexes live on the UI thread; the worker only names them by position.
-BatchRun::Tally BatchRun::RunSelectedRows() {
-    const int total = static_cast<int>(settings_.selectedRows.size());
+BatchRun::Tally BatchRun::RunRows() {
+    const int total = static_cast<int>(settings_.rows.size());
     Tally tally;
     for (int i = 0; i < total; ++i) {
-        const QPersistentModelIndex& row = settings_.selectedRows[static_cast<std::size_t>(i)];
+        const QPersistentModelIndex& row = settings_.rows[static_cast<std::size_t>(i)];
         const auto path = bridge_.Call([&]() -> std::optional<std::string> {
             return row.isValid() ? std::optional(rows_.FilePath(row.row())) : std::nullopt;
         });
         if (!path) {
             continue;
         }
-        ConvertFile(*path, total, tally, [&] { rows_.RemoveRows({row.row()}); });
+        ConvertFile(*path, row, total, tally);
         if (!shouldContinue_()) {
             break;
         }

@@ -22,10 +22,12 @@ class BatchRun : public QObject {
     Q_OBJECT
   public:
     struct Settings {
-        // Every row, in list order as it changes; else the rows below, fixed at the start
-        // and followed wherever earlier removals move them.
+        // The rows to convert in list order, fixed at the start and followed wherever
+        // earlier removals move them.
+        std::vector<QPersistentModelIndex> rows;
+        // A run of all rows reports its end whenever it took up a file; a run of selected
+        // rows only when it converted one.
         bool allRows = true;
-        std::vector<QPersistentModelIndex> selectedRows;
         std::filesystem::path outputFolder;  // empty: the default folder rule
         dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
     };
@@ -62,10 +64,9 @@ class BatchRun : public QObject {
     };
 
     void Work();
-    Tally RunAllRows();
-    Tally RunSelectedRows();
-    template <typename RemoveRow>
-    bool ConvertFile(const std::string& path, int total, Tally& tally, RemoveRow removeRow);
+    Tally RunRows();
+    void ConvertFile(const std::string& path, const QPersistentModelIndex& row, int total,
+                     Tally& tally);
     void OnWorkerEnded();
 
     FileListModel& rows_;

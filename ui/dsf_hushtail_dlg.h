@@ -86,7 +86,7 @@ class CDSF_HushtailDlg : public QDialog {
     void CreateControls();
     void CreateContextMenu(const QString& aboutText);
     void LayOutControls();
-    void StartBatch(std::vector<QPersistentModelIndex> selectedRows);
+    void StartBatch(std::vector<QPersistentModelIndex> rows);
     void BeginBusy();
     void EndBusy();
     void EnableIdleControls(bool enable);

@@ -47,20 +47,24 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
     if (m_fileModel->rowCount() == 0) {
         return;
     }
-    StartBatch({});
+    std::vector<QPersistentModelIndex> rows;
+    for (int row = 0; row < m_fileModel->rowCount(); ++row) {
+        rows.emplace_back(m_fileModel->index(row, 0));
+    }
+    StartBatch(std::move(rows));
 }
 
 // The window is busy before the click returns, so no second click, deletion, browse or drop
 // can slip in before the worker starts. The run takes its rows, the output folder and the
 // mode now; the menu and the window stay usable while it goes.
-void CDSF_HushtailDlg::StartBatch(std::vector<QPersistentModelIndex> selectedRows) {
+void CDSF_HushtailDlg::StartBatch(std::vector<QPersistentModelIndex> rows) {
     if (IsRunning()) {
         return;
     }
     BeginBusy();
     BatchRun::Settings settings;
     settings.allRows = m_runMode == "All";
-    settings.selectedRows = std::move(selectedRows);
+    settings.rows = std::move(rows);
     settings.outputFolder = NativePathOf(m_strOutputFolder);
     settings.mode = m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly
                                                 : dsf::SilenceMode::kTailWindow;

@@ -92,11 +92,6 @@ std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); }));
 }
 
-template <typename Value>
-nlohmann::json OrNull(const std::optional<Value>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 void PrintJsonReport(const std::vector<Outcome>& outcomes, dsf::SilenceMode mode) {
     nlohmann::json report = nlohmann::json::array();
     for (const Outcome& outcome : outcomes) {

@@ -16,11 +16,6 @@ namespace {
 const TableRow kHeaders = {"ファイル名", "サンプリングレート", "ゼロフィル", "ID3タグ",
                            "ファイルパス"};
 
-template <typename Value>
-nlohmann::json OrNull(const std::optional<Value>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 nlohmann::json InspectionJson(const dsf::Inspection& inspection) {
     const nlohmann::json reason = inspection.rejection
                                       ? nlohmann::json(RejectReasonWord(*inspection.rejection))

@@ -7,6 +7,7 @@
 
 #include "dsf_format.h"
 #include "padding_layout.h"
+#include "stream_error.h"
 
 namespace dsf {
 namespace {
@@ -74,13 +75,6 @@ void InspectContent(std::ifstream& in, std::uint64_t fileSize, Inspection& resul
     result.id3Tag = Id3TagFollows(in, *scan.dataChunk);
 }
 
-// The error of the last failed system call, or a generic one when the library left none.
-std::error_code LastSystemError() {
-    const int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
-}
-
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
 // The extension is judged only once the file is known to be there, so a mistyped name is
 // reported as missing rather than as the wrong kind of file.
@@ -97,7 +91,7 @@ void InspectFile(Inspection& result) {
     errno = 0;
     std::ifstream in(result.path, std::ios::binary);
     if (!in.is_open() || !in.seekg(0, std::ios::end)) {
-        result.error = LastSystemError();
+        result.error = StreamError();
         result.rejection = RejectReason::kUnreadable;
         return;
     }

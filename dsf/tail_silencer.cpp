@@ -12,6 +12,7 @@
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "file_copy.h"
+#include "stream_error.h"
 
 namespace dsf {
 namespace {
@@ -35,13 +36,6 @@ struct RewriteFailure {
     std::error_code error;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
 };
-
-// The error of the stream operation that just failed: the system's when it left one.
-std::error_code StreamError() {
-    const int code = errno;
-    return code != 0 ? std::error_code(code, std::generic_category())
-                     : std::make_error_code(std::errc::io_error);
-}
 
 // A byte range of the file, [begin, end).
 struct ByteRange {

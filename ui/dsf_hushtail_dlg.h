@@ -43,8 +43,6 @@ class CDSF_HushtailDlg : public QDialog {
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
     bool IsRunning() const { return m_batch != nullptr; }
-    // True once the user closed the window during a run; it closes when the run has ended.
-    bool IsClosePending() const { return m_closePending; }
     const QString& OutputFolder() const { return m_strOutputFolder; }
     // "All" or "One": what the last click on a run button asked for.
     const std::string& RunMode() const { return m_runMode; }

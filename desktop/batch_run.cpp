@@ -1,0 +1,106 @@
+// A batch run on its worker thread: the loop over the rows, one file at a time.
+#include "batch_run.h"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+
+namespace hushtail {
+
+// The converter's questions and messages, shown on the UI thread while the worker waits.
+class BatchRun::Prompts : public dsf::UserPrompts {
+  public:
+    explicit Prompts(BatchRun& run) : run_(run) {}
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        return run_.handOver_.Call([&] { return run_.window_.Ask(ValidUtf8(text), caption); });
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        run_.handOver_.Call([&] { run_.window_.Inform(ValidUtf8(text), caption); });
+    }
+
+  private:
+    BatchRun& run_;
+};
+
+BatchRun::BatchRun(FileList& list, Window& window, UiHandOver& handOver, Settings settings)
+    : list_(list), window_(window), handOver_(handOver), settings_(std::move(settings)) {}
+
+BatchRun::~BatchRun() {
+    StopAndWait();
+}
+
+bool BatchRun::Start(std::function<void()> workerEnded) {
+    handOver_.WorkerStarted();
+    try {
+        worker_ = std::thread([this, workerEnded = std::move(workerEnded)] {
+            Work();
+            handOver_.WorkerFinished();
+            workerEnded_ = true;
+            workerEnded();
+        });
+    } catch (const std::system_error&) {
+        handOver_.WorkerFinished();
+        return false;
+    }
+    return true;
+}
+
+void BatchRun::Join() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void BatchRun::StopAndWait() {
+    if (worker_.joinable()) {
+        handOver_.ServeUntilFinished();
+        worker_.join();
+    }
+}
+
+void BatchRun::Work() {
+    const Tally tally = RunRows();
+    const bool report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
+    handOver_.Call([&] { window_.RunEnded(tally.converted, report); });
+}
+
+// Shows the file, converts it, and removes its row when that worked.
+void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
+    handOver_.Call([&] { window_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
+    Prompts prompts(*this);
+    const bool converted =
+        dsf::SilenceTail(dsf::PathFromText(path), settings_.outputFolder, prompts, settings_.mode)
+            .Converted();
+    ++tally.handled;
+    if (converted) {
+        handOver_.Call([&] {
+            if (const std::optional<int> at = list_.RowOf(row)) {
+                list_.RemoveRows({*at});
+            }
+        });
+        ++tally.converted;
+    }
+}
+
+// The list lives on the UI thread; the worker only names rows by their ids. A row deleted
+// before its turn is passed over.
+BatchRun::Tally BatchRun::RunRows() {
+    const int total = static_cast<int>(settings_.rows.size());
+    Tally tally;
+    for (const RowId row : settings_.rows) {
+        const auto path = handOver_.Call([&]() -> std::optional<std::string> {
+            const std::optional<int> at = list_.RowOf(row);
+            return at ? std::optional(list_.FilePath(*at)) : std::nullopt;
+        });
+        if (!path) {
+            continue;
+        }
+        ConvertFile(*path, row, total, tally);
+        if (!window_.ContinueRequested()) {
+            break;
+        }
+    }
+    return tally;
+}
+
+}  // namespace hushtail

@@ -1,0 +1,82 @@
+// A batch run: rows of the file list converted one after another on a worker thread that
+// the run owns. The rows are fixed at its start, in list order, and followed wherever
+// earlier removals move them; converted rows leave the list, failed rows stay.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_list.h"
+#include "tail_silencer.h"
+#include "ui_hand_over.h"
+
+namespace hushtail {
+
+class BatchRun {
+  public:
+    struct Settings {
+        std::vector<RowId> rows;
+        // A run of all rows reports its end whenever it took up a file; a run of selected
+        // rows only when it converted one.
+        bool allRows = true;
+        std::filesystem::path outputFolder;  // empty: the default folder rule
+        dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+    };
+
+    // What a run asks of its window; called on the UI thread while the worker waits.
+    class Window {
+      public:
+        virtual ~Window() = default;
+        // The file in hand: k is the number converted so far plus one.
+        virtual void ShowStep(const std::string& path, int k, int total) = 0;
+        // The converter's question and messages (UTF-8).
+        virtual bool Ask(const std::string& text, const std::string& caption) = 0;
+        virtual void Inform(const std::string& text, const std::string& caption) = 0;
+        // The run is over: converted files, and whether the user should be told so.
+        virtual void RunEnded(int converted, bool report) = 0;
+        // Asked on the worker after each file: false once the user asked the run to stop.
+        virtual bool ContinueRequested() const = 0;
+    };
+
+    // list and window are used on the UI thread only, through handOver.
+    BatchRun(FileList& list, Window& window, UiHandOver& handOver, Settings settings);
+    // Waits for the worker as StopAndWait does.
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Starts the worker; false when no thread could be made. workerEnded is called on the
+    // worker as its very last act (to wake the UI thread, which then calls Join).
+    bool Start(std::function<void()> workerEnded);
+    // True once the worker has done its last act.
+    bool WorkerEnded() const { return workerEnded_; }
+    // UI side, once WorkerEnded: joins the worker.
+    void Join();
+    // For a run that must end now, after the window asked it to stop: carries out the
+    // worker's remaining requests until it has ended, and joins it.
+    void StopAndWait();
+
+  private:
+    class Prompts;
+    struct Tally {
+        int handled = 0;    // files taken up, converted or not
+        int converted = 0;  // files converted
+    };
+
+    void Work();
+    Tally RunRows();
+    void ConvertFile(const std::string& path, RowId row, int total, Tally& tally);
+
+    FileList& list_;
+    Window& window_;
+    UiHandOver& handOver_;
+    const Settings settings_;
+    std::atomic<bool> workerEnded_ = false;
+    std::thread worker_;
+};
+
+}  // namespace hushtail

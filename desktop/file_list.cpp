@@ -1,0 +1,197 @@
+// The rows of the file list and how they come and go.
+#include "file_list.h"
+
+#include <algorithm>
+#include <functional>
+
+#if defined(_WIN32)
+#include "windows_api.h"
+#endif
+
+namespace hushtail {
+
+namespace {
+
+const std::string kNoText;
+
+// The length of the UTF-8 sequence that starts at text[i], or 0 when it is not one.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    if (overlong || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string ValidUtf8(const std::string& narrow) {
+    std::string valid;
+    valid.reserve(narrow.size());
+    std::size_t i = 0;
+    while (i < narrow.size()) {
+        const std::size_t length = Utf8SequenceAt(narrow, i);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            valid.append(narrow, i, length);
+            i += length;
+        }
+    }
+    return valid;
+}
+
+#if defined(_WIN32)
+
+// NTFS and FAT compare names after mapping them to upper case with a fixed table; the
+// invariant locale's mapping is that table's nearest public form.
+std::string PathKey(const std::string& filePath) {
+    const std::wstring wide = dsf::PathFromText(filePath).wstring();
+    if (wide.empty()) {
+        return filePath;
+    }
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
+                        length, nullptr, nullptr, 0) != length) {
+        return filePath;
+    }
+    return dsf::PathText(std::filesystem::path(upper));
+}
+
+#else
+
+std::string PathKey(const std::string& filePath) {
+    return filePath;
+}
+
+#endif
+
+const std::string& FileList::Text(int row, int column) const {
+    if (row < 0 || row >= Count() || column < 0 || column >= texts::kColumnCount) {
+        return kNoText;
+    }
+    return rows_[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)];
+}
+
+const std::string& FileList::FilePath(int row) const {
+    return rows_.at(static_cast<std::size_t>(row)).filePath;
+}
+
+RowId FileList::IdOf(int row) const {
+    return rows_.at(static_cast<std::size_t>(row)).id;
+}
+
+std::optional<int> FileList::RowOf(RowId id) const {
+    const auto found =
+        std::lower_bound(rows_.begin(), rows_.end(), id,
+                         [](const Row& row, RowId wanted) { return row.id < wanted; });
+    if (found == rows_.end() || found->id != id) {
+        return std::nullopt;
+    }
+    return static_cast<int>(found - rows_.begin());
+}
+
+void FileList::AppendRow(const dsf::DsfFileInfo& info) {
+    const int row = Count();
+    if (observer_ != nullptr) {
+        observer_->BeginInsertRows(row, row);
+    }
+    rows_.push_back({nextId_++,
+                     {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
+                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), ValidUtf8(info.filePath)},
+                     info.filePath});
+    keys_.insert(PathKey(info.filePath));
+    if (observer_ != nullptr) {
+        observer_->EndInsertRows();
+    }
+}
+
+bool FileList::ContainsPath(const std::string& filePath) const {
+    return keys_.contains(PathKey(filePath));
+}
+
+void FileList::Append(const dsf::Inspection& inspection) {
+    AppendRow(dsf::ListTextsOf(inspection));
+}
+
+void FileList::Refuse(const dsf::Inspection& inspection) {
+    if (observer_ != nullptr) {
+        observer_->Refused(ValidUtf8(dsf::NotDsfMessage(dsf::PathText(inspection.path))),
+                           std::string(dsf::kNotDsfCaption));
+    }
+}
+
+void FileList::RemoveRows(std::vector<int> rows) {
+    const int count = Count();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [count](int row) { return row < 0 || row >= count; }),
+               rows.end());
+    // From the bottom up, a run of adjacent rows at a time, so indexes stay valid.
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        const int last = rows[i];
+        int first = last;
+        while (++i < rows.size() && rows[i] == first - 1) {
+            first = rows[i];
+        }
+        RemoveRange(first, last);
+    }
+}
+
+void FileList::RemoveRange(int first, int last) {
+    if (observer_ != nullptr) {
+        observer_->BeginRemoveRows(first, last);
+    }
+    for (int row = first; row <= last; ++row) {
+        keys_.erase(PathKey(rows_[static_cast<std::size_t>(row)].filePath));
+    }
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    if (observer_ != nullptr) {
+        observer_->EndRemoveRows();
+    }
+}
+
+void FileList::RemoveAll() {
+    if (observer_ != nullptr) {
+        observer_->BeginReset();
+    }
+    rows_.clear();
+    keys_.clear();
+    if (observer_ != nullptr) {
+        observer_->EndReset();
+    }
+}
+
+}  // namespace hushtail

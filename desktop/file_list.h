@@ -1,0 +1,85 @@
+// The rows of the desktop program's file list: five texts each, in order of addition, never
+// sorted. It takes what the intake accepts and tells its window of every change, so that a
+// window only draws the rows it is told of.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "dsf_inspect.h"
+#include "intake.h"
+#include "window_texts.h"
+
+namespace hushtail {
+
+// Names a row for as long as it is listed, wherever removals of other rows move it. Ids grow
+// in list order.
+using RowId = std::uint64_t;
+
+// Told of every change, before and after it, as list views want it.
+class FileListObserver {
+  public:
+    virtual ~FileListObserver() = default;
+    virtual void BeginInsertRows(int /*first*/, int /*last*/) {}
+    virtual void EndInsertRows() {}
+    virtual void BeginRemoveRows(int /*first*/, int /*last*/) {}
+    virtual void EndRemoveRows() {}
+    virtual void BeginReset() {}
+    virtual void EndReset() {}
+    // A candidate the intake refused: the message for the user (UTF-8) and its caption.
+    virtual void Refused(const std::string& /*text*/, const std::string& /*caption*/) {}
+};
+
+class FileList : public dsf::IntakeList {
+  public:
+    explicit FileList(FileListObserver* observer = nullptr) : observer_(observer) {}
+    void SetObserver(FileListObserver* observer) { observer_ = observer; }
+
+    int Count() const { return static_cast<int>(rows_.size()); }
+    // A column's text for display, valid UTF-8; empty for a cell that does not exist.
+    const std::string& Text(int row, int column) const;
+    // The path of a row as the file system names it (column 4 shows it as text).
+    const std::string& FilePath(int row) const;
+    RowId IdOf(int row) const;
+    // The row's place now, or nothing once it has left the list.
+    std::optional<int> RowOf(RowId id) const;
+
+    // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
+    void AppendRow(const dsf::DsfFileInfo& info);
+    // Removes the given rows, in any order; numbers that name no row are passed over.
+    void RemoveRows(std::vector<int> rows);
+    void RemoveAll();
+
+    // dsf::IntakeList. A path is listed once: compared byte for byte, or on Windows without
+    // regard to case, as its file system compares names.
+    bool ContainsPath(const std::string& filePath) const override;
+    void Append(const dsf::Inspection& inspection) override;
+    void Refuse(const dsf::Inspection& inspection) override;
+
+  private:
+    struct Row {
+        RowId id = 0;
+        std::array<std::string, texts::kColumnCount> texts;
+        std::string filePath;
+    };
+    void RemoveRange(int first, int last);
+
+    FileListObserver* observer_;
+    std::vector<Row> rows_;
+    // The duplicate test's keys (PathKey), so that it stays fast for long lists.
+    std::unordered_set<std::string> keys_;
+    RowId nextId_ = 1;
+};
+
+// The key of the duplicate test: the path itself, or on Windows the path in upper case.
+std::string PathKey(const std::string& filePath);
+
+// Narrow text of the format library (UTF-8, or a Linux name's raw bytes) as valid UTF-8:
+// bytes that are not UTF-8 become U+FFFD.
+std::string ValidUtf8(const std::string& narrow);
+
+}  // namespace hushtail

@@ -1,0 +1,129 @@
+// Starting, ending and closing around batch runs.
+#include "run_controller.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "window_texts.h"
+
+namespace hushtail {
+
+// The run's window is the controller's own, so that the end of a run passes through the
+// controller (idle state, report) before the window hears of it.
+class RunController::RunWindow : public BatchRun::Window {
+  public:
+    explicit RunWindow(RunController& controller) : controller_(controller) {}
+    void ShowStep(const std::string& path, int k, int total) override {
+        controller_.window_.ShowStep(path, k, total);
+    }
+    bool Ask(const std::string& text, const std::string& caption) override {
+        return controller_.window_.Ask(text, caption);
+    }
+    void Inform(const std::string& text, const std::string& caption) override {
+        controller_.window_.Inform(text, caption);
+    }
+    void RunEnded(int converted, bool report) override {
+        controller_.OnRunEnded(converted, report);
+    }
+    bool ContinueRequested() const override { return controller_.window_.ContinueRequested(); }
+
+  private:
+    RunController& controller_;
+};
+
+RunController::RunController(FileList& list, Window& window)
+    : list_(list),
+      window_(window),
+      runWindow_(std::make_unique<RunWindow>(*this)),
+      handOver_([&window] { window.WakeUiThread(); }) {}
+
+RunController::~RunController() {
+    if (run_ != nullptr) {
+        closePending_ = true;
+        window_.RequestStop();
+        run_->StopAndWait();
+        run_.reset();
+    }
+}
+
+void RunController::RunAll(const Choices& choices) {
+    runMode_ = "All";
+    std::vector<RowId> rows;
+    rows.reserve(static_cast<std::size_t>(list_.Count()));
+    for (int row = 0; row < list_.Count(); ++row) {
+        rows.push_back(list_.IdOf(row));
+    }
+    if (!rows.empty()) {
+        Start(std::move(rows), choices);
+    }
+}
+
+void RunController::RunSelected(std::vector<int> selectedRows, const Choices& choices) {
+    runMode_ = "One";
+    std::sort(selectedRows.begin(), selectedRows.end());
+    selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
+    std::vector<RowId> rows;
+    for (const int row : selectedRows) {
+        if (row >= 0 && row < list_.Count()) {
+            rows.push_back(list_.IdOf(row));
+        }
+    }
+    if (!rows.empty()) {
+        Start(std::move(rows), choices);
+    }
+}
+
+// The window is busy before the click returns, so no second click, deletion, browse or drop
+// can slip in before the worker starts.
+void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
+    if (IsRunning()) {
+        return;
+    }
+    window_.BeginBusy();
+    BatchRun::Settings settings;
+    settings.rows = std::move(rows);
+    settings.allRows = runMode_ == "All";
+    settings.outputFolder = choices.outputFolder;
+    settings.mode = choices.mode;
+    run_ = std::make_unique<BatchRun>(list_, *runWindow_, handOver_, std::move(settings));
+    if (!run_->Start([this] { window_.WakeUiThread(); })) {
+        // No thread, no run: the click has no effect.
+        run_.reset();
+        window_.EndBusy();
+    }
+}
+
+// The worker waits while this runs: the window goes idle, and then the count is reported,
+// unless the window is closing.
+void RunController::OnRunEnded(int converted, bool report) {
+    window_.EndBusy();
+    if (report && !closePending_) {
+        window_.Inform(texts::DoneText(converted), std::string(texts::kDoneCaption));
+    }
+}
+
+void RunController::OnWake() {
+    handOver_.ServeQueued();
+    if (run_ == nullptr || !run_->WorkerEnded()) {
+        return;
+    }
+    run_->Join();
+    run_.reset();
+    window_.RunFinished();
+    if (closePending_) {
+        closePending_ = false;
+        window_.CloseNow();
+    }
+}
+
+// Closing during a run acts as "中止", and the window closes once the run has ended.
+bool RunController::RequestClose() {
+    if (!IsRunning()) {
+        return true;
+    }
+    closePending_ = true;
+    window_.RequestStop();
+    return false;
+}
+
+}  // namespace hushtail

@@ -1,0 +1,52 @@
+// Every text the desktop windows show, once for both of them, in UTF-8. The messages of the
+// intake and the converter are the format library's (intake.h, tail_silencer.h).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace hushtail::texts {
+
+// The main window.
+inline constexpr std::string_view kMainCaption = "DSF_Hushtail";
+inline constexpr std::string_view kRunAll = "全て実行";
+inline constexpr std::string_view kDeleteAll = "全て削除";
+inline constexpr std::string_view kRun = "実行";
+inline constexpr std::string_view kDelete = "削除";
+inline constexpr std::string_view kBrowse = "参照";
+inline constexpr std::string_view kOutputLabel = "出力先";
+inline constexpr std::string_view kBrowseTitle = "フォルダの選択";
+
+// The file list: header texts and widths in pixels, one per column.
+inline constexpr int kColumnCount = 5;
+inline constexpr int kPathColumn = 4;  // the row's identity
+inline constexpr std::array<std::string_view, kColumnCount> kColumnHeaders = {
+    "ファイル名", "サンプリングレート", "ゼロフィル", "ID3タグ", "ファイルパス",
+};
+inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 100, 70, 70, 100};
+
+// The window's own menu: the About item and the padding-only choice.
+inline constexpr std::string_view kAboutItem = "バージョン情報 DSF_Hushtail(&A)...";
+inline constexpr std::string_view kPaddingOnlyItem = "各チャンネルのパディングのみ変換(&P)";
+
+// The About box.
+inline constexpr std::string_view kAboutCaption = "バージョン情報 DSF_Hushtail";
+inline constexpr std::string_view kAboutVersion = "DSF_Hushtail, Version 1.0.0.1";
+inline constexpr std::string_view kAboutNotice =
+    "DSFファイル末尾のゼロフィルを無音(0x69)に置き換えた\n"
+    "コピーを作成します。元のファイルは変更しません。";
+
+// The progress window and the end of a run.
+inline constexpr std::string_view kProgressCaption = "実行中";
+inline constexpr std::string_view kAbort = "中止";
+inline constexpr std::string_view kDoneCaption = "処理完了";
+
+// The file in hand: its path followed by "を処理中".
+std::string ProcessingText(const std::string& path);
+// k of total, as "2/5件を処理中".
+std::string CounterText(int k, int total);
+// The report at the end of a run: "3件の処理を実行しました".
+std::string DoneText(int converted);
+
+}  // namespace hushtail::texts

@@ -1,0 +1,35 @@
+// Resource ids shared by the resource script and the window code.
+#pragma once
+
+// Templates, strings and the icon.
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_DSF_HUSHTAIL_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDD_PROGRESS 129
+
+// The main window's controls.
+#define IDC_LIST_FILES 1001
+#define IDC_RUN_ALL 1007
+#define IDC_DELETE_ALL 1008
+#define IDC_RUN 1009
+#define IDC_DELETE 1010
+#define IDC_BROWSE 1011
+#define IDC_OUTPUT_FOLDER 1012
+#define IDC_OUTPUT_LABEL 1013
+
+// The progress window's controls; its counter shares the output label's number, which is
+// only unique within one window.
+#define IDC_PROGRESS_COUNTER 1013
+#define IDC_PROGRESS_BAR 1014
+#define IDC_ABORT 1015
+#define IDC_PROCESSING 1016
+
+// System menu commands: the low four bits of a system command belong to the system, and
+// the system's own commands start at 0xF000.
+#define IDM_ABOUTBOX 0x0010
+#define IDM_PADDING_ONLY 0x0020
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -6,31 +6,29 @@
 #include <QPushButton>
 
 #include "app_icon.h"
+#include "native_path.h"
+#include "window_texts.h"
 
 namespace {
 
 constexpr int kIconSize = 32;
 
-const char kCaption[] = "バージョン情報 DSF_Hushtail";
-const char kVersionText[] = "DSF_Hushtail, Version 1.0.0.1";
-const char kNotice[] =
-    "DSFファイル末尾のゼロフィルを無音(0x69)に置き換えた\n"
-    "コピーを作成します。元のファイルは変更しません。";
+namespace texts = hushtail::texts;
 
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(DisplayText(texts::kAboutCaption));
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(HushtailAppIcon().pixmap(kIconSize, kIconSize));
     icon->setAlignment(Qt::AlignTop);
-    auto* version = new QLabel(QString::fromUtf8(kVersionText), this);
+    auto* version = new QLabel(DisplayText(texts::kAboutVersion), this);
     version->setObjectName(QStringLiteral("version"));
-    auto* notice = new QLabel(QString::fromUtf8(kNotice), this);
+    auto* notice = new QLabel(DisplayText(texts::kAboutNotice), this);
     notice->setObjectName(QStringLiteral("notice"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);

@@ -33,8 +33,8 @@ class ListRowsBench : public QObject {
             FileListModel model;
             for (int i = 0; i < kRows; ++i) {
                 const dsf::DsfFileInfo info = Info(i);
-                if (!model.ContainsPath(info.filePath)) {
-                    model.AppendRow(info);
+                if (!model.List().ContainsPath(info.filePath)) {
+                    model.List().AppendRow(info);
                 }
             }
         }
@@ -43,7 +43,7 @@ class ListRowsBench : public QObject {
     void showInAView() {
         FileListModel model;
         for (int i = 0; i < kRows; ++i) {
-            model.AppendRow(Info(i));
+            model.List().AppendRow(Info(i));
         }
         QTreeView view;
         view.setUniformRowHeights(true);
@@ -62,7 +62,7 @@ class ListRowsBench : public QObject {
         QBENCHMARK {
             FileListModel model;
             for (int i = 0; i < kRows; ++i) {
-                model.AppendRow(Info(i));
+                model.List().AppendRow(Info(i));
             }
             std::vector<int> rows;
             for (int i = 0; i < kRows; i += 2) {

@@ -2,6 +2,8 @@
 // folder; the run buttons and the busy state are in dsf_hushtail_dlg_run.cpp.
 #include "dsf_hushtail_dlg.h"
 
+#include "dsf_hushtail_dlg_run_window.h"
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,8 +17,8 @@
 #include <algorithm>
 
 #include "app_icon.h"
-#include "batch_run.h"
 #include "file_list_model.h"
+#include "main_layout.h"
 #include "native_path.h"
 #include "progress_dlg.h"
 #include "window_menu.h"
@@ -31,7 +33,7 @@ constexpr int kInitialWidth = 480;
 constexpr int kInitialHeight = 350;
 constexpr int kFontPointSize = 9;
 
-const char kBrowseTitle[] = "フォルダの選択";
+namespace texts = hushtail::texts;
 
 // A control named after its member, so that tests and accessibility tools can find it.
 template <typename Control>
@@ -47,7 +49,7 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_dialogs(std::move(dialogs)) {
-    setWindowTitle(QStringLiteral("DSF_Hushtail"));
+    setWindowTitle(DisplayText(texts::kMainCaption));
     setSizeGripEnabled(false);
     // The window's texts are sized for a 9-point font: at the desktop's usual 10 or 11
     // points the list's Japanese headers no longer fit their columns.
@@ -56,6 +58,7 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     setFont(windowFont);
     CreateControls();
     CreateContextMenu(aboutItemText);
+    CreateRunController();
     setWindowIcon(HushtailAppIcon());
     setAcceptDrops(true);
     m_progressDlg = Named(new ProgressDlg(this), "m_progressDlg");
@@ -68,15 +71,15 @@ void CDSF_HushtailDlg::CreateControls() {
     m_fileModel = new FileListModel(this);
     m_listFiles = Named(new QTreeView(this), "m_listFiles");
     m_listFiles->setModel(m_fileModel);
-    m_btnRunAll = Named(new QPushButton(QString::fromUtf8("全て実行"), this), "m_btnRunAll");
-    m_btnDeleteAll = Named(new QPushButton(QString::fromUtf8("全て削除"), this), "m_btnDeleteAll");
-    m_btnRun = Named(new QPushButton(QString::fromUtf8("実行"), this), "m_btnRun");
-    m_btnDelete = Named(new QPushButton(QString::fromUtf8("削除"), this), "m_btnDelete");
-    m_btnBrowse = Named(new QPushButton(QString::fromUtf8("参照"), this), "m_btnBrowse");
+    m_btnRunAll = Named(new QPushButton(DisplayText(texts::kRunAll), this), "m_btnRunAll");
+    m_btnDeleteAll = Named(new QPushButton(DisplayText(texts::kDeleteAll), this), "m_btnDeleteAll");
+    m_btnRun = Named(new QPushButton(DisplayText(texts::kRun), this), "m_btnRun");
+    m_btnDelete = Named(new QPushButton(DisplayText(texts::kDelete), this), "m_btnDelete");
+    m_btnBrowse = Named(new QPushButton(DisplayText(texts::kBrowse), this), "m_btnBrowse");
     m_editOutput = Named(new QLineEdit(this), "m_editOutput");
     m_editOutput->setReadOnly(true);
-    m_staticOutput = Named(new QLabel(QString::fromUtf8("出力先"), this), "m_staticOutput");
-    m_intake = std::make_unique<dsf::FileIntake>(*m_fileModel);
+    m_staticOutput = Named(new QLabel(DisplayText(texts::kOutputLabel), this), "m_staticOutput");
+    m_intake = std::make_unique<dsf::FileIntake>(m_fileModel->List());
 
     connect(m_fileModel, &FileListModel::refused, this, &CDSF_HushtailDlg::ShowRefusal);
     connect(m_btnRun, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedRun);
@@ -116,23 +119,38 @@ void CDSF_HushtailDlg::InitListColumns() {
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < FileListModel::kColumnCount; ++column) {
-        header->resizeSection(column, FileListModel::kWidths[static_cast<std::size_t>(column)]);
+        header->resizeSection(column, texts::kColumnWidths[static_cast<std::size_t>(column)]);
     }
 }
 
-// The list fills the width and all but the bottom 60 pixels; the four buttons form a row
-// along its right end, and the output folder row runs along the bottom edge.
+// Every control where the layout table puts it for the window's size.
 void CDSF_HushtailDlg::LayOutControls() {
-    const int w = width();
-    const int h = height();
-    m_listFiles->setGeometry(0, 0, w, h - 60);
-    m_btnDelete->setGeometry(w - 85, h - 55, 80, 20);
-    m_btnRun->setGeometry(w - 170, h - 55, 80, 20);
-    m_btnDeleteAll->setGeometry(w - 255, h - 55, 80, 20);
-    m_btnRunAll->setGeometry(w - 340, h - 55, 80, 20);
-    m_staticOutput->setGeometry(w - 350, h - 21, 80, 20);
-    m_editOutput->setGeometry(w - 310, h - 25, 240, 20);
-    m_btnBrowse->setGeometry(w - 65, h - 25, 60, 20);
+    for (const hushtail::PlacedControl& placed : hushtail::LayOutMainWindow(width(), height())) {
+        const hushtail::ControlRect& r = placed.rect;
+        ControlOf(placed.control)->setGeometry(r.x, r.y, r.width, r.height);
+    }
+}
+
+QWidget* CDSF_HushtailDlg::ControlOf(hushtail::MainControl control) const {
+    switch (control) {
+        case hushtail::MainControl::kList:
+            return m_listFiles;
+        case hushtail::MainControl::kDelete:
+            return m_btnDelete;
+        case hushtail::MainControl::kRun:
+            return m_btnRun;
+        case hushtail::MainControl::kDeleteAll:
+            return m_btnDeleteAll;
+        case hushtail::MainControl::kRunAll:
+            return m_btnRunAll;
+        case hushtail::MainControl::kOutputLabel:
+            return m_staticOutput;
+        case hushtail::MainControl::kOutputFolder:
+            return m_editOutput;
+        case hushtail::MainControl::kBrowse:
+            return m_btnBrowse;
+    }
+    return nullptr;
 }
 
 void CDSF_HushtailDlg::resizeEvent(QResizeEvent* event) {
@@ -229,7 +247,7 @@ void CDSF_HushtailDlg::OnBnClickedDeleteAll() {
 
 // The folder can only be chosen, never typed or cleared; cancelling keeps the old one.
 void CDSF_HushtailDlg::OnBnClickedBrowse() {
-    const QString folder = m_dialogs->ChooseFolder(this, QString::fromUtf8(kBrowseTitle));
+    const QString folder = m_dialogs->ChooseFolder(this, DisplayText(texts::kBrowseTitle));
     if (folder.isEmpty()) {
         return;
     }

@@ -1,9 +1,8 @@
-// The main window: it makes the controls, lays them out, and wires the file list, the batch
-// run, the progress window and the boxes together. It holds no conversion logic of its own.
+// The main window: it makes the controls, lays them out, and wires the file list, the runs,
+// the progress window and the boxes together. The rules of both live in the core below it.
 #pragma once
 
 #include <QDialog>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <filesystem>
@@ -12,20 +11,21 @@
 #include <vector>
 
 #include "intake.h"
+#include "main_layout.h"
+#include "run_controller.h"
 #include "user_dialogs.h"
+#include "window_texts.h"
 
-class BatchRun;
 class FileListModel;
 class ProgressDlg;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
+class QueuedWake;
 class WindowMenu;
 
-// The text of the About item added to the window's system menu.
-inline constexpr char kIdsAboutBox[] = "バージョン情報 DSF_Hushtail(&A)...";
-// The system-menu command of that item.
+// The system-menu command of the About item.
 inline constexpr unsigned kIdmAboutBox = 0x0010;
 
 class CDSF_HushtailDlg : public QDialog {
@@ -34,7 +34,9 @@ class CDSF_HushtailDlg : public QDialog {
     // dialogs shows the boxes and the folder chooser; aboutItemText empty adds no About item.
     explicit CDSF_HushtailDlg(
         std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>(),
-        const QString& aboutItemText = QString::fromUtf8(kIdsAboutBox), QWidget* parent = nullptr);
+        const QString& aboutItemText = QString::fromUtf8(hushtail::texts::kAboutItem.data(),
+                                                         hushtail::texts::kAboutItem.size()),
+        QWidget* parent = nullptr);
     ~CDSF_HushtailDlg() override;
 
     // Intake, as a drop does it: folders are searched, anything else is inspected.
@@ -42,10 +44,10 @@ class CDSF_HushtailDlg : public QDialog {
     void AddFolder(const std::filesystem::path& folderPath);
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
-    bool IsRunning() const { return m_batch != nullptr; }
+    bool IsRunning() const { return m_runs->IsRunning(); }
     const QString& OutputFolder() const { return m_strOutputFolder; }
     // "All" or "One": what the last click on a run button asked for.
-    const std::string& RunMode() const { return m_runMode; }
+    const std::string& RunMode() const { return m_runs->RunMode(); }
 
   signals:
     void aboutRequested();
@@ -77,14 +79,16 @@ class CDSF_HushtailDlg : public QDialog {
     void OnBnClickedRunAll();
     void OnBnClickedDeleteAll();
     void OnBnClickedBrowse();
-    void OnRunEnded(int converted, bool report);
-    void OnBatchFinished();
 
   private:
+    class RunWindow;
+
     void CreateControls();
     void CreateContextMenu(const QString& aboutText);
+    void CreateRunController();
     void LayOutControls();
-    void StartBatch(std::vector<QPersistentModelIndex> rows);
+    QWidget* ControlOf(hushtail::MainControl control) const;
+    hushtail::RunController::Choices RunChoices() const;
     void BeginBusy();
     void EndBusy();
     void EnableIdleControls(bool enable);
@@ -101,7 +105,6 @@ class CDSF_HushtailDlg : public QDialog {
     QLineEdit* m_editOutput = nullptr;
     QString m_strOutputFolder;
     QLabel* m_staticOutput = nullptr;
-    std::string m_runMode;
     ProgressDlg* m_progressDlg = nullptr;
 
     FileListModel* m_fileModel = nullptr;
@@ -109,10 +112,12 @@ class CDSF_HushtailDlg : public QDialog {
     // The window's own menu, reached with the context menu.
     WindowMenu* m_systemMenu = nullptr;
     std::shared_ptr<UserDialogs> m_dialogs;
-    // The run in progress; null when the window is idle.
-    std::unique_ptr<BatchRun> m_batch;
+    // Runs and what they ask of this window; the wake-up brings the run's requests to this
+    // window's event loop.
+    std::unique_ptr<RunWindow> m_runWindow;
+    QueuedWake* m_wake = nullptr;
+    std::unique_ptr<hushtail::RunController> m_runs;
     // The control that had the focus when the run began gets it back at the end.
     QPointer<QWidget> m_focusBeforeRun;
-    bool m_closePending = false;
     int m_closeResult = QDialog::Rejected;
 };

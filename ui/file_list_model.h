@@ -1,35 +1,27 @@
-// The rows of the file list: five texts each, in order of addition, never sorted. It takes
-// what the intake accepts, and tells of what it refuses.
+// The file list as a Qt model: the core's rows, drawn by the list view. It takes what the
+// intake accepts, and tells of what it refuses.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <array>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "dsf_inspect.h"
-#include "intake.h"
+#include "file_list.h"
 
-class FileListModel : public QAbstractTableModel, public dsf::IntakeList {
+class FileListModel : public QAbstractTableModel, private hushtail::FileListObserver {
     Q_OBJECT
   public:
-    static constexpr int kColumnCount = 5;
-    static constexpr int kPathColumn = 4;  // the row's identity
-    // Header texts and widths in pixels.
-    static const std::array<const char*, kColumnCount> kHeaders;
-    static constexpr std::array<int, kColumnCount> kWidths = {200, 100, 70, 70, 100};
+    static constexpr int kColumnCount = hushtail::texts::kColumnCount;
+    static constexpr int kPathColumn = hushtail::texts::kPathColumn;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit FileListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
-    void AppendRow(const dsf::DsfFileInfo& info);
     QString Text(int row, int column) const;
     // The path of a row as the file system names it (column 4 shows it as text).
     const std::string& FilePath(int row) const;
@@ -37,21 +29,21 @@ class FileListModel : public QAbstractTableModel, public dsf::IntakeList {
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();
 
-    // dsf::IntakeList: an accepted file becomes a row; a refused one is told of.
-    bool ContainsPath(const std::string& filePath) const override;
-    void Append(const dsf::Inspection& inspection) override;
-    void Refuse(const dsf::Inspection& inspection) override;
+    // The rows themselves, for the intake and the runs.
+    hushtail::FileList& List() { return list_; }
 
   signals:
     // A candidate the intake refused: the message for the user and its caption.
     void refused(const QString& text, const QString& caption);
 
   private:
-    struct Row {
-        std::array<QString, kColumnCount> texts;
-        std::string filePath;
-    };
-    std::vector<Row> rows_;
-    // Keeps the duplicate test fast for long lists.
-    std::unordered_set<std::string> paths_;
+    void BeginInsertRows(int first, int last) override;
+    void EndInsertRows() override;
+    void BeginRemoveRows(int first, int last) override;
+    void EndRemoveRows() override;
+    void BeginReset() override;
+    void EndReset() override;
+    void Refused(const std::string& text, const std::string& caption) override;
+
+    hushtail::FileList list_;
 };

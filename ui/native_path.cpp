@@ -48,6 +48,6 @@ std::filesystem::path NativePathOf(const QString& text) {
 #endif
 }
 
-QString DisplayText(const std::string& narrow) {
+QString DisplayText(std::string_view narrow) {
     return QString::fromUtf8(narrow.data(), static_cast<qsizetype>(narrow.size()));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <vector>
 
@@ -23,4 +24,4 @@ std::filesystem::path NativePathOf(const QString& text);
 
 // Narrow text of the format library (UTF-8, or a Linux name's raw bytes) for display;
 // bytes that are not UTF-8 show as replacement characters.
-QString DisplayText(const std::string& narrow);
+QString DisplayText(std::string_view narrow);

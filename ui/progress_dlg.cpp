@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "native_path.h"
+#include "window_texts.h"
+
 namespace {
+
+namespace texts = hushtail::texts;
 
 // The window and its controls in pixels (dialog units of the 8 pt shell font, 1.5 x 1.625).
 constexpr QSize kSize(383, 142);
@@ -36,11 +41,11 @@ QLineEdit* CentredReadOnlyText(QWidget* parent, const QRect& rect, const char* n
 ProgressDlg::ProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(QString::fromUtf8("実行中"));
+    setWindowTitle(DisplayText(texts::kProgressCaption));
     setFixedSize(kSize);
     // Created in tab order.
     // Named after their members, so that tests and accessibility tools can find them.
-    m_btnAbort = new QPushButton(QString::fromUtf8("中止"), this);
+    m_btnAbort = new QPushButton(DisplayText(texts::kAbort), this);
     m_btnAbort->setObjectName(QStringLiteral("m_btnAbort"));
     m_btnAbort->setGeometry(kAbortRect);
     // Enter must not press it.
@@ -54,11 +59,11 @@ ProgressDlg::ProgressDlg(QWidget* owner)
     connect(m_btnAbort, &QPushButton::clicked, this, &ProgressDlg::OnBnClickedAbort);
 }
 
-void ProgressDlg::ShowStep(const QString& path, int k, int total) {
-    m_editCurrentFile->setText(path + QString::fromUtf8("を処理中"));
+void ProgressDlg::ShowStep(const std::string& path, int k, int total) {
+    m_editCurrentFile->setText(DisplayText(texts::ProcessingText(path)));
     m_progress->setRange(0, total);
     m_progress->setValue(k);
-    m_editCount->setText(QString::asprintf("%d/%d件を処理中", k, total));
+    m_editCount->setText(DisplayText(texts::CounterText(k, total)));
     emit stepShown();
 }
 

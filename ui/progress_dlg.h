@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <atomic>
+#include <string>
 
 class QLineEdit;
 class QProgressBar;
@@ -26,8 +27,8 @@ class ProgressDlg : public QDialog {
     void stepShown();
 
   public slots:
-    // One step of a run: the file in hand (path + "を処理中"), and k of total.
-    void ShowStep(const QString& path, int k, int total);
+    // One step of a run: the file in hand (UTF-8 path + "を処理中"), and k of total.
+    void ShowStep(const std::string& path, int k, int total);
     // The window never closes itself: Enter, Escape and the close box do nothing.
     void accept() override {}
     void reject() override {}

@@ -4,16 +4,18 @@
 #include <QAction>
 #include <QSettings>
 
+#include "native_path.h"
+#include "window_texts.h"
+
 namespace {
 
-const char kPaddingOnlyItem[] = "各チャンネルのパディングのみ変換(&P)";
 const char kPaddingOnlySetting[] = "convert/paddingOnly";
 
 }  // namespace
 
 WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent) {
     setObjectName(QStringLiteral("m_systemMenu"));
-    paddingOnlyAction_ = addAction(QString::fromUtf8(kPaddingOnlyItem));
+    paddingOnlyAction_ = addAction(DisplayText(hushtail::texts::kPaddingOnlyItem));
     paddingOnlyAction_->setObjectName(QStringLiteral("paddingOnlyAction"));
     paddingOnlyAction_->setCheckable(true);
     paddingOnlyAction_->setChecked(QSettings().value(kPaddingOnlySetting, false).toBool());

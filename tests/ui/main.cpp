@@ -6,7 +6,7 @@
 
 QObject* NewMainWindowTest();
 QObject* NewBatchRunTest();
-QObject* NewUiCallBridgeTest();
+QObject* NewUiHandOverTest();
 
 int main(int argc, char** argv) {
     // The window's remembered choices go to a folder of the run's own, never the user's.
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("hushtail-tests"));
     QApplication::setApplicationName(QStringLiteral("ui_tests"));
     int failures = 0;
-    for (auto* make : {NewMainWindowTest, NewBatchRunTest, NewUiCallBridgeTest}) {
+    for (auto* make : {NewMainWindowTest, NewBatchRunTest, NewUiHandOverTest}) {
         const std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

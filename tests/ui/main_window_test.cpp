@@ -270,13 +270,13 @@ class MainWindowTest : public QObject {
             dsf::DsfFileInfo info;
             info.fileName = name;
             info.filePath = std::string("/m/") + name + ".dsf";
-            model.AppendRow(info);
+            model.List().AppendRow(info);
         }
         model.RemoveRows({3, 2, 1, -1, 7});
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.Text(0, 0), QString("r0"));
-        QVERIFY(!model.ContainsPath("/m/r1.dsf"));
-        QVERIFY(model.ContainsPath("/m/r0.dsf"));
+        QVERIFY(!model.List().ContainsPath("/m/r1.dsf"));
+        QVERIFY(model.List().ContainsPath("/m/r0.dsf"));
     }
 
     void deleteAllEmptiesTheList() {

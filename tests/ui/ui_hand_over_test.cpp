@@ -1,19 +1,35 @@
-// The worker-to-UI hand-over on its own, without a window.
+// The worker-to-UI hand-over on its own, without a window, woken through Qt's event loop
+// as the window wakes it.
 #include <QCoreApplication>
 #include <QtTest>
 #include <atomic>
+#include <memory>
 #include <thread>
 
-#include "ui_call_bridge.h"
+#include "queued_wake.h"
+#include "ui_hand_over.h"
 
-class UiCallBridgeTest : public QObject {
+namespace {
+
+// A hand-over whose requests reach the UI thread through a queued wake-up.
+struct QueuedHandOver {
+    QueuedHandOver()
+        : wake([this] { handOver.ServeQueued(); }), handOver([this] { wake.Wake(); }) {}
+    QueuedWake wake;
+    hushtail::UiHandOver handOver;
+};
+
+}  // namespace
+
+class UiHandOverTest : public QObject {
     Q_OBJECT
 
   private slots:
     // The usual way: the request reaches the UI thread through the event loop and its
     // result reaches the worker.
     void callRunsOnTheUiThreadAndReturnsItsResult() {
-        UiCallBridge bridge;
+        QueuedHandOver queued;
+        hushtail::UiHandOver& bridge = queued.handOver;
         std::atomic<bool> onUiThread = false;
         std::atomic<int> result = 0;
         bridge.WorkerStarted();
@@ -33,7 +49,8 @@ class UiCallBridgeTest : public QObject {
     // loop (a message box runs one) delivers the request's own queued wake-up: the request
     // must not run a second time.
     void requestServedDirectlyRunsOnceThoughItsWakeUpComesDuringIt() {
-        UiCallBridge bridge;
+        QueuedHandOver queued;
+        hushtail::UiHandOver& bridge = queued.handOver;
         int runs = 0;
         bridge.WorkerStarted();
         std::thread worker([&] {
@@ -51,8 +68,8 @@ class UiCallBridgeTest : public QObject {
     }
 };
 
-QObject* NewUiCallBridgeTest() {
-    return new UiCallBridgeTest;
+QObject* NewUiHandOverTest() {
+    return new UiHandOverTest;
 }
 
-#include "ui_call_bridge_test.moc"
+#include "ui_hand_over_test.moc"

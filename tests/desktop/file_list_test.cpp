@@ -1,0 +1,168 @@
+// The file list's rows: what the window is told of each change, the ids runs follow rows by,
+// the duplicate test, and texts that are always fit to draw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dsf_writer.h"
+#include "file_list.h"
+#include "intake.h"
+#include "main_layout.h"
+
+namespace {
+
+using hushtail::FileList;
+
+// Records the observer calls as text, in order.
+class RecordingObserver : public hushtail::FileListObserver {
+  public:
+    void BeginInsertRows(int first, int last) override { Note("+", first, last); }
+    void EndInsertRows() override { calls.push_back("+end"); }
+    void BeginRemoveRows(int first, int last) override { Note("-", first, last); }
+    void EndRemoveRows() override { calls.push_back("-end"); }
+    void BeginReset() override { calls.push_back("reset"); }
+    void EndReset() override { calls.push_back("reset-end"); }
+    void Refused(const std::string& text, const std::string& caption) override {
+        refusals.push_back(caption + ": " + text);
+    }
+    std::vector<std::string> calls;
+    std::vector<std::string> refusals;
+
+  private:
+    void Note(const char* what, int first, int last) {
+        calls.push_back(what + std::to_string(first) + ".." + std::to_string(last));
+    }
+};
+
+dsf::DsfFileInfo Info(const std::string& name) {
+    return {name, "2822400", "有", "無し", "/m/" + name + ".dsf", "1"};
+}
+
+FileList ListOf(int rows, hushtail::FileListObserver* observer = nullptr) {
+    FileList list(observer);
+    for (int i = 0; i < rows; ++i) {
+        list.AppendRow(Info("r" + std::to_string(i)));
+    }
+    return list;
+}
+
+std::vector<std::string> Names(const FileList& list) {
+    std::vector<std::string> names;
+    for (int row = 0; row < list.Count(); ++row) {
+        names.push_back(list.Text(row, 0));
+    }
+    return names;
+}
+
+TEST(FileListTest, RemovalsComeAsRunsOfAdjacentRowsFromTheBottomUp) {
+    RecordingObserver observer;
+    FileList list = ListOf(6, &observer);
+    observer.calls.clear();
+    list.RemoveRows({4, 1, 3, 0, 9, -2, 3});
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"-3..4", "-end", "-0..1", "-end"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"r2", "r5"}));
+    EXPECT_FALSE(list.ContainsPath("/m/r3.dsf"));
+    EXPECT_TRUE(list.ContainsPath("/m/r5.dsf"));
+}
+
+// A run names its rows by id: the id finds the row wherever removals move it, and finds
+// nothing once the row has gone, even after the list has grown again.
+TEST(FileListTest, IdsFollowRowsThroughRemovals) {
+    FileList list = ListOf(5);
+    const hushtail::RowId third = list.IdOf(2);
+    const hushtail::RowId first = list.IdOf(0);
+    list.RemoveRows({0, 1});
+    EXPECT_EQ(list.RowOf(third), 0);
+    EXPECT_EQ(list.RowOf(first), std::nullopt);
+    list.AppendRow(Info("r0"));
+    EXPECT_EQ(list.RowOf(first), std::nullopt);
+    EXPECT_EQ(list.Text(*list.RowOf(list.IdOf(3)), 0), "r0");
+    list.RemoveAll();
+    EXPECT_EQ(list.RowOf(third), std::nullopt);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FileListTest, CellsOutsideTheListAreEmpty) {
+    const FileList list = ListOf(1);
+    EXPECT_EQ(list.Text(0, 4), "/m/r0.dsf");
+    EXPECT_EQ(list.Text(1, 0), "");
+    EXPECT_EQ(list.Text(0, 5), "");
+    EXPECT_EQ(list.Text(-1, 0), "");
+}
+
+// Windows names one file whatever the case of its path; elsewhere case makes another file.
+TEST(FileListTest, DuplicatesAreJudgedAsTheFileSystemComparesNames) {
+    FileList list;
+    list.AppendRow(Info("Track"));
+#if defined(_WIN32)
+    const bool sameFile = true;
+#else
+    const bool sameFile = false;
+#endif
+    EXPECT_TRUE(list.ContainsPath("/m/Track.dsf"));
+    EXPECT_EQ(list.ContainsPath("/M/TRACK.DSF"), sameFile);
+    EXPECT_EQ(list.ContainsPath("/m/track.dsf"), sameFile);
+    EXPECT_FALSE(list.ContainsPath("/m/Track2.dsf"));
+}
+
+TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
+    struct Case {
+        std::string narrow;
+        std::string shown;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    for (const Case& c : std::vector<Case>{
+             {"plain", "plain"},
+             {"有り.dsf", "有り.dsf"},
+             {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},  // outside the BMP
+             {"a\xFFz", "a" + replacement + "z"},
+             {"\xC0\xAF", replacement + replacement},                    // overlong
+             {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
+             {"end\xE3\x81", "end" + replacement + replacement},         // cut short
+         }) {
+        EXPECT_EQ(hushtail::ValidUtf8(c.narrow), c.shown) << c.narrow;
+    }
+}
+
+// The intake's refusal reaches the window as its message and caption.
+TEST(FileListTest, RefusedCandidatesAreToldToTheWindow) {
+    dsftest::TempDir dir;
+    const auto notDsf = dir / "notes.txt";
+    dsftest::WriteFile(notDsf, {1, 2, 3});
+    const auto good = dir / "good.dsf";
+    dsftest::WriteFile(good, dsftest::BuildDsf(dsftest::SampleData(9000, 10)));
+    RecordingObserver observer;
+    FileList list(&observer);
+    dsf::FileIntake intake(list);
+    intake.AddItem(notDsf);
+    intake.AddItem(good);
+    intake.AddItem(good);
+    ASSERT_EQ(observer.refusals.size(), 1u);
+    EXPECT_EQ(observer.refusals[0],
+              "DSFファイル読み込み失敗: " + dsf::PathText(notDsf) + "はDSFファイルではありません");
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"good"}));
+}
+
+TEST(MainLayoutTest, ControlsStandWhereTheTableSaysForAClientOf500By300) {
+    using hushtail::ControlRect;
+    using hushtail::MainControl;
+    const auto placed = hushtail::LayOutMainWindow(500, 300);
+    const std::vector<std::pair<MainControl, ControlRect>> expected = {
+        {MainControl::kList, {0, 0, 500, 240}},
+        {MainControl::kDelete, {415, 245, 80, 20}},
+        {MainControl::kRun, {330, 245, 80, 20}},
+        {MainControl::kDeleteAll, {245, 245, 80, 20}},
+        {MainControl::kRunAll, {160, 245, 80, 20}},
+        {MainControl::kOutputLabel, {150, 279, 80, 20}},
+        {MainControl::kOutputFolder, {190, 275, 240, 20}},
+        {MainControl::kBrowse, {435, 275, 60, 20}},
+    };
+    ASSERT_EQ(placed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(placed[i].control, expected[i].first) << i;
+        EXPECT_EQ(placed[i].rect, expected[i].second) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Batch runs through the run controller as any window drives them: real files converted on
+// the worker, the window's questions answered by the test on its own thread, which serves
+// the wake-ups as an event loop would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dsf_writer.h"
+#include "file_list.h"
+#include "intake.h"
+#include "run_controller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hushtail::RunController;
+
+constexpr std::size_t kSampleBytes = 12000;
+
+// A window that records what it was asked, answers questions with a fixed answer, and
+// serves the controller's wake-ups when the test pumps.
+class FakeWindow : public RunController::Window {
+  public:
+    void Attach(RunController& controller) { controller_ = &controller; }
+
+    void BeginBusy() override { events.push_back("busy"); }
+    void EndBusy() override {
+        events.push_back("idle");
+        continue_ = true;
+    }
+    void ShowStep(const std::string& path, int k, int total) override {
+        counters.push_back(std::to_string(k) + "/" + std::to_string(total));
+        paths.push_back(path);
+        if (onStep) {
+            onStep(static_cast<int>(counters.size()));
+        }
+    }
+    bool Ask(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        return answer;
+    }
+    void Inform(const std::string& text, const std::string& caption) override {
+        informs.push_back(caption + ": " + text);
+    }
+    void RunEnded(int, bool) override {}
+    bool ContinueRequested() const override { return continue_; }
+    void RequestStop() override { continue_ = false; }
+    void WakeUiThread() override {
+        {
+            const std::lock_guard lock(mutex_);
+            ++wakes_;
+        }
+        woken_.notify_one();
+    }
+    void CloseNow() override { events.push_back("closed"); }
+    void RunFinished() override { events.push_back("finished"); }
+
+    // The event loop: serves wake-ups until the run has finished; false on a timeout.
+    bool PumpUntilFinished() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (controller_->IsRunning()) {
+            std::unique_lock lock(mutex_);
+            if (!woken_.wait_until(lock, deadline, [this] { return wakes_ > 0; })) {
+                return false;
+            }
+            --wakes_;
+            lock.unlock();
+            controller_->OnWake();
+        }
+        return true;
+    }
+
+    bool answer = false;
+    // Called on the UI thread as file n (1-based) of the run is shown.
+    std::function<void(int)> onStep;
+    std::vector<std::string> events;
+    std::vector<std::string> counters;
+    std::vector<std::string> paths;
+    std::vector<std::string> questions;
+    std::vector<std::string> informs;
+
+  private:
+    RunController* controller_ = nullptr;
+    std::atomic<bool> continue_ = true;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+};
+
+class RunControllerTest : public ::testing::Test {
+  protected:
+    RunControllerTest() : intake_(list_), controller_(list_, window_) {
+        window_.Attach(controller_);
+    }
+
+    // Files f0..f(n-1) in dir/Album, listed in that order.
+    void ListFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            const fs::path path = dir_ / "Album" / ("f" + std::to_string(i) + ".dsf");
+            fs::create_directories(path.parent_path());
+            dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 100 + i)));
+            sources_.push_back(path);
+            intake_.AddItem(path);
+        }
+        ASSERT_EQ(list_.Count(), count);
+        fs::create_directories(Out());
+    }
+    fs::path Out() const { return dir_ / "out"; }
+    fs::path CopyOf(int i) const { return Out() / ("f" + std::to_string(i) + "_Hushtail.dsf"); }
+    RunController::Choices Choices() const { return {Out(), dsf::SilenceMode::kTailWindow}; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (int row = 0; row < list_.Count(); ++row) {
+            names.push_back(list_.Text(row, 0));
+        }
+        return names;
+    }
+    static std::string Done(int converted) {
+        return "処理完了: " + std::to_string(converted) + "件の処理を実行しました";
+    }
+
+    dsftest::TempDir dir_;
+    hushtail::FileList list_;
+    dsf::FileIntake intake_;
+    FakeWindow window_;
+    RunController controller_;
+    std::vector<fs::path> sources_;
+};
+
+// The second file has gone from the disk since it was listed: its copy fails, its row stays,
+// and the counter does not move on for it.
+TEST_F(RunControllerTest, AllRowsWithTheSecondFailing) {
+    ListFiles(3);
+    fs::remove(sources_[1]);
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(controller_.RunMode(), "All");
+    EXPECT_EQ(window_.counters, (std::vector<std::string>{"1/3", "2/3", "2/3"}));
+    EXPECT_EQ(window_.paths[0], dsf::PathText(sources_[0]));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f1"}));
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"busy", "idle", "finished"}));
+    ASSERT_EQ(window_.informs.size(), 2u);
+    EXPECT_EQ(window_.informs[0],
+              "DSFファイル読み込み失敗: " + dsf::PathText(sources_[1]) + "を読み込めませんでした");
+    EXPECT_EQ(window_.informs[1], Done(2));
+    EXPECT_TRUE(fs::exists(CopyOf(0)));
+    EXPECT_TRUE(fs::exists(CopyOf(2)));
+}
+
+// When the end is reported: a run of all rows whenever it took up a file, a run of selected
+// rows only when it converted one.
+TEST_F(RunControllerTest, TheEndIsReportedAsEachKindOfRunWants) {
+    ListFiles(3);
+    for (const fs::path& source : sources_) {
+        fs::remove(source);
+    }
+    controller_.RunSelected({1}, Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(controller_.RunMode(), "One");
+    EXPECT_EQ(window_.informs.size(), 1u);  // the failure only
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    ASSERT_EQ(window_.informs.size(), 5u);
+    EXPECT_EQ(window_.informs.back(), Done(0));
+    EXPECT_EQ(list_.Count(), 3);
+}
+
+// Rows 2, 3 and 4 of five, given in any order, go in list order; nothing else is touched.
+TEST_F(RunControllerTest, SelectedRowsRunInListOrder) {
+    ListFiles(5);
+    controller_.RunSelected({3, 1, 2, 7, -1}, Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(window_.paths,
+              (std::vector<std::string>{dsf::PathText(sources_[1]), dsf::PathText(sources_[2]),
+                                        dsf::PathText(sources_[3])}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f0", "f4"}));
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(3)}));
+    EXPECT_FALSE(fs::exists(CopyOf(0)));
+}
+
+// The stop asked for during the third of five files: that file is finished, the rest stay.
+TEST_F(RunControllerTest, StopTakesEffectAfterTheFileInHand) {
+    ListFiles(5);
+    window_.onStep = [this](int n) {
+        if (n == 3) {
+            window_.RequestStop();
+        }
+    };
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f3", "f4"}));
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(3)}));
+    EXPECT_TRUE(window_.ContinueRequested());  // set again for the next run
+}
+
+// Closing during a run stops it after the file in hand; the window closes when the run has
+// ended, without the report.
+TEST_F(RunControllerTest, ClosingDuringARunClosesOnceItHasEnded) {
+    ListFiles(3);
+    window_.onStep = [this](int n) {
+        if (n == 1) {
+            EXPECT_FALSE(controller_.RequestClose());
+        }
+    };
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"busy", "idle", "finished", "closed"}));
+    EXPECT_TRUE(window_.informs.empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_TRUE(controller_.RequestClose());
+}
+
+// The overwrite question: No keeps the old copy and the row, Yes replaces it.
+TEST_F(RunControllerTest, AnExistingCopyIsReplacedOnlyOnYes) {
+    ListFiles(1);
+    dsftest::WriteFile(CopyOf(0), {1, 2, 3});
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    ASSERT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(window_.questions[0],
+              dsf::PathText(CopyOf(0)) + "は既に存在します。上書きしますか？");
+    EXPECT_EQ(dsftest::ReadFile(CopyOf(0)), (dsftest::Bytes{1, 2, 3}));
+    EXPECT_EQ(list_.Count(), 1);
+
+    window_.answer = true;
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(dsftest::ReadFile(CopyOf(0)),
+              dsftest::Silenced(dsftest::ReadFile(sources_[0]), kSampleBytes));
+    EXPECT_EQ(list_.Count(), 0);
+}
+
+// A window going away mid-run: the controller stops the run and serves the worker's last
+// requests itself, with no event loop, before it is gone.
+TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {
+    dsftest::TempDir dir;
+    hushtail::FileList list;
+    dsf::FileIntake intake(list);
+    for (int i = 0; i < 3; ++i) {
+        const fs::path path = dir / ("f" + std::to_string(i) + ".dsf");
+        dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 10)));
+        intake.AddItem(path);
+    }
+    FakeWindow window;
+    {
+        RunController controller(list, window);
+        window.Attach(controller);
+        controller.RunAll({dir.path() / "out", dsf::SilenceMode::kTailWindow});
+    }
+    EXPECT_EQ(window.counters, (std::vector<std::string>{"1/3"}));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(window.informs.empty());
+    EXPECT_EQ(window.events, (std::vector<std::string>{"busy", "idle"}));
+}
+
+}  // namespace

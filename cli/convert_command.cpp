@@ -66,9 +66,9 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
 }
 
 Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
-                dsf::SilenceMode mode, TerminalPrompts& prompts) {
+                dsf::SilenceMode mode, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
     const dsf::ConversionOutcome result =
-        dsf::SilenceTail(inspection.path, outputFolder, prompts, mode);
+        dsf::SilenceTail(inspection.path, outputFolder, prompts, mode, &produced);
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
@@ -121,6 +121,7 @@ int RunConvert(const ConvertOptions& options) {
     ProgressLine progress;
     TerminalPrompts prompts(options.overwrite, progress);
     std::vector<Outcome> outcomes;
+    dsf::RunOutputs produced;
     std::size_t number = 0;
     for (const dsf::Inspection& inspection : candidates) {
         if (!inspection.IsAccepted()) {
@@ -128,7 +129,7 @@ int RunConvert(const ConvertOptions& options) {
             continue;
         }
         progress.Show(++number, total, dsf::PathText(inspection.path));
-        outcomes.push_back(Convert(inspection, outputFolder, options.mode, prompts));
+        outcomes.push_back(Convert(inspection, outputFolder, options.mode, prompts, produced));
         const Outcome& outcome = outcomes.back();
         ReportFailure(outcome, progress);
         WarnOfMissedChannels(outcome, inspection, progress);

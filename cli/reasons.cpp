@@ -98,6 +98,8 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
             return "the copy holds no complete data chunk (the source changed or is cut short)";
         case dsf::FailureCause::kLayout:
             return std::string(LayoutProblemText(outcome.layoutProblem));
+        case dsf::FailureCause::kSameOutputInRun:
+            return "another file of this run has the same output name";
     }
     return {};
 }

@@ -68,9 +68,9 @@ void BatchRun::Work() {
 void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
     handOver_.Call([&] { window_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
     Prompts prompts(*this);
-    const bool converted =
-        dsf::SilenceTail(dsf::PathFromText(path), settings_.outputFolder, prompts, settings_.mode)
-            .Converted();
+    const bool converted = dsf::SilenceTail(dsf::PathFromText(path), settings_.outputFolder,
+                                            prompts, settings_.mode, &outputs_)
+                               .Converted();
     ++tally.handled;
     if (converted) {
         handOver_.Call([&] {

@@ -75,6 +75,8 @@ class BatchRun {
     Window& window_;
     UiHandOver& handOver_;
     const Settings settings_;
+    // The copies this run has made: it never replaces one of them. Used on the worker only.
+    dsf::RunOutputs outputs_;
     std::atomic<bool> workerEnded_ = false;
     std::thread worker_;
 };

@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <functional>
 
-#if defined(_WIN32)
-#include "windows_api.h"
-#endif
-
 namespace hushtail {
 
 namespace {
@@ -70,32 +66,6 @@ std::string ValidUtf8(const std::string& narrow) {
     return valid;
 }
 
-#if defined(_WIN32)
-
-// NTFS and FAT compare names after mapping them to upper case with a fixed table; the
-// invariant locale's mapping is that table's nearest public form.
-std::string PathKey(const std::string& filePath) {
-    const std::wstring wide = dsf::PathFromText(filePath).wstring();
-    if (wide.empty()) {
-        return filePath;
-    }
-    const int length = static_cast<int>(wide.size());
-    std::wstring upper(wide.size(), L'\0');
-    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
-                        length, nullptr, nullptr, 0) != length) {
-        return filePath;
-    }
-    return dsf::PathText(std::filesystem::path(upper));
-}
-
-#else
-
-std::string PathKey(const std::string& filePath) {
-    return filePath;
-}
-
-#endif
-
 const std::string& FileList::Text(int row, int column) const {
     if (row < 0 || row >= Count() || column < 0 || column >= texts::kColumnCount) {
         return kNoText;
@@ -130,14 +100,14 @@ void FileList::AppendRow(const dsf::DsfFileInfo& info) {
                      {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
                       ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), ValidUtf8(info.filePath)},
                      info.filePath});
-    keys_.insert(PathKey(info.filePath));
+    keys_.insert(dsf::PathKey(info.filePath));
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
     }
 }
 
 bool FileList::ContainsPath(const std::string& filePath) const {
-    return keys_.contains(PathKey(filePath));
+    return keys_.contains(dsf::PathKey(filePath));
 }
 
 void FileList::Append(const dsf::Inspection& inspection) {
@@ -175,7 +145,7 @@ void FileList::RemoveRange(int first, int last) {
         observer_->BeginRemoveRows(first, last);
     }
     for (int row = first; row <= last; ++row) {
-        keys_.erase(PathKey(rows_[static_cast<std::size_t>(row)].filePath));
+        keys_.erase(dsf::PathKey(rows_[static_cast<std::size_t>(row)].filePath));
     }
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
     if (observer_ != nullptr) {

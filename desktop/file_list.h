@@ -70,13 +70,10 @@ class FileList : public dsf::IntakeList {
 
     FileListObserver* observer_;
     std::vector<Row> rows_;
-    // The duplicate test's keys (PathKey), so that it stays fast for long lists.
+    // The duplicate test's keys (dsf::PathKey), so that it stays fast for long lists.
     std::unordered_set<std::string> keys_;
     RowId nextId_ = 1;
 };
-
-// The key of the duplicate test: the path itself, or on Windows the path in upper case.
-std::string PathKey(const std::string& filePath);
 
 // Narrow text of the format library (UTF-8, or a Linux name's raw bytes) as valid UTF-8:
 // bytes that are not UTF-8 become U+FFFD.

@@ -9,6 +9,10 @@
 #include "padding_layout.h"
 #include "stream_error.h"
 
+#if defined(_WIN32)
+#include "windows_api.h"
+#endif
+
 namespace dsf {
 namespace {
 
@@ -118,6 +122,32 @@ std::filesystem::path PathFromText(const std::string& text) {
     return std::filesystem::path(text);
 #endif
 }
+
+#if defined(_WIN32)
+
+// NTFS and FAT compare names after mapping them to upper case with a fixed table; the
+// invariant locale's mapping is that table's nearest public form.
+std::string PathKey(const std::string& pathText) {
+    const std::wstring wide = PathFromText(pathText).wstring();
+    if (wide.empty()) {
+        return pathText;
+    }
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
+                        length, nullptr, nullptr, 0) != length) {
+        return pathText;
+    }
+    return PathText(std::filesystem::path(upper));
+}
+
+#else
+
+std::string PathKey(const std::string& pathText) {
+    return pathText;
+}
+
+#endif
 
 NameParts SplitFileName(const std::filesystem::path& path) {
     const std::string name = PathText(path.filename());

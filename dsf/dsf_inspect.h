@@ -73,6 +73,10 @@ void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info);
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromText(const std::string& text);
 
+// The key under which paths name one file: the path text itself, or on Windows, whose file
+// systems ignore case, the path in upper case.
+std::string PathKey(const std::string& pathText);
+
 // A file name split at its last dot: "a.b.dsf" gives "a.b" and ".dsf", ".dsf" gives "" and
 // ".dsf", a name without a dot has an empty extension. Native bytes, unchanged.
 struct NameParts {

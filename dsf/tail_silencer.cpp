@@ -168,6 +168,14 @@ std::string WithPath(const fs::path& path, std::string_view phrase) {
 
 }  // namespace
 
+bool RunOutputs::Contains(const fs::path& output) const {
+    return keys_.contains(PathKey(PathText(output.lexically_normal())));
+}
+
+void RunOutputs::Add(const fs::path& output) {
+    keys_.insert(PathKey(PathText(output.lexically_normal())));
+}
+
 fs::path OutputFolderFor(const fs::path& source, const fs::path& outputFolder) {
     if (!outputFolder.empty()) {
         return outputFolder;
@@ -183,11 +191,18 @@ fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
 }
 
 ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFolder,
-                              UserPrompts& prompts, SilenceMode mode) {
+                              UserPrompts& prompts, SilenceMode mode, RunOutputs* runOutputs) {
     const fs::path folder = OutputFolderFor(source, outputFolder);
     ConversionOutcome outcome;
     // One reading of the current directory for both, so they cannot disagree.
     outcome.output = folder / OutputNameFor(source);
+    if (runOutputs != nullptr && runOutputs->Contains(outcome.output)) {
+        prompts.ShowMessage(WithPath(outcome.output, kSameOutputInRun),
+                            std::string(kWriteFailedCaption));
+        outcome.stage = FailureStage::kWrite;
+        outcome.cause = FailureCause::kSameOutputInRun;
+        return outcome;
+    }
     if (mode == SilenceMode::kPaddingOnly) {
         if (const std::optional<LayoutProblem> problem = SourceLayoutProblem(source)) {
             prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
@@ -239,6 +254,9 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     outcome.status = ConversionStatus::kConverted;
     outcome.channelsMissedByWindow = rewrite.channelsMissed;
+    if (runOutputs != nullptr) {
+        runOutputs->Add(outcome.output);
+    }
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "padding_layout.h"
 
@@ -30,6 +31,8 @@ inline constexpr std::string_view kCopyFailed = "を読み込めませんでし�
 inline constexpr std::string_view kCopyFailedCaption = "DSFファイル読み込み失敗";
 inline constexpr std::string_view kWriteFailed = "に書き込めませんでした";
 inline constexpr std::string_view kWriteFailedCaption = "DSFファイル書き込み失敗";
+// An output path that an earlier file of the same run has produced (with kWriteFailedCaption).
+inline constexpr std::string_view kSameOutputInRun = "は、この実行で別のファイルから作成済みです";
 
 // The folder the copy of source goes to: outputFolder when it is not empty, else the
 // current directory followed by the name of the source's own folder (the current directory
@@ -59,10 +62,11 @@ enum class ConversionStatus { kConverted, kDeclined, kFailed };
 enum class FailureStage { kCopy, kWrite };
 
 enum class FailureCause {
-    kSystemError,   // error holds what the operating system reported
-    kOutputFolder,  // the output folder could not be created; error holds why
-    kNoSampleData,  // the copy holds no complete data chunk: the source changed or is cut short
-    kLayout,        // padding-only mode: layoutProblem says why the padding cannot be found
+    kSystemError,      // error holds what the operating system reported
+    kOutputFolder,     // the output folder could not be created; error holds why
+    kNoSampleData,     // the copy holds no complete data chunk: the source changed or is cut short
+    kLayout,           // padding-only mode: layoutProblem says why the padding cannot be found
+    kSameOutputInRun,  // an earlier file of the same run produced the output path
 };
 
 struct ConversionOutcome {
@@ -81,13 +85,27 @@ struct ConversionOutcome {
     bool Converted() const { return status == ConversionStatus::kConverted; }
 };
 
+// The copies a run has made so far, so that it never replaces one of them with the copy of
+// another file of the same name (two albums' "Disc 1/01.dsf"). Paths are compared as the
+// file system compares names.
+class RunOutputs {
+  public:
+    bool Contains(const std::filesystem::path& output) const;
+    void Add(const std::filesystem::path& output);
+
+  private:
+    std::unordered_set<std::string> keys_;
+};
+
 // Writes the converted copy of source. Converted when the complete converted copy stands
 // under the output name; declined when the user chose not to overwrite; failed otherwise,
 // after the failure was reported through prompts. The source is only read. A copy is
 // assembled under a temporary name in the output folder and renamed into place only when
-// complete, so nothing half-made ever stands under the output name.
+// complete, so nothing half-made ever stands under the output name. With runOutputs, an
+// output path it holds fails at once (kSameOutputInRun), and a converted copy is added.
 ConversionOutcome SilenceTail(const std::filesystem::path& source,
                               const std::filesystem::path& outputFolder, UserPrompts& prompts,
-                              SilenceMode mode = SilenceMode::kTailWindow);
+                              SilenceMode mode = SilenceMode::kTailWindow,
+                              RunOutputs* runOutputs = nullptr);
 
 }  // namespace dsf

@@ -62,6 +62,30 @@ TEST_F(ConvertTest, ExistingCopyIsReplacedOnlyWithYes) {
     }
 }
 
+// Libraries are full of "Disc 1/01.dsf": two of them share the default output path, and
+// within one run the second fails instead of replacing the first's copy, even with --yes.
+TEST_F(ConvertTest, ARunNeverReplacesACopyItMadeItself) {
+    const fs::path first = work / "A/Disc 1/01.dsf";
+    const fs::path second = work / "B/Disc 1/01.dsf";
+    const dsftest::Bytes firstBytes = WriteTrack(first, kSampleBytes, 10);
+    WriteTrack(second, kSampleBytes, 20);
+    const fs::path workingDir = work / "session";
+    fs::create_directory(workingDir);
+    const fs::path shared = workingDir / "Disc 1/01_Hushtail.dsf";
+
+    const RunResult result = RunCli({"convert", "--yes", "--json", first.string(), second.string()},
+                                    InFolder(workingDir));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string message = shared.string() + "は、この実行で別のファイルから作成済みです";
+    EXPECT_EQ(json::parse(result.out),
+              json::array({Converted(first, shared.string()),
+                           NotConverted(second, message,
+                                        "another file of this run has the same output name")}));
+    EXPECT_EQ(result.err, message + ": another file of this run has the same output name\n");
+    EXPECT_EQ(dsftest::ReadFile(shared), dsftest::Silenced(firstBytes, kSampleBytes));
+}
+
 TEST_F(ConvertTest, DefaultFolderIsTheSourceFolderNameInTheWorkingFolder) {
     const fs::path workingDir = work / "session";
     fs::create_directory(workingDir);

@@ -235,6 +235,31 @@ TEST_F(RunControllerTest, AnExistingCopyIsReplacedOnlyOnYes) {
     EXPECT_EQ(list_.Count(), 0);
 }
 
+// With an output folder chosen, every copy goes into it: the second "01.dsf" of a run fails
+// and keeps its row, and the first's copy stands.
+TEST_F(RunControllerTest, ARunNeverReplacesACopyItMadeItself) {
+    std::vector<dsftest::Bytes> contents;
+    for (const char* album : {"A", "B"}) {
+        const fs::path path = dir_ / album / "01.dsf";
+        fs::create_directories(path.parent_path());
+        contents.push_back(dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, album[0])));
+        dsftest::WriteFile(path, contents.back());
+        intake_.AddItem(path);
+    }
+    window_.answer = true;
+    controller_.RunAll(Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    const fs::path copy = Out() / "01_Hushtail.dsf";
+    EXPECT_TRUE(window_.questions.empty());
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{"DSFファイル書き込み失敗: " + dsf::PathText(copy) +
+                                            "は、この実行で別のファイルから作成済みです",
+                                        Done(1)}));
+    ASSERT_EQ(list_.Count(), 1);
+    EXPECT_EQ(list_.FilePath(0), dsf::PathText(dir_ / "B" / "01.dsf"));
+    EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(contents[0], kSampleBytes));
+}
+
 // A window going away mid-run: the controller stops the run and serves the worker's last
 // requests itself, with no event loop, before it is gone.
 TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {

@@ -148,6 +148,43 @@ TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
 
+// Two albums' "Disc 1/01.dsf" share one output path. Within one run the second never replaces
+// the first's copy: it fails with a message that names the output, without a question; a
+// later run asks as usual.
+TEST_F(SilenceTailTest, ARunNeverReplacesACopyItMadeItself) {
+    const Bytes first = BuildDsf(SampleData(9000, 9));
+    const Bytes second = BuildDsf(SampleData(9500, 30));
+    const fs::path a = dir / "A" / "Disc 1" / "01.dsf";
+    const fs::path b = dir / "B" / "Disc 1" / "01.dsf";
+    for (const auto& [path, bytes] : {std::pair{a, first}, std::pair{b, second}}) {
+        fs::create_directories(path.parent_path());
+        dsftest::WriteFile(path, bytes);
+    }
+    const fs::path work = dir / "work";
+    fs::create_directory(work);
+    dsftest::CurrentDir cwd(work);
+    const fs::path target = fs::current_path() / "Disc 1" / "01_Hushtail.dsf";
+
+    dsf::RunOutputs run;
+    RecordingPrompts yes(true);
+    ASSERT_TRUE(dsf::SilenceTail(a, {}, yes, dsf::SilenceMode::kTailWindow, &run).Converted());
+    const dsf::ConversionOutcome again =
+        dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTailWindow, &run);
+    EXPECT_EQ(again.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(again.cause, dsf::FailureCause::kSameOutputInRun);
+    EXPECT_EQ(again.output, target);
+    EXPECT_TRUE(yes.questions.empty());
+    EXPECT_EQ(yes.messages,
+              (std::vector<Shown>{{target.string() + "は、この実行で別のファイルから作成済みです",
+                                   "DSFファイル書き込み失敗"}}));
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(first, 9000));
+
+    dsf::RunOutputs nextRun;
+    EXPECT_TRUE(dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTailWindow, &nextRun).Converted());
+    EXPECT_EQ(yes.questions.size(), 1u);
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(second, 9500));
+}
+
 // A read-only source (from a write-protected archive, say) gives an ordinary copy, which is
 // rewritten in place and can be replaced by a later run.
 TEST_F(SilenceTailTest, ReadOnlySourceGivesACopyThatCanBeRewrittenAndReplaced) {

@@ -17,8 +17,16 @@ namespace hushtail {
 class RunController {
   public:
     // What the controller asks of its window, on the UI thread unless said otherwise.
-    class Window : public BatchRun::Window {
+    class Window {
       public:
+        virtual ~Window() = default;
+        // The file in hand: k is the number converted so far plus one.
+        virtual void ShowStep(const std::string& path, int k, int total) = 0;
+        // The converter's question and messages, and the report at the end (UTF-8).
+        virtual bool Ask(const std::string& text, const std::string& caption) = 0;
+        virtual void Inform(const std::string& text, const std::string& caption) = 0;
+        // From the worker after each file: false once the user asked the run to stop.
+        virtual bool ContinueRequested() const = 0;
         // Progress window shown, the five buttons and drops off; and back.
         virtual void BeginBusy() = 0;
         // Also sets the abort flag back, for the next run.

@@ -33,9 +33,10 @@ inline constexpr std::string_view kPaddingOnlyItem = "各チャンネルのパ�
 // The About box.
 inline constexpr std::string_view kAboutCaption = "バージョン情報 DSF_Hushtail";
 inline constexpr std::string_view kAboutVersion = "DSF_Hushtail, Version 1.0.0.1";
+// Two short lines: the box gives them a static of 125 x 18 dialog units.
 inline constexpr std::string_view kAboutNotice =
-    "DSFファイル末尾のゼロフィルを無音(0x69)に置き換えた\n"
-    "コピーを作成します。元のファイルは変更しません。";
+    "DSFファイル末尾のゼロフィルを\n"
+    "DSDの無音(0x69)に置き換えます。";
 
 // The progress window and the end of a run.
 inline constexpr std::string_view kProgressCaption = "実行中";

@@ -13,6 +13,7 @@
 #include "dsf_inspect.h"
 #include "file_copy.h"
 #include "stream_error.h"
+#include "zero_rewrite.h"
 
 namespace dsf {
 namespace {
@@ -37,117 +38,51 @@ struct RewriteFailure {
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
 };
 
-// A byte range of the file, [begin, end).
-struct ByteRange {
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;
-};
-
-// Pieces of a range are read and rewritten one at a time, so a file whose fields claim huge
-// blocks cannot make us hold them whole.
-constexpr std::uint64_t kRewritePiece = 1 << 16;
-
-// Makes every 0x00 in range kSilenceByte; a piece without a zero is not written at all.
-bool SilenceZerosIn(std::fstream& file, ByteRange range) {
-    std::vector<char> piece;
-    for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-        piece.resize(std::min(kRewritePiece, range.end - at));
-        file.seekg(static_cast<std::streamoff>(at));
-        if (!file.read(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-            return false;
-        }
-        if (std::find(piece.begin(), piece.end(), '\0') == piece.end()) {
-            continue;
-        }
-        std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
-        file.seekp(static_cast<std::streamoff>(at));
-        if (!file.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Window mode: the channels whose padding begins before the window, so that zeros of it
-// stay. Unknown, and taken as none, when the layout fields do not add up.
-std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t windowBegin) {
-    std::uint32_t missed = 0;
-    if (check.layout && check.layout->PaddingBytes() > 0) {
-        for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-            missed += check.layout->PaddingBegin(channel) < windowBegin ? 1 : 0;
-        }
-    }
-    return missed;
-}
-
-// What the mode rewrites in a file: its byte ranges, or why there are none to be found.
-struct Rewrite {
-    std::vector<ByteRange> ranges;
+// What rewriting the copy did, or why it failed.
+struct CopyRewrite {
+    std::uint64_t changedBytes = 0;
     std::uint32_t channelsMissed = 0;
     std::optional<RewriteFailure> failure;
 };
 
-Rewrite PlanRewrite(const ScanResult& scan, SilenceMode mode) {
-    const DataChunkLocation& data = *scan.dataChunk;
-    const LayoutCheck check = CheckPaddingLayout(scan.fmt, data);
-    Rewrite rewrite;
-    if (mode == SilenceMode::kTailWindow) {
-        rewrite.ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
-        rewrite.channelsMissed = ChannelsMissedByWindow(check, data.WindowBegin());
-    } else if (!check.layout) {
-        rewrite.failure = RewriteFailure{FailureCause::kLayout, {}, check.problem};
-    } else {
-        for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-            rewrite.ranges.push_back(
-                {check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
-        }
-    }
-    return rewrite;
-}
-
-// Reads the structures of the file at path; no data chunk when it cannot be read.
-ScanResult ScanFile(std::istream& file) {
-    if (!file.seekg(0, std::ios::end)) {
-        return {};
-    }
-    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
-    file.seekg(0);
-    ScanResult scan = ScanDsfStructure(file, fileSize);
-    file.clear();
-    return scan;
+CopyRewrite Failed(FailureCause cause, std::error_code error = {},
+                   LayoutProblem problem = LayoutProblem::kFieldsMissing) {
+    return {0, 0, RewriteFailure{cause, error, problem}};
 }
 
 // Rewrites the copy at path in place: every 0x00 in the mode's ranges becomes kSilenceByte.
 // The structures are read from the copy itself, which is what gets rewritten.
-Rewrite SilenceCopy(const fs::path& path, SilenceMode mode) {
+CopyRewrite SilenceCopy(const fs::path& path, SilenceMode mode) {
     errno = 0;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file.is_open()) {
-        return {{}, 0, RewriteFailure{FailureCause::kSystemError, StreamError(), {}}};
+        return Failed(FailureCause::kSystemError, StreamError());
     }
-    const ScanResult scan = ScanFile(file);
+    const ScanResult scan = ScanOpenFile(file);
     if (!scan.dataChunk) {
-        return {{}, 0, RewriteFailure{FailureCause::kNoSampleData, {}, {}}};
+        return Failed(FailureCause::kNoSampleData);
     }
-    Rewrite rewrite = PlanRewrite(scan, mode);
+    const RewritePlan plan = PlanRewrite(scan, mode);
+    if (plan.layoutProblem) {
+        return Failed(FailureCause::kLayout, {}, *plan.layoutProblem);
+    }
+    const SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
+    if (silenced.error) {
+        return Failed(FailureCause::kSystemError, silenced.error);
+    }
     errno = 0;
-    for (const ByteRange& range : rewrite.ranges) {
-        if (!rewrite.failure && !SilenceZerosIn(file, range)) {
-            rewrite.failure = RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
-        }
-    }
     file.close();
-    if (!rewrite.failure && file.fail()) {
-        rewrite.failure = RewriteFailure{FailureCause::kSystemError, StreamError(), {}};
+    if (file.fail()) {
+        return Failed(FailureCause::kSystemError, StreamError());
     }
-    return rewrite;
+    return {silenced.changedBytes, plan.channelsMissed, std::nullopt};
 }
 
 // Padding-only mode looks at the source first: a file whose layout fields do not add up is
 // refused before anything is asked, made or copied. The copy is checked again.
 std::optional<LayoutProblem> SourceLayoutProblem(const fs::path& source) {
     std::ifstream file(source, std::ios::binary);
-    const ScanResult scan = ScanFile(file);
+    const ScanResult scan = ScanOpenFile(file);
     if (!scan.dataChunk) {
         // Not this check's business: the copy will show it.
         return std::nullopt;
@@ -236,7 +171,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.
-    Rewrite rewrite = SilenceCopy(temporary, mode);
+    CopyRewrite rewrite = SilenceCopy(temporary, mode);
     if (!rewrite.failure) {
         if (const std::error_code moveError = MoveReplacing(temporary, outcome.output)) {
             rewrite.failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
@@ -254,6 +189,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     outcome.status = ConversionStatus::kConverted;
     outcome.channelsMissedByWindow = rewrite.channelsMissed;
+    outcome.changedBytes = rewrite.changedBytes;
     if (runOutputs != nullptr) {
         runOutputs->Add(outcome.output);
     }

@@ -67,6 +67,7 @@ enum class FailureCause {
     kNoSampleData,     // the copy holds no complete data chunk: the source changed or is cut short
     kLayout,           // padding-only mode: layoutProblem says why the padding cannot be found
     kSameOutputInRun,  // an earlier file of the same run produced the output path
+    kSizeChanged,      // in place: the file changed size between reading and writing
 };
 
 struct ConversionOutcome {
@@ -81,6 +82,8 @@ struct ConversionOutcome {
     // window, so that zeros of it were left (the first channels of a file with more than two
     // in 4096-byte blocks). 0 when the layout fields do not add up.
     std::uint32_t channelsMissedByWindow = 0;
+    // The 0x00 bytes that became 0x69 (a converted file only).
+    std::uint64_t changedBytes = 0;
 
     bool Converted() const { return status == ConversionStatus::kConverted; }
 };

@@ -27,7 +27,6 @@ class CDSF_HushtailDlg::RunWindow : public hushtail::RunController::Window {
     void Inform(const std::string& text, const std::string& caption) override {
         dlg_.m_dialogs->Inform(&dlg_, DisplayText(text), DisplayText(caption));
     }
-    void RunEnded(int, bool) override {}  // the controller handles the end
     bool ContinueRequested() const override { return dlg_.m_progressDlg->ContinueRequested(); }
     void RequestStop() override { dlg_.m_progressDlg->RequestStop(); }
     void WakeUiThread() override { dlg_.m_wake->Wake(); }

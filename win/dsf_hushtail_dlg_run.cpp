@@ -27,8 +27,6 @@ class CDSF_HushtailDlg::RunWindow : public RunController::Window {
     void Inform(const std::string& text, const std::string& caption) override {
         dlg_.m_dialogs.Inform(dlg_.Handle(), Wide(text), Wide(caption));
     }
-    // The controller hears of a run's end itself and tells the window through EndBusy.
-    void RunEnded(int /*converted*/, bool /*report*/) override {}
     bool ContinueRequested() const override { return dlg_.m_progressDlg.ContinueRequested(); }
     void BeginBusy() override { dlg_.BeginBusy(); }
     void EndBusy() override { dlg_.EndBusy(); }

@@ -47,7 +47,6 @@ class FakeWindow : public RunController::Window {
     void Inform(const std::string& text, const std::string& caption) override {
         informs.push_back(caption + ": " + text);
     }
-    void RunEnded(int, bool) override {}
     bool ContinueRequested() const override { return continue_; }
     void RequestStop() override { continue_ = false; }
     void WakeUiThread() override {

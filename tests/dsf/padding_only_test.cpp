@@ -1,8 +1,10 @@
-// Padding-only conversion: every 0x00 in the padding of every channel's last block becomes
-// silence, and nothing else changes; files whose layout fields disagree are refused.
+// Padding-only conversion, as a copy and in place: every 0x00 in the padding of every
+// channel's last block becomes silence, and nothing else changes; files whose layout fields
+// disagree are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "in_place_repair.h"
 #include "padding_layout.h"
 #include "recording_prompts.h"
 #include "tail_silencer.h"
@@ -63,6 +66,14 @@ Bytes PaddingSilenced(Bytes file, const Layout& layout) {
     return file;
 }
 
+std::uint64_t Differences(const Bytes& a, const Bytes& b) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
 class PaddingOnlyTest : public testing::TestWithParam<Layout> {
   protected:
     fs::path WriteSource(const Bytes& content) {
@@ -108,8 +119,27 @@ TEST_P(PaddingOnlyTest, SilencesThePaddingOfEveryChannelAndNothingElse) {
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.output, out / "t_Hushtail.dsf");
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(dsftest::ReadFile(outcome.output), PaddingSilenced(content, layout));
+    const Bytes expected = PaddingSilenced(content, layout);
+    EXPECT_EQ(dsftest::ReadFile(outcome.output), expected);
+    EXPECT_EQ(outcome.changedBytes, Differences(content, expected));
     EXPECT_EQ(dsftest::ReadFile(source), content);
+}
+
+// In place the file itself becomes what the padding-only copy holds, and nothing else does.
+TEST_P(PaddingOnlyTest, RepairsThePaddingInPlace) {
+    const Layout& layout = GetParam();
+    const Bytes content = dsftest::BuildDsf(FixtureOf(layout));
+    const fs::path file = WriteSource(content);
+
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
+
+    ASSERT_TRUE(outcome.Converted());
+    EXPECT_EQ(outcome.output, file);
+    EXPECT_TRUE(prompts.messages.empty());
+    const Bytes expected = PaddingSilenced(content, layout);
+    EXPECT_EQ(dsftest::ReadFile(file), expected);
+    EXPECT_EQ(outcome.changedBytes, Differences(content, expected));
+    EXPECT_EQ(dsftest::Entries(dir.path()), std::vector<std::string>{"t.dsf"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PaddingOnlyTest, testing::ValuesIn(kLayouts),
@@ -212,6 +242,29 @@ TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
     EXPECT_EQ(dsftest::ReadFile(dir / "t.dsf"), content);
     // The default mode does not depend on these fields.
     EXPECT_TRUE(dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts).Converted());
+}
+
+// In place, a file whose padding cannot be found is left as it was, and not written at all.
+TEST_P(PaddingOnlyRefusalTest, InPlaceLeavesTheFileAsItWas) {
+    const Disagreement& disagreement = GetParam();
+    dsftest::TempDir dir;
+    const Bytes content = dsftest::BuildDsf(disagreement.fixture);
+    const fs::path file = dir / "t.dsf";
+    dsftest::WriteFile(file, content);
+    const auto modified = fs::last_write_time(file) - std::chrono::hours(1);
+    fs::last_write_time(file, modified);
+    dsftest::RecordingPrompts prompts;
+
+    const auto outcome = dsf::RepairInPlace(file, prompts);
+
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
+    EXPECT_EQ(outcome.layoutProblem, disagreement.problem);
+    EXPECT_EQ(prompts.messages,
+              std::vector<dsftest::Shown>(
+                  {{file.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(dsftest::ReadFile(file), content);
+    EXPECT_EQ(fs::last_write_time(file), modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disagreements, PaddingOnlyRefusalTest, testing::ValuesIn(kDisagreements),

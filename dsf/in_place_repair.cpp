@@ -1,0 +1,89 @@
+// The repair in place: plan from the open file, write only when there is something to write.
+#include "in_place_repair.h"
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "dsf_inspect.h"
+#include "stream_error.h"
+#include "zero_rewrite.h"
+
+namespace dsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure before anything was written names the file as unreadable, one while writing as
+// not writable, as the converter's messages do for a source and its copy.
+ConversionOutcome Failure(ConversionOutcome outcome, FailureStage stage, FailureCause cause,
+                          UserPrompts& prompts, std::error_code error = {}) {
+    outcome.stage = stage;
+    outcome.cause = cause;
+    outcome.error = error;
+    const bool reading = stage == FailureStage::kCopy;
+    prompts.ShowMessage(
+        PathText(outcome.output) + std::string(reading ? kCopyFailed : kWriteFailed),
+        std::string(reading ? kCopyFailedCaption : kWriteFailedCaption));
+    return outcome;
+}
+
+}  // namespace
+
+ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
+                                const RepairOptions& options) {
+    ConversionOutcome outcome;
+    outcome.output = path;
+    std::error_code error;
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    errno = 0;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file.is_open()) {
+        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
+                       StreamError());
+    }
+    const std::optional<std::uint64_t> sizeBefore = SizeOfOpenFile(file);
+    const ScanResult scan = ScanOpenFile(file);
+    if (!scan.dataChunk) {
+        return Failure(outcome, FailureStage::kCopy, FailureCause::kNoSampleData, prompts);
+    }
+    const RewritePlan plan = PlanRewrite(scan, SilenceMode::kPaddingOnly);
+    if (plan.layoutProblem) {
+        outcome.layoutProblem = *plan.layoutProblem;
+        return Failure(outcome, FailureStage::kCopy, FailureCause::kLayout, prompts);
+    }
+    errno = 0;
+    const std::optional<std::uint64_t> zeros = CountZerosIn(file, plan.ranges);
+    if (!zeros) {
+        return Failure(outcome, FailureStage::kCopy, FailureCause::kSystemError, prompts,
+                       StreamError());
+    }
+    if (*zeros == 0) {
+        outcome.status = ConversionStatus::kConverted;
+        return outcome;
+    }
+    if (options.beforeWriting) {
+        options.beforeWriting();
+    }
+    // The layout was read from the file at one size; a file that has grown or shrunk since
+    // (still being copied in, or rewritten by another program) is not the one planned for.
+    if (SizeOfOpenFile(file) != sizeBefore) {
+        return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
+    }
+    const SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
+    errno = 0;
+    file.close();
+    if (silenced.error || file.fail()) {
+        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
+                       silenced.error ? silenced.error : StreamError());
+    }
+    if (options.keepModificationTime && !error) {
+        fs::last_write_time(path, modified, error);
+    }
+    outcome.status = ConversionStatus::kConverted;
+    outcome.changedBytes = silenced.changedBytes;
+    return outcome;
+}
+
+}  // namespace dsf

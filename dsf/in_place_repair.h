@@ -1,0 +1,31 @@
+// Repairing a DSF file where it stands: the 0x00 bytes in the padding of every channel's
+// last block become DSD silence, and no other byte changes. Players stop at the sample
+// count, so the file plays as before at every moment, even when a write is cut short.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "tail_silencer.h"
+
+namespace dsf {
+
+struct RepairOptions {
+    // Keep the file's modification time, as taggers' "preserve modification time" options
+    // do; by default a repaired file shows as changed, so that backups take it up.
+    bool keepModificationTime = false;
+    // Called after the padding has been read and before anything is written; lets tests
+    // change the file in that moment.
+    std::function<void()> beforeWriting;
+};
+
+// Opens the file for reading and writing, finds its padding from that same open file, and
+// silences it. Converted when the padding holds no 0x00 afterwards: a file that was already
+// repaired is not written at all (changedBytes 0, its modification time stays). Failed, with
+// the file left as it was, when it cannot be opened for writing, its layout does not add up,
+// or it changes size before it is written; the failure is reported through prompts. The
+// file's size never changes. outcome.output is the file itself.
+ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& prompts,
+                                const RepairOptions& options = {});
+
+}  // namespace dsf

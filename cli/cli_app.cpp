@@ -42,11 +42,12 @@ CLI::App* AddInspectCommand(CLI::App& app, Arguments& arguments) {
 CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     CLI::App* convert = app.add_subcommand(
         "convert", "Write copies whose trailing zero bytes are DSD silence (0x69)");
-    convert
-        ->add_option("--output-dir", arguments.convert.outputDir,
-                     "Folder for the copies (default: current folder + the source's "
-                     "folder name)")
-        ->type_name("DIR");
+    CLI::Option* outputDir =
+        convert
+            ->add_option("--output-dir", arguments.convert.outputDir,
+                         "Folder for the copies (default: current folder + the source's "
+                         "folder name)")
+            ->type_name("DIR");
     CLI::Option* yes =
         convert->add_flag("--yes", arguments.answerYes, "Overwrite existing copies without asking");
     CLI::Option* no =
@@ -56,6 +57,15 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     convert->add_flag("--padding-only", arguments.paddingOnly,
                       "Silence the padding of every channel's last block and nothing else, "
                       "instead of every zero byte in the last 8192 bytes");
+    CLI::Option* inPlace = convert->add_flag(
+        "--in-place", arguments.convert.inPlace,
+        "Repair the files themselves: silence the padding of every channel's last block "
+        "(as --padding-only does) without writing copies");
+    inPlace->excludes(outputDir);
+    convert
+        ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
+                   "With --in-place: keep each repaired file's modification time")
+        ->needs(inPlace);
     convert->add_flag("--json", arguments.convert.json, "Write a JSON array to standard output");
     AddPathsOption(*convert, arguments.convert.paths);
     return convert;
@@ -100,8 +110,10 @@ int RunCli(int argc, char** argv) {
         return RunInspect(arguments.inspect);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
+    // The window mode changes audio bytes: in place, only the padding is ever touched.
+    const bool paddingOnly = arguments.paddingOnly || arguments.convert.inPlace;
     arguments.convert.mode =
-        arguments.paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTailWindow;
+        paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTailWindow;
     return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
 }
 

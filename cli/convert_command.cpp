@@ -9,6 +9,7 @@
 
 #include "candidates.h"
 #include "cli_app.h"
+#include "in_place_repair.h"
 #include "json_output.h"
 #include "progress_line.h"
 #include "reasons.h"
@@ -25,6 +26,7 @@ struct Outcome {
     std::optional<std::string> message;  // what the user was told about this file, if anything
     std::optional<std::string> reason;   // why it failed or was refused
     std::uint32_t channelsMissedByWindow = 0;
+    std::optional<std::uint64_t> changedBytes;  // only when converted
 };
 
 // A relative --output-dir is taken from the current folder now, so that every reported
@@ -65,15 +67,28 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
                  "is (--padding-only silences the padding of every channel)\n";
 }
 
-Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
-                dsf::SilenceMode mode, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
+// One accepted file: its copy written, or the file repaired in place.
+dsf::ConversionOutcome ConvertFile(const dsf::Inspection& inspection, const ConvertOptions& options,
+                                   const fs::path& outputFolder, TerminalPrompts& prompts,
+                                   dsf::RunOutputs& produced) {
+    if (options.inPlace) {
+        dsf::RepairOptions repair;
+        repair.keepModificationTime = options.keepModificationTime;
+        return dsf::RepairInPlace(inspection.path, prompts, repair);
+    }
+    return dsf::SilenceTail(inspection.path, outputFolder, prompts, options.mode, &produced);
+}
+
+Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
+                const fs::path& outputFolder, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
     const dsf::ConversionOutcome result =
-        dsf::SilenceTail(inspection.path, outputFolder, prompts, mode, &produced);
+        ConvertFile(inspection, options, outputFolder, prompts, produced);
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
     if (outcome.converted) {
         outcome.output = dsf::PathText(result.output);
+        outcome.changedBytes = result.changedBytes;
     }
     outcome.message = UnlessEmpty(prompts.TakeMessages());
     outcome.reason = UnlessEmpty(FailureText(result));
@@ -82,8 +97,11 @@ Outcome Convert(const dsf::Inspection& inspection, const fs::path& outputFolder,
 }
 
 Outcome Refused(const dsf::Inspection& inspection) {
-    return {dsf::PathText(inspection.path), std::nullopt, false, RefusalMessage(inspection),
-            RejectionText(inspection)};
+    Outcome outcome;
+    outcome.source = dsf::PathText(inspection.path);
+    outcome.message = RefusalMessage(inspection);
+    outcome.reason = RejectionText(inspection);
+    return outcome;
 }
 
 std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
@@ -92,13 +110,15 @@ std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); }));
 }
 
-void PrintJsonReport(const std::vector<Outcome>& outcomes, dsf::SilenceMode mode) {
+void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions& options) {
     nlohmann::json report = nlohmann::json::array();
     for (const Outcome& outcome : outcomes) {
         report.push_back({{"source", outcome.source},
                           {"output", OrNull(outcome.output)},
                           {"converted", outcome.converted},
-                          {"mode", ModeWord(mode)},
+                          {"mode", ModeWord(options.mode)},
+                          {"inPlace", options.inPlace},
+                          {"changedBytes", OrNull(outcome.changedBytes)},
                           {"message", OrNull(outcome.message)},
                           {"reason", OrNull(outcome.reason)}});
     }
@@ -129,7 +149,7 @@ int RunConvert(const ConvertOptions& options) {
             continue;
         }
         progress.Show(++number, total, dsf::PathText(inspection.path));
-        outcomes.push_back(Convert(inspection, outputFolder, options.mode, prompts, produced));
+        outcomes.push_back(Convert(inspection, options, outputFolder, prompts, produced));
         const Outcome& outcome = outcomes.back();
         ReportFailure(outcome, progress);
         WarnOfMissedChannels(outcome, inspection, progress);
@@ -141,7 +161,7 @@ int RunConvert(const ConvertOptions& options) {
     // Before the report: when standard output is the same terminal, it starts on a clean line.
     progress.Clear();
     if (options.json) {
-        PrintJsonReport(outcomes, options.mode);
+        PrintJsonReport(outcomes, options);
     }
     return AllConverted(outcomes) ? kExitSuccess : kExitIncomplete;
 }

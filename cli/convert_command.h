@@ -1,4 +1,5 @@
-// The "convert" subcommand: writes the converted copy of every accepted candidate.
+// The "convert" subcommand: writes the converted copy of every accepted candidate, or
+// repairs it in place.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ struct ConvertOptions {
     OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
     bool json = false;
     dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+    // Repair each file where it stands (always the padding-only mode), with no copy.
+    bool inPlace = false;
+    bool keepModificationTime = false;  // in place only
 };
 
 // Exit status 0 when every candidate was converted, else 1.

@@ -100,6 +100,8 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
             return std::string(LayoutProblemText(outcome.layoutProblem));
         case dsf::FailureCause::kSameOutputInRun:
             return "another file of this run has the same output name";
+        case dsf::FailureCause::kSizeChanged:
+            return "the file changed size while it was being repaired";
     }
     return {};
 }

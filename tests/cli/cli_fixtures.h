@@ -149,19 +149,32 @@ inline nlohmann::json TrackInfo(const std::string& path, const std::string& name
 }
 
 // What convert --json says of one candidate.
+// Converted, with the number of 0x00 bytes that became 0x69.
 inline nlohmann::json Converted(const std::string& source, const std::string& output,
-                                const std::string& mode = "window") {
-    return {{"source", source}, {"output", output},   {"converted", true},
-            {"mode", mode},     {"message", nullptr}, {"reason", nullptr}};
+                                std::uint64_t changedBytes, const std::string& mode = "window",
+                                bool inPlace = false) {
+    return {{"source", source},   {"output", output},   {"converted", true},
+            {"mode", mode},       {"inPlace", inPlace}, {"changedBytes", changedBytes},
+            {"message", nullptr}, {"reason", nullptr}};
+}
+
+// The bytes in which two versions of a file differ.
+inline std::uint64_t CountChanged(const dsftest::Bytes& before, const dsftest::Bytes& after) {
+    std::uint64_t changed = 0;
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        changed += before[i] != after[i] ? 1 : 0;
+    }
+    return changed;
 }
 
 // Refused, failed (with message and reason), or declined (with neither).
 inline nlohmann::json NotConverted(const std::string& source,
                                    const nlohmann::json& message = nullptr,
                                    const nlohmann::json& reason = nullptr,
-                                   const std::string& mode = "window") {
-    return {{"source", source}, {"output", nullptr},  {"converted", false},
-            {"mode", mode},     {"message", message}, {"reason", reason}};
+                                   const std::string& mode = "window", bool inPlace = false) {
+    return {{"source", source},   {"output", nullptr},  {"converted", false},
+            {"mode", mode},       {"inPlace", inPlace}, {"changedBytes", nullptr},
+            {"message", message}, {"reason", reason}};
 }
 
 // The objects of a JSON array report, by the value of their field key.

@@ -28,7 +28,8 @@ TEST_F(ConvertTest, WritesTheSilencedCopyAndLeavesTheSourceAlone) {
     EXPECT_EQ(result.exitStatus, 0);
     // No progress line, no question, no message: standard error is not a terminal.
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out), json::array({Converted(source, copy.string())}));
+    EXPECT_EQ(json::parse(result.out),
+              json::array({Converted(source, copy.string(), CountChanged(original, expected))}));
     EXPECT_EQ(dsftest::ReadFile(copy), expected);
     EXPECT_EQ(dsftest::ReadFile(source), original);
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
@@ -56,7 +57,9 @@ TEST_F(ConvertTest, ExistingCopyIsReplacedOnlyWithYes) {
         EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
         EXPECT_EQ(result.err, "");
         // Keeping the copy is no failure: there is no message and no reason.
-        const json outcome = c.replaced ? Converted(source, copy.string()) : NotConverted(source);
+        const json outcome =
+            c.replaced ? Converted(source, copy.string(), CountChanged(original, expected))
+                       : NotConverted(source);
         EXPECT_EQ(json::parse(result.out), json::array({outcome}));
         EXPECT_EQ(dsftest::ReadFile(copy), c.replaced ? expected : earlier);
     }
@@ -79,7 +82,7 @@ TEST_F(ConvertTest, ARunNeverReplacesACopyItMadeItself) {
     EXPECT_EQ(result.exitStatus, 1);
     const std::string message = shared.string() + "は、この実行で別のファイルから作成済みです";
     EXPECT_EQ(json::parse(result.out),
-              json::array({Converted(first, shared.string()),
+              json::array({Converted(first, shared.string(), 10),
                            NotConverted(second, message,
                                         "another file of this run has the same output name")}));
     EXPECT_EQ(result.err, message + ": another file of this run has the same output name\n");
@@ -111,7 +114,7 @@ TEST_F(ConvertTest, RefusedCandidatesAreReportedAndTheRestConverted) {
               Line(NotDsf(text), kWrongExtension) + Line(CannotRead(missing), kNoSuchFile));
     EXPECT_EQ(json::parse(result.out), json::array({
                                            NotConverted(text, NotDsf(text), kWrongExtension),
-                                           Converted(source, copy.string()),
+                                           Converted(source, copy.string(), 300),
                                            NotConverted(missing, CannotRead(missing), kNoSuchFile),
                                        }));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
@@ -160,7 +163,7 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
                       NotConverted(other, otherCannotRead, notAFolder)})},
         {outDir, Line(cannotWrite, "Is a directory"),
          json::array({NotConverted(source, cannotWrite, "Is a directory"),
-                      Converted(other, otherCopy.string())})},
+                      Converted(other, otherCopy.string(), 10)})},
         {absent, Line(cannotRead, cannotCreate) + Line(otherCannotRead, cannotCreate),
          json::array({NotConverted(source, cannotRead, cannotCreate),
                       NotConverted(other, otherCannotRead, cannotCreate)})},
@@ -220,7 +223,8 @@ TEST_F(PaddingOnlyTest, SilencesThePaddingOfEveryChannelAndNothingElse) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(json::parse(result.out),
-              json::array({Converted(source, copy.string(), "padding-only")}));
+              json::array({Converted(source, copy.string(), CountChanged(original, expected),
+                                     "padding-only")}));
     EXPECT_EQ(dsftest::ReadFile(copy), expected);
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }
@@ -230,7 +234,10 @@ TEST_F(PaddingOnlyTest, DefaultModeLeavesTheFirstChannelsAloneAndSaysSo) {
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, UncoveredNote(source, 4, 6));
-    EXPECT_EQ(json::parse(result.out), json::array({Converted(source, copy.string())}));
+    EXPECT_EQ(json::parse(result.out),
+              json::array({Converted(
+                  source, copy.string(),
+                  CountChanged(original, dsftest::Silenced(original, track.SampleBytes())))}));
     const dsftest::Bytes converted = dsftest::ReadFile(copy);
     EXPECT_EQ(converted, dsftest::Silenced(original, track.SampleBytes()));
     ASSERT_EQ(converted.size(), original.size());

@@ -314,7 +314,9 @@ TEST(KilledRunTest, LeavesNoPartialCopyAndTheNextRunCompletes) {
         RunCli({"convert", "--json", "--yes", "--output-dir", outDir.string(), source.string()});
 
     EXPECT_EQ(again.exitStatus, 0) << again.err;
-    EXPECT_EQ(json::parse(again.out), json::array({Converted(source.string(), copy.string())}));
+    EXPECT_EQ(
+        json::parse(again.out),
+        json::array({Converted(source.string(), copy.string(), CountChanged(original, expected))}));
     EXPECT_EQ(FirstDifference(copy, expected), std::nullopt);
     EXPECT_EQ(FirstDifference(source, original), std::nullopt);
     std::vector<fs::path> left = stale;
@@ -397,7 +399,7 @@ TEST_P(AwkwardNameTest, ConvertWritesTheCopyUnderTheSourceNameBytes) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out), json::array({Converted(shownSource, shownCopy)}));
+    EXPECT_EQ(json::parse(result.out), json::array({Converted(shownSource, shownCopy, 40)}));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(original, kSampleBytes));
     EXPECT_EQ(dsftest::ReadFile(source), original);

@@ -1,6 +1,7 @@
-// Padding-only copies checked with a DSF decoder nobody here wrote: FFmpeg trims playback to
-// the sample count, so the padding is never heard and source and copy must decode to the
-// same audio. Skips when ffmpeg is not installed (the set-up installs it).
+// Padding-only copies and repairs in place checked with a DSF decoder nobody here wrote:
+// FFmpeg trims playback to the sample count, so the padding is never heard and a file must
+// decode to the same audio before and after. Skips when ffmpeg is not installed (the set-up
+// installs it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dsf_writer.h"
+#include "in_place_repair.h"
 #include "recording_prompts.h"
 #include "tail_silencer.h"
 
@@ -73,7 +75,8 @@ class DecoderCheckTest : public testing::TestWithParam<Track> {
         }
     }
 
-    // Converts in padding-only mode and decodes source and copy.
+    // Converts in padding-only mode, repairs another copy of the source in place, and
+    // decodes all three.
     void ExpectSameAudio(const fs::path& source) {
         dsftest::RecordingPrompts prompts;
         const dsf::ConversionOutcome outcome =
@@ -81,12 +84,18 @@ class DecoderCheckTest : public testing::TestWithParam<Track> {
         ASSERT_TRUE(outcome.Converted());
         ASSERT_NE(dsftest::ReadFile(outcome.output), dsftest::ReadFile(source))
             << "no padding was silenced: the check would prove nothing";
+        const fs::path repaired = dir / "repaired.dsf";
+        fs::copy_file(source, repaired);
+        ASSERT_TRUE(dsf::RepairInPlace(repaired, prompts).Converted());
+        EXPECT_EQ(dsftest::ReadFile(repaired), dsftest::ReadFile(outcome.output));
 
         const std::optional<Bytes> before = Decode(source, dir / "source.pcm");
         const std::optional<Bytes> after = Decode(outcome.output, dir / "copy.pcm");
-        ASSERT_TRUE(before && after) << "ffmpeg could not decode the files";
+        const std::optional<Bytes> inPlace = Decode(repaired, dir / "repaired.pcm");
+        ASSERT_TRUE(before && after && inPlace) << "ffmpeg could not decode the files";
         EXPECT_FALSE(before->empty());
         EXPECT_TRUE(*before == *after) << "the copy decodes to other audio than the source";
+        EXPECT_TRUE(*before == *inPlace) << "the repaired file decodes to other audio";
     }
 
     dsftest::TempDir dir;
@@ -146,10 +155,16 @@ TEST(DecoderCheck, RealFilesDecodeToTheSameAudio) {
         const auto outcome =
             dsf::SilenceTail(folder / name, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
         ASSERT_TRUE(outcome.Converted());
+        // The shared files are never written: a copy of one is repaired in place.
+        fs::copy_file(folder / name, dir / "repaired.dsf");
+        fs::permissions(dir / "repaired.dsf", fs::perms::owner_write, fs::perm_options::add);
+        ASSERT_TRUE(dsf::RepairInPlace(dir / "repaired.dsf", prompts).Converted());
         const auto before = Decode(folder / name, dir / "source.pcm");
         const auto after = Decode(outcome.output, dir / "copy.pcm");
-        ASSERT_TRUE(before && after);
+        const auto inPlace = Decode(dir / "repaired.dsf", dir / "repaired.pcm");
+        ASSERT_TRUE(before && after && inPlace);
         EXPECT_TRUE(*before == *after);
+        EXPECT_TRUE(*before == *inPlace);
         ++checked;
     }
     if (checked == 0) {

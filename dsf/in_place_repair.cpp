@@ -10,10 +10,66 @@
 #include "stream_error.h"
 #include "zero_rewrite.h"
 
+#if defined(_WIN32)
+#include "windows_api.h"
+#endif
+
 namespace dsf {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+
+// Windows keeps times in 100-nanosecond steps; the C library's way of setting them (which
+// std::filesystem takes on MinGW) keeps whole seconds only, so the system's own calls
+// carry the time over exactly.
+class ModificationTime {
+  public:
+    explicit ModificationTime(const fs::path& path) {
+        const HANDLE file = Open(path, FILE_READ_ATTRIBUTES);
+        if (file != INVALID_HANDLE_VALUE) {
+            known_ = ::GetFileTime(file, nullptr, nullptr, &time_) != 0;
+            ::CloseHandle(file);
+        }
+    }
+    void RestoreTo(const fs::path& path) const {
+        const HANDLE file = known_ ? Open(path, FILE_WRITE_ATTRIBUTES) : INVALID_HANDLE_VALUE;
+        if (file != INVALID_HANDLE_VALUE) {
+            ::SetFileTime(file, nullptr, nullptr, &time_);
+            ::CloseHandle(file);
+        }
+    }
+
+  private:
+    static HANDLE Open(const fs::path& path, DWORD access) {
+        return ::CreateFileW(path.c_str(), access,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    FILETIME time_{};
+    bool known_ = false;
+};
+
+#else
+
+class ModificationTime {
+  public:
+    explicit ModificationTime(const fs::path& path) : time_(fs::last_write_time(path, error_)) {}
+    void RestoreTo(const fs::path& path) const {
+        std::error_code error;
+        if (!error_) {
+            fs::last_write_time(path, time_, error);
+        }
+    }
+
+  private:
+    std::error_code error_;
+    fs::file_time_type time_;
+};
+
+#endif
 
 // A failure before anything was written names the file as unreadable, one while writing as
 // not writable, as the converter's messages do for a source and its copy.
@@ -35,8 +91,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
                                 const RepairOptions& options) {
     ConversionOutcome outcome;
     outcome.output = path;
-    std::error_code error;
-    const fs::file_time_type modified = fs::last_write_time(path, error);
+    const ModificationTime modified(path);
     errno = 0;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file.is_open()) {
@@ -78,8 +133,8 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
                        silenced.error ? silenced.error : StreamError());
     }
-    if (options.keepModificationTime && !error) {
-        fs::last_write_time(path, modified, error);
+    if (options.keepModificationTime) {
+        modified.RestoreTo(path);
     }
     outcome.status = ConversionStatus::kConverted;
     outcome.changedBytes = silenced.changedBytes;

@@ -112,6 +112,11 @@ void CDSF_HushtailDlg::OnInitDialog() {
     ::DragAcceptFiles(Handle(), TRUE);
     m_progressDlg.Create(Handle());
     m_listView->InitListColumns();
+    // The first WM_SIZE came before the controls existed: they still stand where the
+    // template put them.
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    OnSize(client.right, client.bottom);
     ConnectRunWindow();
     if (!m_startupItems.empty()) {
         ::PostMessageW(Handle(), kListStartupItems, 0, 0);

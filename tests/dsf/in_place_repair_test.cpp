@@ -22,9 +22,13 @@ class InPlaceRepairTest : public testing::Test {
   protected:
     // A stereo file whose last blocks end in 1000 bytes of zero padding, last written an
     // hour ago.
-    InPlaceRepairTest() {
+    InPlaceRepairTest() { WriteAnHourAgo(); }
+
+    // The time as the file system keeps it, which may be coarser than the clock's.
+    void WriteAnHourAgo() {
         dsftest::WriteFile(file, content);
-        fs::last_write_time(file, modified);
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        modified = fs::last_write_time(file);
     }
 
     static dsf::RepairOptions KeepingTheTime() {
@@ -43,7 +47,7 @@ class InPlaceRepairTest : public testing::Test {
     dsftest::TempDir dir;
     const fs::path file = dir / "t.dsf";
     const Bytes content = Stereo();
-    const fs::file_time_type modified = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::file_time_type modified;
     dsftest::RecordingPrompts prompts;
 };
 
@@ -52,8 +56,7 @@ TEST_F(InPlaceRepairTest, TheModificationTimeChangesUnlessKept) {
     ASSERT_TRUE(dsf::RepairInPlace(file, prompts).Converted());
     EXPECT_GT(fs::last_write_time(file), modified);
 
-    dsftest::WriteFile(file, content);
-    fs::last_write_time(file, modified);
+    WriteAnHourAgo();
     const auto kept = dsf::RepairInPlace(file, prompts, KeepingTheTime());
     ASSERT_TRUE(kept.Converted());
     EXPECT_EQ(kept.changedBytes, 2000u);

@@ -227,6 +227,21 @@ TEST_F(WindowTest, BrowseTakesTheChosenFolderAndCancelKeepsIt) {
     EXPECT_EQ(dsftest::ReadFile(fs::path(chosen) / "a_Hushtail.dsf"), Converted(track));
 }
 
+// Before any size change: the window opens with its controls where the layout table puts
+// them for its first client size, not where the dialog template has them.
+TEST_F(WindowTest, LayoutHoldsFromTheStart) {
+    RECT client{};
+    ::GetClientRect(Main(), &client);
+    const RECT list = PlaceOf(Control(IDC_LIST_FILES));
+    EXPECT_EQ(list.left, 0);
+    EXPECT_EQ(list.top, 0);
+    EXPECT_EQ(list.right, client.right);
+    EXPECT_EQ(list.bottom, client.bottom - 60);
+    const RECT browse = PlaceOf(Control(IDC_BROWSE));
+    EXPECT_EQ(browse.left, client.right - 65);
+    EXPECT_EQ(browse.top, client.bottom - 25);
+}
+
 TEST_F(WindowTest, LayoutFollowsTheClientSize) {
     RECT frame{0, 0, 500, 300};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(Main(), GWL_STYLE)), FALSE,

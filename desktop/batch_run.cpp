@@ -2,8 +2,10 @@
 #include "batch_run.h"
 
 #include <optional>
+
 #include <system_error>
 #include <utility>
+#include "in_place_repair.h"
 
 namespace hushtail {
 
@@ -68,9 +70,12 @@ void BatchRun::Work() {
 void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
     handOver_.Call([&] { window_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
     Prompts prompts(*this);
-    const bool converted = dsf::SilenceTail(dsf::PathFromText(path), settings_.outputFolder,
-                                            prompts, settings_.mode, &outputs_)
-                               .Converted();
+    const std::filesystem::path file = dsf::PathFromText(path);
+    const bool converted =
+        (settings_.inPlace
+             ? dsf::RepairInPlace(file, prompts)
+             : dsf::SilenceTail(file, settings_.outputFolder, prompts, settings_.mode, &outputs_))
+            .Converted();
     ++tally.handled;
     if (converted) {
         handOver_.Call([&] {

@@ -25,6 +25,8 @@ class BatchRun {
         bool allRows = true;
         std::filesystem::path outputFolder;  // empty: the default folder rule
         dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+        // Repair the files themselves (the padding only); no copy, no output folder.
+        bool inPlace = false;
     };
 
     // What a run asks of its window; called on the UI thread while the worker waits.

@@ -79,12 +79,19 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
     if (IsRunning()) {
         return;
     }
+    // The files themselves are changed only when the user says so, once for the whole run.
+    const bool inPlace = choices.inPlace && choices.mode == dsf::SilenceMode::kPaddingOnly;
+    if (inPlace && !window_.Ask(texts::InPlaceQuestion(static_cast<int>(rows.size())),
+                                std::string(texts::kInPlaceCaption))) {
+        return;
+    }
     window_.BeginBusy();
     BatchRun::Settings settings;
     settings.rows = std::move(rows);
     settings.allRows = runMode_ == "All";
     settings.outputFolder = choices.outputFolder;
     settings.mode = choices.mode;
+    settings.inPlace = inPlace;
     run_ = std::make_unique<BatchRun>(list_, *runWindow_, handOver_, std::move(settings));
     if (!run_->Start([this] { window_.WakeUiThread(); })) {
         // No thread, no run: the click has no effect.

@@ -15,4 +15,9 @@ std::string DoneText(int converted) {
     return std::to_string(converted) + "件の処理を実行しました";
 }
 
+std::string InPlaceQuestion(int files) {
+    return std::to_string(files) +
+           "件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
+}
+
 }  // namespace hushtail::texts

@@ -29,6 +29,8 @@ inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 100, 70, 70
 // The window's own menu: the About item and the padding-only choice.
 inline constexpr std::string_view kAboutItem = "バージョン情報 DSF_Hushtail(&A)...";
 inline constexpr std::string_view kPaddingOnlyItem = "各チャンネルのパディングのみ変換(&P)";
+// Usable only while the padding-only choice is on: runs repair the files themselves.
+inline constexpr std::string_view kInPlaceItem = "元のファイルを直接修復(&R)";
 
 // The About box.
 inline constexpr std::string_view kAboutCaption = "バージョン情報 DSF_Hushtail";
@@ -42,6 +44,8 @@ inline constexpr std::string_view kAboutNotice =
 inline constexpr std::string_view kProgressCaption = "実行中";
 inline constexpr std::string_view kAbort = "中止";
 inline constexpr std::string_view kDoneCaption = "処理完了";
+// Asked once before a run that repairs files in place.
+inline constexpr std::string_view kInPlaceCaption = "修復確認";
 
 // The file in hand: its path followed by "を処理中".
 std::string ProcessingText(const std::string& path);
@@ -49,5 +53,7 @@ std::string ProcessingText(const std::string& path);
 std::string CounterText(int k, int total);
 // The report at the end of a run: "3件の処理を実行しました".
 std::string DoneText(int converted);
+// The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
+std::string InPlaceQuestion(int files);
 
 }  // namespace hushtail::texts

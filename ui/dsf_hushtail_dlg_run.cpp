@@ -26,9 +26,10 @@ void CDSF_HushtailDlg::CreateRunController() {
 }
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
-    return {NativePathOf(m_strOutputFolder), m_systemMenu->PaddingOnly()
-                                                 ? dsf::SilenceMode::kPaddingOnly
-                                                 : dsf::SilenceMode::kTailWindow};
+    return {NativePathOf(m_strOutputFolder),
+            m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly
+                                        : dsf::SilenceMode::kTailWindow,
+            m_systemMenu->InPlace()};
 }
 
 void CDSF_HushtailDlg::OnBnClickedRun() {

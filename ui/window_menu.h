@@ -1,6 +1,6 @@
-// The main window's own menu, reached with a right click: the padding-only choice,
-// remembered from one start to the next, and the About item on platforms where the window
-// cannot add to the system menu.
+// The main window's own menu, reached with a right click: the padding-only choice and the
+// repair in place, remembered from one start to the next, and the About item on platforms
+// where the window cannot add to the system menu.
 #pragma once
 
 #include <QMenu>
@@ -16,11 +16,14 @@ class WindowMenu : public QMenu {
 
     // Runs convert only the padding of every channel's last block.
     bool PaddingOnly() const;
+    // Runs repair the files themselves (only while PaddingOnly).
+    bool InPlace() const;
 
   signals:
     void aboutRequested();
 
   private:
     QAction* paddingOnlyAction_ = nullptr;
+    QAction* inPlaceAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
 };

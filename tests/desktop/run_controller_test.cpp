@@ -259,6 +259,50 @@ TEST_F(RunControllerTest, ARunNeverReplacesACopyItMadeItself) {
     EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(contents[0], kSampleBytes));
 }
 
+// With the repair in place chosen (and the padding-only mode), a run asks once whether to
+// change the files themselves: No leaves everything as it was, Yes repairs them where they
+// stand, without an output folder, and their rows leave the list.
+TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 5000, 2);
+    fixture.sampleCount = 5000 * 8;
+    const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+    for (const char* name : {"a.dsf", "b.dsf"}) {
+        dsftest::WriteFile(dir_ / name, original);
+        intake_.AddItem(dir_ / name);
+    }
+    RunController::Choices inPlace{Out(), dsf::SilenceMode::kPaddingOnly, true};
+
+    controller_.RunAll(inPlace);
+    EXPECT_FALSE(controller_.IsRunning());
+    EXPECT_EQ(window_.questions,
+              (std::vector<std::string>{"2件のファイルそのものを書き換えて修復します。コピーは作成"
+                                        "しません。よろしいですか？"}));
+    EXPECT_TRUE(window_.events.empty());
+    EXPECT_EQ(dsftest::ReadFile(dir_ / "a.dsf"), original);
+    EXPECT_EQ(list_.Count(), 2);
+
+    window_.answer = true;
+    controller_.RunSelected({1}, inPlace);
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(window_.questions.size(), 2u);
+    EXPECT_EQ(window_.questions.back().substr(0, 1), "1");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(dsftest::ReadFile(dir_ / "a.dsf"), original);
+    const dsftest::Bytes repaired = dsftest::ReadFile(dir_ / "b.dsf");
+    EXPECT_NE(repaired, original);
+    EXPECT_EQ(repaired.size(), original.size());
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(1)}));
+
+    // The window mode never runs in place: the choice is passed over, and copies are made.
+    controller_.RunAll({Out(), dsf::SilenceMode::kTailWindow, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(window_.questions.size(), 2u);
+    EXPECT_TRUE(fs::exists(Out() / "a_Hushtail.dsf"));
+    EXPECT_EQ(dsftest::ReadFile(dir_ / "a.dsf"), original);
+}
+
 // A window going away mid-run: the controller stops the run and serves the worker's last
 // requests itself, with no event loop, before it is gone.
 TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {

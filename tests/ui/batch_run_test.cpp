@@ -140,6 +140,7 @@ class BatchRunTest : public QObject {
   private slots:
     void init() {
         QSettings().remove("convert/paddingOnly");
+        QSettings().remove("convert/inPlace");
         dir = std::make_unique<dsftest::TempDir>();
         dialogs = std::make_shared<FakeDialogs>();
         dlg = std::make_unique<CDSF_HushtailDlg>(dialogs);
@@ -187,6 +188,37 @@ class BatchRunTest : public QObject {
         QVERIFY(dsftest::ReadFile(source) == original);
         QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
         QCOMPARE(ui().m_fileModel->rowCount(), 0);
+    }
+
+    // With the repair in place chosen, a run asks once and, on Yes, changes the listed files
+    // themselves: their rows leave, and no copy is written.
+    void inPlaceRunRepairsTheFilesThemselves() {
+        dsftest::DsfFixture fixture;
+        fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 5000, 2);
+        fixture.sampleCount = 5000 * 8;
+        const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+        const fs::path source = dir->path() / "Album" / "t.dsf";
+        fs::create_directories(source.parent_path());
+        dsftest::WriteFile(source, original);
+        QVERIFY(Drop(dlg.get(), {source}));
+        ChooseOutputFolder(PathText(out()));
+        ui().paddingOnlyAction->trigger();
+        ui().inPlaceAction->trigger();
+        dialogs->answer = true;
+
+        QVERIFY(RunWith(ui().m_btnRunAll));
+
+        QCOMPARE(dialogs->questions.size(), std::size_t{1});
+        QCOMPARE(dialogs->questions[0].text,
+                 Utf8("1件のファイルそのものを書き換えて修復します。コピーは作成しません。"
+                      "よろしいですか？"));
+        QCOMPARE(dialogs->questions[0].caption, Utf8("修復確認"));
+        const dsftest::Bytes repaired = dsftest::ReadFile(source);
+        QCOMPARE(repaired.size(), original.size());
+        QVERIFY(repaired != original);
+        QVERIFY(!fs::exists(out() / "t_Hushtail.dsf"));
+        QCOMPARE(ui().m_fileModel->rowCount(), 0);
+        QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
     }
 
     void runs_data() {

@@ -338,10 +338,11 @@ class MainWindowTest : public QObject {
         QVERIFY(ui().aboutAction != nullptr);
         QCOMPARE(ui().aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
         const QList<QAction*> actions = ui().m_systemMenu->actions();
-        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.size(), 4);
         QCOMPARE(actions[0], ui().paddingOnlyAction);
-        QVERIFY(actions[1]->isSeparator());
-        QCOMPARE(actions[2], ui().aboutAction);
+        QCOMPARE(actions[1], ui().inPlaceAction);
+        QVERIFY(actions[2]->isSeparator());
+        QCOMPARE(actions[3], ui().aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
         ui().aboutAction->trigger();
@@ -352,7 +353,8 @@ class MainWindowTest : public QObject {
         CDSF_HushtailDlg plain(dialogs, QString());
         QVERIFY(WindowControls(plain).aboutAction == nullptr);
         QCOMPARE(WindowControls(plain).m_systemMenu->actions(),
-                 QList<QAction*>{WindowControls(plain).paddingOnlyAction});
+                 (QList<QAction*>{WindowControls(plain).paddingOnlyAction,
+                                  WindowControls(plain).inPlaceAction}));
     }
 
     // Off at first; the choice survives the window and the program (QSettings).
@@ -375,6 +377,37 @@ class MainWindowTest : public QObject {
         }
         CDSF_HushtailDlg third(dialogs);
         QVERIFY(!WindowControls(third).paddingOnlyAction->isChecked());
+    }
+
+    // The repair in place is off at first, can be chosen only while the padding-only choice
+    // is on, and is remembered.
+    void inPlaceChoiceNeedsPaddingOnlyAndIsRemembered() {
+        QSettings().remove("convert/paddingOnly");
+        QSettings().remove("convert/inPlace");
+        {
+            CDSF_HushtailDlg first(dialogs);
+            const WindowControls controls(first);
+            QCOMPARE(controls.inPlaceAction->text(), Utf8("元のファイルを直接修復(&R)"));
+            QVERIFY(controls.inPlaceAction->isCheckable());
+            QVERIFY(!controls.inPlaceAction->isChecked());
+            QVERIFY(!controls.inPlaceAction->isEnabled());
+            controls.paddingOnlyAction->trigger();
+            QVERIFY(controls.inPlaceAction->isEnabled());
+            controls.inPlaceAction->trigger();
+            QVERIFY(controls.inPlaceAction->isChecked());
+        }
+        QSettings().sync();
+        {
+            CDSF_HushtailDlg second(dialogs);
+            const WindowControls controls(second);
+            QVERIFY(controls.inPlaceAction->isChecked());
+            QVERIFY(controls.inPlaceAction->isEnabled());
+            controls.paddingOnlyAction->trigger();
+            QVERIFY(!controls.inPlaceAction->isEnabled());
+        }
+        CDSF_HushtailDlg third(dialogs);
+        QVERIFY(!WindowControls(third).inPlaceAction->isEnabled());
+        QSettings().remove("convert/inPlace");
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {

@@ -101,6 +101,7 @@ struct WindowControls {
           m_progressDlg(Find<ProgressDlg>(window, "m_progressDlg")),
           m_systemMenu(Find<QMenu>(window, "m_systemMenu")),
           paddingOnlyAction(Find<QAction>(*m_systemMenu, "paddingOnlyAction")),
+          inPlaceAction(Find<QAction>(*m_systemMenu, "inPlaceAction")),
           aboutAction(m_systemMenu->findChild<QAction*>("aboutAction")) {}
 
     template <typename T>
@@ -124,6 +125,7 @@ struct WindowControls {
     ProgressDlg* m_progressDlg;
     QMenu* m_systemMenu;
     QAction* paddingOnlyAction;
+    QAction* inPlaceAction;
     QAction* aboutAction;  // null when the window has no About item in this menu
 };
 

@@ -172,6 +172,9 @@ bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {
         case IDM_PADDING_ONLY:
             m_systemMenu->TogglePaddingOnly();
             return true;
+        case IDM_IN_PLACE:
+            m_systemMenu->ToggleInPlace();
+            return true;
         default:
             return false;
     }

@@ -73,12 +73,13 @@ void CDSF_HushtailDlg::OnBnClickedRun() {
     m_controller->RunSelected(m_listView->SelectedRows(), RunChoices());
 }
 
-// Read when a run starts: the folder and the mode chosen by then.
+// Read when a run starts: the folder, the mode and the repair in place chosen by then.
 RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     RunController::Choices choices;
     choices.outputFolder = std::filesystem::path(m_strOutputFolder);
     choices.mode = m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly
                                                : dsf::SilenceMode::kTailWindow;
+    choices.inPlace = m_systemMenu->InPlace();
     return choices;
 }
 

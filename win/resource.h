@@ -29,6 +29,7 @@
 // the system's own commands start at 0xF000.
 #define IDM_ABOUTBOX 0x0010
 #define IDM_PADDING_ONLY 0x0020
+#define IDM_IN_PLACE 0x0030
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

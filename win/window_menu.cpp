@@ -7,6 +7,20 @@
 
 namespace hushtail::win {
 
+namespace {
+
+UINT Checked(bool on) {
+    return on ? MF_CHECKED : MF_UNCHECKED;
+}
+
+// The repair in place changes only padding, so it is there to choose only in that mode; its
+// check mark stays while it is greyed, as the choice is kept for when the mode comes back.
+UINT Usable(bool paddingOnly) {
+    return paddingOnly ? MF_ENABLED : MF_GRAYED;
+}
+
+}  // namespace
+
 WindowMenu::WindowMenu(HWND window, const SettingsStore& settings)
     : window_(window), settings_(settings) {}
 
@@ -20,15 +34,30 @@ void WindowMenu::AppendItems(const std::wstring& aboutText) {
         ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, aboutText.c_str());
     }
     paddingOnly_ = settings_.PaddingOnly();
-    ::AppendMenuW(menu, MF_STRING | (paddingOnly_ ? MF_CHECKED : MF_UNCHECKED), IDM_PADDING_ONLY,
+    inPlace_ = settings_.InPlace();
+    ::AppendMenuW(menu, MF_STRING | Checked(paddingOnly_), IDM_PADDING_ONLY,
                   Wide(texts::kPaddingOnlyItem).c_str());
+    ::AppendMenuW(menu, MF_STRING | Checked(inPlace_) | Usable(paddingOnly_), IDM_IN_PLACE,
+                  Wide(texts::kInPlaceItem).c_str());
 }
 
 void WindowMenu::TogglePaddingOnly() {
     paddingOnly_ = !paddingOnly_;
-    ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_PADDING_ONLY,
-                    MF_BYCOMMAND | (paddingOnly_ ? MF_CHECKED : MF_UNCHECKED));
+    const HMENU menu = ::GetSystemMenu(window_, FALSE);
+    ::CheckMenuItem(menu, IDM_PADDING_ONLY, MF_BYCOMMAND | Checked(paddingOnly_));
+    ::EnableMenuItem(menu, IDM_IN_PLACE, MF_BYCOMMAND | Usable(paddingOnly_));
     settings_.SetPaddingOnly(paddingOnly_);
+}
+
+// A greyed item's command can still arrive as a message someone sent.
+void WindowMenu::ToggleInPlace() {
+    if (!paddingOnly_) {
+        return;
+    }
+    inPlace_ = !inPlace_;
+    ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_IN_PLACE,
+                    MF_BYCOMMAND | Checked(inPlace_));
+    settings_.SetInPlace(inPlace_);
 }
 
 }  // namespace hushtail::win

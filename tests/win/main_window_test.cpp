@@ -6,6 +6,7 @@
 #include "main_layout.h"
 #include "settings_store.h"
 #include "window_fixture.h"
+#include "window_menu.h"
 
 namespace wintest {
 namespace {
@@ -310,23 +311,137 @@ TEST_F(WindowTest, IdleWindowClosesOnEveryWayOfClosingIt) {
     }
 }
 
-// The system menu's own items: a separator, the About item and the padding-only choice.
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemAndThePaddingOnlyChoice) {
+// The state bits of a system menu item: MF_CHECKED, MF_GRAYED and the like.
+UINT MenuState(HWND window, UINT id) {
+    return ::GetMenuState(::GetSystemMenu(window, FALSE), id, MF_BYCOMMAND);
+}
+bool Checked(HWND window, UINT id) {
+    return (MenuState(window, id) & MF_CHECKED) != 0;
+}
+bool Greyed(HWND window, UINT id) {
+    return (MenuState(window, id) & MF_GRAYED) != 0;
+}
+
+// The system menu's own items: a separator, the About item, the padding-only choice and the
+// repair in place; both choices off at first (as the fixture leaves them), the latter greyed.
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemAndTheTwoChoices) {
     const HMENU menu = ::GetSystemMenu(Main(), FALSE);
     const int count = ::GetMenuItemCount(menu);
-    ASSERT_GE(count, 3);
-    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 3), MF_BYPOSITION) & MF_SEPARATOR,
+    ASSERT_GE(count, 4);
+    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
     const auto item = [menu](UINT id) {
         wchar_t text[128] = {};
         ::GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
         return std::wstring(text);
     };
-    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_ABOUTBOX));
     EXPECT_EQ(item(IDM_ABOUTBOX), Wide(hushtail::texts::kAboutItem));
     EXPECT_EQ(item(IDM_ABOUTBOX), L"バージョン情報 DSF_Hushtail(&A)...");
-    EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_PADDING_ONLY));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_PADDING_ONLY));
     EXPECT_EQ(item(IDM_PADDING_ONLY), Wide(hushtail::texts::kPaddingOnlyItem));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_IN_PLACE));
+    EXPECT_EQ(item(IDM_IN_PLACE), Wide(hushtail::texts::kInPlaceItem));
+    EXPECT_EQ(item(IDM_IN_PLACE), L"元のファイルを直接修復(&R)");
+
+    // A system command's low four bits are the system's, and its own commands start at
+    // 0xF000: an id of ours must stay clear of both.
+    for (const UINT id : {IDM_ABOUTBOX, IDM_PADDING_ONLY, IDM_IN_PLACE}) {
+        EXPECT_EQ(id & 0xF, 0u) << id;
+        EXPECT_LT(id, 0xF000u) << id;
+    }
+    EXPECT_FALSE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_FALSE(Greyed(Main(), IDM_PADDING_ONLY));
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
+}
+
+// The repair in place can be chosen only while the padding-only choice is on, and is
+// remembered in the registry for the next window; its command does nothing while it is
+// greyed. (The fixture keeps the user's own values.)
+TEST_F(WindowTest, InPlaceChoiceNeedsPaddingOnlyAndIsRemembered) {
+    const hushtail::win::SettingsStore settings;
+    const auto stored = [] {
+        DWORD value = 0xFFFF;
+        DWORD size = sizeof(value);
+        const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\DSF Hushtail",
+                                              L"InPlace", RRF_RT_REG_DWORD, nullptr, &value, &size);
+        return status == ERROR_SUCCESS ? value : 0xFFFFu;
+    };
+
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(settings.InPlace());
+
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_EQ(stored(), 1u);
+
+    FakeDialogs second;
+    Open(second);
+    EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
+    // Padding-only off greys the choice at once; it keeps its check for when it comes back,
+    // and its command is passed over meanwhile.
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_EQ(stored(), 1u);
+
+    FakeDialogs third;
+    Open(third);
+    EXPECT_FALSE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_EQ(stored(), 0u);
+
+    FakeDialogs fourth;
+    Open(fourth);
+    EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+}
+
+// The menu on a window of its own, without an About item: runs repair in place only while
+// both choices are checked.
+TEST_F(WindowTest, WindowMenuRepairsInPlaceOnlyWithBothChoicesChecked) {
+    const hushtail::win::SettingsStore settings;
+    settings.SetInPlace(true);
+    const HWND plain = ::CreateWindowExW(0, L"STATIC", L"plain", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                         100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const int before = ::GetMenuItemCount(::GetSystemMenu(plain, FALSE));
+    hushtail::win::WindowMenu menu(plain, settings);
+    menu.AppendItems(L"");
+    const HMENU system = ::GetSystemMenu(plain, FALSE);
+    ASSERT_EQ(::GetMenuItemCount(system), before + 3);
+    EXPECT_EQ(::GetMenuState(system, static_cast<UINT>(before), MF_BYPOSITION) & MF_SEPARATOR,
+              static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(::GetMenuItemID(system, before + 1), static_cast<UINT>(IDM_PADDING_ONLY));
+    EXPECT_EQ(::GetMenuItemID(system, before + 2), static_cast<UINT>(IDM_IN_PLACE));
+
+    EXPECT_FALSE(menu.PaddingOnly());
+    EXPECT_TRUE(Checked(plain, IDM_IN_PLACE));
+    EXPECT_FALSE(menu.InPlace());
+    menu.TogglePaddingOnly();
+    EXPECT_TRUE(menu.InPlace());
+    menu.ToggleInPlace();
+    EXPECT_TRUE(menu.PaddingOnly());
+    EXPECT_FALSE(menu.InPlace());
+    menu.ToggleInPlace();
+    EXPECT_TRUE(menu.InPlace());
+    menu.TogglePaddingOnly();
+    EXPECT_FALSE(menu.InPlace());
+    ::DestroyWindow(plain);
 }
 
 // The About box over the main window, answered as a person would.

@@ -1,6 +1,8 @@
 // Runs from the main window: the copies they write, the rows they leave, the questions and
-// messages, 中止, closing during a run, the padding-only choice, and the window's state
-// while a run goes.
+// messages, 中止, closing during a run, the padding-only choice and the repair in place, and the
+// window's state while a run goes.
+#include <algorithm>
+
 #include "intake.h"
 #include "settings_store.h"
 #include "tail_silencer.h"
@@ -312,6 +314,85 @@ TEST_F(RunTest, PaddingOnlyChoiceIsRememberedAndUsed) {
     EXPECT_FALSE(checked(Main()));
     EXPECT_FALSE(settings.PaddingOnly());
     settings.SetPaddingOnly(saved);
+}
+
+// With both choices on, a run asks once for the whole run whether to change the files
+// themselves. No leaves everything as it was; Yes repairs the files where they stand (only
+// the 0x00 padding after each channel's audio in its last block), writes nothing else, and
+// their rows leave. With padding-only off again the kept choice is passed over.
+TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
+    // Stereo, 5000 bytes of audio per channel: 904 of them in each channel's last block.
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 5000, 2);
+    fixture.sampleCount = 5000 * 8;
+    const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+    dsftest::Bytes repaired = original;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const std::size_t block = dsftest::kSampleDataOffset + (2 + channel) * 4096;
+        for (std::size_t i = block + 904; i < block + 4096; ++i) {
+            repaired[i] = repaired[i] == 0 ? 0x69 : repaired[i];
+        }
+    }
+    // The audio holds zeros of its own, which the window mode would change too.
+    ASSERT_NE(repaired, original);
+    ASSERT_NE(repaired, dsftest::Silenced(original, fixture.sampleData.size()));
+    const fs::path a = Write("Album/a.dsf", original);
+    const fs::path b = Write("Album/b.dsf", original);
+    Drop(Main(), {a, b});
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    const std::wstring question =
+        L"2件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
+    ASSERT_EQ(question, Wide(hushtail::texts::InPlaceQuestion(2)));
+
+    dialogs.answer = false;
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, question);
+    EXPECT_EQ(dialogs.questions[0].caption, L"修復確認");
+    EXPECT_EQ(dialogs.questions[0].caption, Wide(hushtail::texts::kInPlaceCaption));
+    EXPECT_EQ(dialogs.questions[0].owner, Main());
+    EXPECT_EQ(dsftest::ReadFile(a), original);
+    EXPECT_EQ(dsftest::ReadFile(b), original);
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_TRUE(dialogs.informs.empty());
+    EXPECT_FALSE(::IsWindowVisible(Progress()));
+
+    dialogs.answer = true;
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[1].text, question);
+    EXPECT_EQ(dialogs.questions[1].caption, Wide(hushtail::texts::kInPlaceCaption));
+    for (const fs::path& track : {a, b}) {
+        const dsftest::Bytes now = dsftest::ReadFile(track);
+        EXPECT_EQ(now.size(), original.size()) << track;
+        EXPECT_NE(now, original) << track;
+        EXPECT_EQ(now, repaired) << track;
+    }
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(Informs(), std::vector<std::wstring>{Done(2)});
+    // No copy, no output folder, nothing left beside the files.
+    EXPECT_FALSE(fs::exists(output));
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        written.push_back(entry.path());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<fs::path>{dir.path() / "Album", a, b}));
+
+    // Padding-only off: the repair in place stays chosen but greyed, and runs make copies
+    // without asking.
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    const fs::path c = WriteDsf("c.dsf");
+    Drop(Main(), {c});
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(Output("c"), Converted(c));
+    EXPECT_EQ(dsftest::ReadFile(a), repaired);
+    EXPECT_TRUE(Names().empty());
 }
 
 // The system's own message boxes, found and answered as a person would: the overwrite

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "message_loop.h"
+#include "settings_store.h"
 #include "wide_text.h"
 
 namespace wintest {
@@ -228,6 +229,30 @@ BoxAnswerer::Box BoxAnswerer::Read(HWND box) const {
         }
     }
     return read;
+}
+
+SavedChoices::SavedChoices() {
+    using hushtail::win::SettingsStore;
+    for (const wchar_t* name : {SettingsStore::kPaddingOnlyValue, SettingsStore::kInPlaceValue}) {
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        const bool stored =
+            ::RegGetValueW(HKEY_CURRENT_USER, SettingsStore::kKey, name, RRF_RT_REG_DWORD, nullptr,
+                           &value, &size) == ERROR_SUCCESS;
+        values_.emplace_back(name, stored ? std::optional<DWORD>(value) : std::nullopt);
+    }
+}
+
+SavedChoices::~SavedChoices() {
+    using hushtail::win::SettingsStore;
+    for (const auto& [name, value] : values_) {
+        if (value) {
+            ::RegSetKeyValueW(HKEY_CURRENT_USER, SettingsStore::kKey, name, REG_DWORD, &*value,
+                              sizeof(*value));
+        } else {
+            ::RegDeleteKeyValueW(HKEY_CURRENT_USER, SettingsStore::kKey, name);
+        }
+    }
 }
 
 StateLog::StateLog(std::vector<std::pair<HWND, std::wstring>> windows)

@@ -124,6 +124,19 @@ class BoxAnswerer {
     std::thread thread_;
 };
 
+// Keeps the user's remembered choices (the system menu's, in the registry) through tests that
+// change them: each value comes back as it was, or goes again when there was none.
+class SavedChoices {
+  public:
+    SavedChoices();
+    ~SavedChoices();
+    SavedChoices(const SavedChoices&) = delete;
+    SavedChoices& operator=(const SavedChoices&) = delete;
+
+  private:
+    std::vector<std::pair<const wchar_t*, std::optional<DWORD>>> values_;
+};
+
 // Records, in order, which of a few windows were switched on or off and shown or hidden
 // (WM_ENABLE and WM_SHOWWINDOW reach a window as the change happens).
 class StateLog {

@@ -1,5 +1,7 @@
 // A fresh main window for each test, made from the program's own templates, with boxes the
-// test answers, and DSF files written into a folder of its own.
+// test answers, and DSF files written into a folder of its own. Every test starts with the
+// system menu's choices off, whatever the user chose, and leaves the user's choices as they
+// were.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "dsf_hushtail_dlg.h"
 #include "dsf_writer.h"
 #include "resource.h"
+#include "settings_store.h"
 #include "win_test_support.h"
 #include "window_texts.h"
 
@@ -21,7 +24,12 @@ namespace fs = std::filesystem;
 
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override { Open(dialogs); }
+    void SetUp() override {
+        const hushtail::win::SettingsStore settings;
+        settings.SetPaddingOnly(false);
+        settings.SetInPlace(false);
+        Open(dialogs);
+    }
     void TearDown() override { window.reset(); }
 
     void Open(hushtail::win::UserDialogs& boxes, std::vector<fs::path> items = {}) {
@@ -70,6 +78,8 @@ class WindowTest : public ::testing::Test {
 
     static constexpr std::size_t kSampleBytes = 9000;
 
+    // First, so that it goes last: the user's choices come back after every window has gone.
+    SavedChoices savedChoices;
     dsftest::TempDir dir;
     FakeDialogs dialogs;
     std::unique_ptr<hushtail::win::CDSF_HushtailDlg> window;

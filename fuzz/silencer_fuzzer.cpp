@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes, as a source file, to the tail silencer and checks the copy it
-// writes (or its refusal) against the layout model of fuzz_support.h.
+// writes (or its refusal) against the layout model of fuzz_support.h; then repairs the same
+// bytes in place, which must give exactly the padding-only copy, or leave the file alone.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "dsf_inspect.h"
 #include "fuzz_support.h"
+#include "in_place_repair.h"
 #include "tail_silencer.h"
 
 namespace {
@@ -74,16 +77,19 @@ void CheckPaddingOnlyCopy(const Bytes& copy, const std::uint8_t* data, std::size
     }
 }
 
-void CheckPaddingOnly(const fs::path& source, const fs::path& outDir, const std::uint8_t* data,
-                      std::size_t size) {
+// The padding-only copy, when one was made.
+std::optional<Bytes> CheckPaddingOnly(const fs::path& source, const fs::path& outDir,
+                                      const std::uint8_t* data, std::size_t size) {
     RecordingPrompts prompts;
     const dsf::ConversionOutcome outcome =
         dsf::SilenceTail(source, outDir, prompts, dsf::SilenceMode::kPaddingOnly);
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
                    "padding-only: the source was changed");
     std::error_code error;
+    std::optional<Bytes> copy;
     if (outcome.Converted()) {
-        CheckPaddingOnlyCopy(hushfuzz::ReadBytes(outcome.output), data, size);
+        copy = hushfuzz::ReadBytes(outcome.output);
+        CheckPaddingOnlyCopy(*copy, data, size);
     } else {
         HUSHFUZZ_CHECK(outcome.status == dsf::ConversionStatus::kFailed &&
                            (outcome.cause == dsf::FailureCause::kLayout ||
@@ -94,6 +100,28 @@ void CheckPaddingOnly(const fs::path& source, const fs::path& outDir, const std:
                        "padding-only: a file stands under the output name after a failure");
     }
     fs::remove(outcome.output, error);
+    return copy;
+}
+
+// The repair in place works on the same bytes as the padding-only copy, so it must end with
+// the same file; a file it refuses stays as it was.
+void CheckInPlace(const fs::path& file, const std::optional<Bytes>& paddingOnlyCopy,
+                  const std::uint8_t* data, std::size_t size) {
+    hushfuzz::WriteBytes(file, data, size);
+    RecordingPrompts prompts;
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
+    const Bytes now = hushfuzz::ReadBytes(file);
+    if (paddingOnlyCopy) {
+        HUSHFUZZ_CHECK(outcome.Converted(),
+                       "in place: refused a file that has a padding-only copy");
+        HUSHFUZZ_CHECK(now == *paddingOnlyCopy, "in place: differs from the padding-only copy");
+    } else {
+        HUSHFUZZ_CHECK(!outcome.Converted(),
+                       "in place: repaired a file without a padding-only copy");
+        HUSHFUZZ_CHECK(hushfuzz::SameBytes(now, data, size),
+                       "in place: a refused file was changed");
+        HUSHFUZZ_CHECK(prompts.messages.size() == 1, "in place: failed without one message");
+    }
 }
 
 }  // namespace
@@ -147,9 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fs::remove(output, error);
 
-    CheckPaddingOnly(source, outDir, data, size);
+    const std::optional<Bytes> paddingOnlyCopy = CheckPaddingOnly(source, outDir, data, size);
     for (const auto& entry : fs::directory_iterator(outDir)) {
         HUSHFUZZ_CHECK(false, "padding-only: left in the output folder: " + entry.path().native());
     }
+    CheckInPlace(sourceDir / "repaired.dsf", paddingOnlyCopy, data, size);
     return 0;
 }

@@ -42,7 +42,7 @@ dsf::DsfFileInfo Info(const std::string& name) {
 FileList ListOf(int rows, hushtail::FileListObserver* observer = nullptr) {
     FileList list(observer);
     for (int i = 0; i < rows; ++i) {
-        list.AppendRow(Info("r" + std::to_string(i)));
+        list.AppendRow(Info(std::string("r") + std::to_string(i)));
     }
     return list;
 }

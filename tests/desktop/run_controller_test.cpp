@@ -100,7 +100,7 @@ class RunControllerTest : public ::testing::Test {
     // Files f0..f(n-1) in dir/Album, listed in that order.
     void ListFiles(int count) {
         for (int i = 0; i < count; ++i) {
-            const fs::path path = dir_ / "Album" / ("f" + std::to_string(i) + ".dsf");
+            const fs::path path = dir_ / "Album" / (std::string("f") + std::to_string(i) + ".dsf");
             fs::create_directories(path.parent_path());
             dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 100 + i)));
             sources_.push_back(path);
@@ -110,7 +110,9 @@ class RunControllerTest : public ::testing::Test {
         fs::create_directories(Out());
     }
     fs::path Out() const { return dir_ / "out"; }
-    fs::path CopyOf(int i) const { return Out() / ("f" + std::to_string(i) + "_Hushtail.dsf"); }
+    fs::path CopyOf(int i) const {
+        return Out() / (std::string("f") + std::to_string(i) + "_Hushtail.dsf");
+    }
     RunController::Choices Choices() const { return {Out(), dsf::SilenceMode::kTailWindow}; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -120,7 +122,7 @@ class RunControllerTest : public ::testing::Test {
         return names;
     }
     static std::string Done(int converted) {
-        return "処理完了: " + std::to_string(converted) + "件の処理を実行しました";
+        return std::string("処理完了: ") + std::to_string(converted) + "件の処理を実行しました";
     }
 
     dsftest::TempDir dir_;
@@ -310,7 +312,7 @@ TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {
     hushtail::FileList list;
     dsf::FileIntake intake(list);
     for (int i = 0; i < 3; ++i) {
-        const fs::path path = dir / ("f" + std::to_string(i) + ".dsf");
+        const fs::path path = dir / (std::string("f") + std::to_string(i) + ".dsf");
         dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 10)));
         intake.AddItem(path);
     }

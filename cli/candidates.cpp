@@ -22,11 +22,13 @@ void CandidateList::Refuse(const dsf::Inspection& inspection) {
 }
 
 std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments) {
+    std::vector<std::filesystem::path> items;
+    for (const std::string& argument : arguments) {
+        items.push_back(dsf::FullPathOf(dsf::PathFromText(argument)));
+    }
     CandidateList list;
     dsf::FileIntake intake(list);
-    for (const std::string& argument : arguments) {
-        intake.AddItem(dsf::FullPathOf(dsf::PathFromText(argument)));
-    }
+    intake.AddItems(items);
     return list.Candidates();
 }
 

@@ -31,17 +31,28 @@ fs::path FullPathOf(const fs::path& path) {
     return error ? path : absolute.lexically_normal();
 }
 
-void FileIntake::AddItem(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        AddFolder(path);
-    } else {
-        AddFile(path);
-    }
+void FileIntake::AddItems(const std::vector<fs::path>& items) {
+    InspectInOrder(
+        [&items](const Found& found) {
+            for (const fs::path& item : items) {
+                CandidatesOfItem(item, found);
+            }
+        },
+        [this](const Inspection& inspection) { Take(inspection); }, parallelInspections_);
 }
 
 void FileIntake::AddFile(const fs::path& path) {
-    const Inspection inspection = InspectDsf(path);
+    Take(InspectDsf(path));
+}
+
+void FileIntake::AddFolder(const fs::path& folder) {
+    InspectInOrder([&folder](const Found& found) { CandidatesInFolder(folder, found); },
+                   [this](const Inspection& inspection) { Take(inspection); },
+                   parallelInspections_);
+}
+
+// An inspected candidate: appended, skipped as a duplicate, or refused.
+void FileIntake::Take(const Inspection& inspection) {
     if (!inspection.IsAccepted()) {
         list_.Refuse(inspection);
     } else if (!list_.ContainsPath(PathText(inspection.path))) {
@@ -49,11 +60,20 @@ void FileIntake::AddFile(const fs::path& path) {
     }
 }
 
-void FileIntake::AddFolder(const fs::path& folder) {
+void FileIntake::CandidatesOfItem(const fs::path& item, const Found& found) {
+    std::error_code error;
+    if (fs::is_directory(item, error)) {
+        CandidatesInFolder(item, found);
+    } else {
+        found(item);
+    }
+}
+
+void FileIntake::CandidatesInFolder(const fs::path& folder, const Found& found) {
     std::error_code error;
     Search search{fs::canonical(folder, error), {}};
     if (!error) {
-        SearchFolder(folder, search);
+        SearchFolder(folder, search, found);
     }
 }
 
@@ -133,7 +153,7 @@ std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
 
 }  // namespace
 
-void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
+void FileIntake::SearchFolder(const fs::path& folder, Search& search, const Found& found) {
     std::error_code error;
     // A folder reached again through a symlink has the same canonical path.
     const fs::path identity = fs::canonical(folder, error);
@@ -145,10 +165,10 @@ void FileIntake::SearchFolder(const fs::path& folder, Search& search) {
         const fs::path path = folder / entry.name;
         if (entry.isDirectory) {
             if (!entry.isSymlink || !LeadsAbove(path, search)) {
-                SearchFolder(path, search);
+                SearchFolder(path, search, found);
             }
         } else if (IsFolderCandidate(path)) {
-            AddFile(path);
+            found(path);
         }
     }
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dsf_inspect.h"
+#include "ordered_inspection.h"
 
 namespace dsf {
 
@@ -39,10 +42,15 @@ class IntakeList {
 
 class FileIntake {
   public:
-    explicit FileIntake(IntakeList& list) : list_(list) {}
+    // parallelInspections: how many candidates are inspected at once.
+    explicit FileIntake(IntakeList& list, unsigned parallelInspections = kParallelInspections)
+        : list_(list), parallelInspections_(parallelInspections) {}
 
-    // One dropped or named item: a folder goes to AddFolder, anything else to AddFile.
-    void AddItem(const std::filesystem::path& path);
+    // Dropped or named items, in order: a folder is searched as AddFolder does, anything
+    // else is a candidate itself. The candidates of all of them are inspected several at a
+    // time and reach the list in the order they were found.
+    void AddItems(const std::vector<std::filesystem::path>& items);
+    void AddItem(const std::filesystem::path& path) { AddItems({path}); }
     // Inspects the file; appends it, skips it as a duplicate, or refuses it.
     void AddFile(const std::filesystem::path& path);
     // Searches the folder and every folder below it. Folder symlinks are followed, but no
@@ -56,10 +64,17 @@ class FileIntake {
         std::filesystem::path root;  // canonical
         std::set<std::filesystem::path> entered;
     };
-    void SearchFolder(const std::filesystem::path& folder, Search& search);
+    // Names each candidate, in intake order, as it is found.
+    using Found = std::function<void(std::filesystem::path)>;
+    void Take(const Inspection& inspection);
+    static void CandidatesOfItem(const std::filesystem::path& item, const Found& found);
+    static void CandidatesInFolder(const std::filesystem::path& folder, const Found& found);
+    static void SearchFolder(const std::filesystem::path& folder, Search& search,
+                             const Found& found);
     static bool LeadsAbove(const std::filesystem::path& symlink, const Search& search);
 
     IntakeList& list_;
+    unsigned parallelInspections_;
 };
 
 }  // namespace dsf

@@ -167,9 +167,11 @@ void CDSF_HushtailDlg::AddFolder(const std::filesystem::path& folderPath) {
 }
 
 void CDSF_HushtailDlg::AddDroppedItems(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::filesystem::path> items;
     for (const auto& path : paths) {
-        m_intake->AddItem(dsf::FullPathOf(path));
+        items.push_back(dsf::FullPathOf(path));
     }
+    m_intake->AddItems(items);
 }
 
 void CDSF_HushtailDlg::ShowRefusal(const QString& text, const QString& caption) {

@@ -159,9 +159,11 @@ void CDSF_HushtailDlg::OnDropFiles(HDROP drop) {
 }
 
 void CDSF_HushtailDlg::AddItems(const std::vector<std::filesystem::path>& items) {
+    std::vector<std::filesystem::path> fullPaths;
     for (const std::filesystem::path& item : items) {
-        m_intake.AddItem(dsf::FullPathOf(item));
+        fullPaths.push_back(dsf::FullPathOf(item));
     }
+    m_intake.AddItems(fullPaths);
 }
 
 bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {

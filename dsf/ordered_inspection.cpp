@@ -1,0 +1,153 @@
+// Ordered inspection on a few threads of its own, fed while the candidates are still being
+// found.
+#include "ordered_inspection.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace dsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The candidates as they are found, and their inspections as they are done. A slot is
+// emptied once delivered, so a long list holds only what waits for an earlier result.
+class Pipeline {
+  public:
+    void Add(fs::path path) {
+        {
+            const std::lock_guard lock(mutex_);
+            paths_.push_back(std::move(path));
+            results_.emplace_back();
+        }
+        changed_.notify_all();
+    }
+    void FindingDone() {
+        {
+            const std::lock_guard lock(mutex_);
+            findingDone_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Inspecting side: the next path to inspect and its number; nothing once all are taken.
+    std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return next_ < Found() || findingDone_; });
+        if (next_ == Found()) {
+            return std::nullopt;
+        }
+        const std::size_t index = next_++;
+        return std::pair{index, paths_[index - delivered_]};
+    }
+    void Inspected(std::size_t index, Inspection inspection) {
+        {
+            const std::lock_guard lock(mutex_);
+            results_[index - delivered_] = std::move(inspection);
+        }
+        changed_.notify_all();
+    }
+
+    // Delivering side: the next inspection in order; nothing once all are delivered.
+    std::optional<Inspection> NextInOrder() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] {
+            return (!results_.empty() && results_.front().has_value()) ||
+                   (findingDone_ && results_.empty());
+        });
+        if (results_.empty()) {
+            return std::nullopt;
+        }
+        Inspection inspection = std::move(*results_.front());
+        results_.pop_front();
+        paths_.pop_front();
+        ++delivered_;
+        return inspection;
+    }
+
+  private:
+    // Paths found so far, delivered or not.
+    std::size_t Found() const { return delivered_ + paths_.size(); }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // From the first path not yet delivered on; numbers count from the first path found.
+    std::deque<fs::path> paths_;
+    std::deque<std::optional<Inspection>> results_;
+    std::size_t delivered_ = 0;
+    std::size_t next_ = 0;  // the number of the next path to inspect
+    bool findingDone_ = false;
+};
+
+// Threads joined however the delivery ends.
+class Joining {
+  public:
+    ~Joining() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    bool Start(const std::function<void()>& work) {
+        try {
+            threads_.emplace_back(work);
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    bool Empty() const { return threads_.empty(); }
+
+  private:
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void InspectInOrder(const std::function<void(const std::function<void(fs::path)>&)>& find,
+                    const std::function<void(const Inspection&)>& deliver, unsigned parallel) {
+    Pipeline pipeline;
+    const auto findAll = [&] {
+        find([&](fs::path path) { pipeline.Add(std::move(path)); });
+        pipeline.FindingDone();
+    };
+    const auto inspect = [&] {
+        while (const auto next = pipeline.NextToInspect()) {
+            pipeline.Inspected(next->first, InspectDsf(next->second));
+        }
+    };
+    Joining joining;
+    // Without threads of its own, it finds and inspects everything here, one at a time.
+    if (!joining.Start(findAll)) {
+        findAll();
+        inspect();
+    } else {
+        unsigned inspecting = 0;
+        while (inspecting < std::max(parallel, 1u) && joining.Start(inspect)) {
+            ++inspecting;
+        }
+        if (inspecting == 0) {
+            inspect();
+        }
+    }
+    while (const auto inspection = pipeline.NextInOrder()) {
+        deliver(*inspection);
+    }
+}
+
+void InspectInOrder(const std::vector<fs::path>& paths,
+                    const std::function<void(const Inspection&)>& deliver, unsigned parallel) {
+    InspectInOrder(
+        [&paths](const std::function<void(fs::path)>& found) {
+            for (const fs::path& path : paths) {
+                found(path);
+            }
+        },
+        deliver, parallel);
+}
+
+}  // namespace dsf

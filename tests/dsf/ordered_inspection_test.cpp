@@ -1,0 +1,59 @@
+// Inspections several at a time: results in the order of the files, each the same as a lone
+// inspection gives, delivered on the calling thread.
+#include "ordered_inspection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dsf_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OrderedInspectionTest, ResultsComeInTheOrderOfTheFilesWhateverEachCosts) {
+    dsftest::TempDir dir;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 300; ++i) {
+        const fs::path path = dir / (std::to_string(i) + (i % 7 == 3 ? ".txt" : ".dsf"));
+        // Sizes and kinds vary, so that inspections finish out of order: accepted files of
+        // several lengths, wrong extensions, a missing file, a truncated one.
+        if (i % 11 != 5) {
+            dsftest::Bytes bytes = dsftest::BuildDsf(
+                dsftest::SampleData(1000 + static_cast<std::size_t>(i % 5) * 40000, i % 3));
+            if (i % 13 == 4) {
+                bytes.resize(bytes.size() / 2);
+            }
+            dsftest::WriteFile(path, bytes);
+        }
+        paths.push_back(path);
+    }
+    std::vector<dsf::Inspection> delivered;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool onCaller = true;
+    dsf::InspectInOrder(paths, [&](const dsf::Inspection& inspection) {
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        delivered.push_back(inspection);
+    });
+
+    EXPECT_TRUE(onCaller);
+    ASSERT_EQ(delivered.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const dsf::Inspection alone = dsf::InspectDsf(paths[i]);
+        EXPECT_EQ(delivered[i].path, paths[i]);
+        EXPECT_EQ(delivered[i].rejection, alone.rejection) << i;
+        EXPECT_EQ(delivered[i].zeroFill, alone.zeroFill) << i;
+        EXPECT_EQ(delivered[i].sampleRate, alone.sampleRate) << i;
+    }
+}
+
+TEST(OrderedInspectionTest, NoPathsDeliverNothing) {
+    int calls = 0;
+    dsf::InspectInOrder(std::vector<fs::path>{}, [&](const dsf::Inspection&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

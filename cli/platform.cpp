@@ -12,20 +12,12 @@
 #include <iterator>
 #include <string_view>
 
+#include "windows_text.h"
+
 namespace hushtail {
 namespace {
 
-std::string Utf8FromWide(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
+using dsf::Utf8FromWide;
 
 bool IsConsole(DWORD standardHandle) {
     const HANDLE handle = ::GetStdHandle(standardHandle);
@@ -94,12 +86,7 @@ class ConsoleBuffer : public std::streambuf {
         const std::size_t complete = CompleteUtf8Length(pbase(), size);
         bool written = true;
         if (complete > 0) {
-            const int length = static_cast<int>(complete);
-            std::wstring wide(static_cast<std::size_t>(
-                                  ::MultiByteToWideChar(CP_UTF8, 0, pbase(), length, nullptr, 0)),
-                              L'\0');
-            ::MultiByteToWideChar(CP_UTF8, 0, pbase(), length, wide.data(),
-                                  static_cast<int>(wide.size()));
+            const std::wstring wide = dsf::WideFromUtf8(std::string_view(pbase(), complete));
             for (std::size_t at = 0; written && at < wide.size();) {
                 DWORD count = 0;
                 written = ::WriteConsoleW(console_, wide.data() + at,

@@ -15,14 +15,14 @@ void FileListView::InitListColumns() {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
     for (int column = 0; column < texts::kColumnCount; ++column) {
         std::wstring header = Wide(texts::kColumnHeaders[static_cast<std::size_t>(column)]);
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        spec.fmt = LVCFMT_LEFT;
-        spec.cx = texts::kColumnWidths[static_cast<std::size_t>(column)];
-        spec.pszText = header.data();
-        spec.iSubItem = column;
+        LVCOLUMNW layout{};
+        layout.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        layout.fmt = LVCFMT_LEFT;
+        layout.cx = texts::kColumnWidths[static_cast<std::size_t>(column)];
+        layout.pszText = header.data();
+        layout.iSubItem = column;
         ::SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
-                       reinterpret_cast<LPARAM>(&spec));
+                       reinterpret_cast<LPARAM>(&layout));
     }
 }
 

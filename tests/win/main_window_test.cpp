@@ -71,15 +71,15 @@ TEST_F(WindowTest, ListIsAReportOfFiveLeftAlignedColumnsWithWholeRowsSelected) {
     ASSERT_EQ(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 5);
     for (int column = 0; column < 5; ++column) {
         wchar_t text[64] = {};
-        LVCOLUMNW spec{};
-        spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        spec.pszText = text;
-        spec.cchTextMax = 64;
+        LVCOLUMNW layout{};
+        layout.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        layout.pszText = text;
+        layout.cchTextMax = 64;
         ASSERT_TRUE(::SendMessageW(List(), LVM_GETCOLUMNW, static_cast<WPARAM>(column),
-                                   reinterpret_cast<LPARAM>(&spec)));
+                                   reinterpret_cast<LPARAM>(&layout)));
         EXPECT_EQ(std::wstring(text), Wide(kColumnHeaders[static_cast<std::size_t>(column)]));
-        EXPECT_EQ(spec.cx, kColumnWidths[static_cast<std::size_t>(column)]);
-        EXPECT_EQ(spec.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+        EXPECT_EQ(layout.cx, kColumnWidths[static_cast<std::size_t>(column)]);
+        EXPECT_EQ(layout.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
     }
 }
 

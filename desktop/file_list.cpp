@@ -96,29 +96,48 @@ void FileList::AppendRow(const dsf::DsfFileInfo& info) {
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(row, row);
     }
-    rows_.push_back({nextId_++,
-                     {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
-                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), ValidUtf8(info.filePath)},
-                     info.filePath});
-    keys_.insert(dsf::PathKey(info.filePath));
+    PushRow(info);
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
     }
 }
 
+int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
+    std::vector<const dsf::DsfFileInfo*> unlisted;
+    std::unordered_set<std::string> batchKeys;
+    for (const dsf::DsfFileInfo& info : infos) {
+        std::string key = dsf::PathKey(info.filePath);
+        if (!keys_.contains(key) && batchKeys.insert(std::move(key)).second) {
+            unlisted.push_back(&info);
+        }
+    }
+    if (unlisted.empty()) {
+        return 0;
+    }
+    const int first = Count();
+    const int added = static_cast<int>(unlisted.size());
+    if (observer_ != nullptr) {
+        observer_->BeginInsertRows(first, first + added - 1);
+    }
+    for (const dsf::DsfFileInfo* info : unlisted) {
+        PushRow(*info);
+    }
+    if (observer_ != nullptr) {
+        observer_->EndInsertRows();
+    }
+    return added;
+}
+
+void FileList::PushRow(const dsf::DsfFileInfo& info) {
+    rows_.push_back({nextId_++,
+                     {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
+                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), ValidUtf8(info.filePath)},
+                     info.filePath});
+    keys_.insert(dsf::PathKey(info.filePath));
+}
+
 bool FileList::ContainsPath(const std::string& filePath) const {
     return keys_.contains(dsf::PathKey(filePath));
-}
-
-void FileList::Append(const dsf::Inspection& inspection) {
-    AppendRow(dsf::ListTextsOf(inspection));
-}
-
-void FileList::Refuse(const dsf::Inspection& inspection) {
-    if (observer_ != nullptr) {
-        observer_->Refused(ValidUtf8(dsf::NotDsfMessage(dsf::PathText(inspection.path))),
-                           std::string(dsf::kNotDsfCaption));
-    }
 }
 
 void FileList::RemoveRows(std::vector<int> rows) {

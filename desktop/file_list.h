@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "dsf_inspect.h"
-#include "intake.h"
 #include "window_texts.h"
 
 namespace hushtail {
@@ -30,11 +29,9 @@ class FileListObserver {
     virtual void EndRemoveRows() {}
     virtual void BeginReset() {}
     virtual void EndReset() {}
-    // A candidate the intake refused: the message for the user (UTF-8) and its caption.
-    virtual void Refused(const std::string& /*text*/, const std::string& /*caption*/) {}
 };
 
-class FileList : public dsf::IntakeList {
+class FileList {
   public:
     explicit FileList(FileListObserver* observer = nullptr) : observer_(observer) {}
     void SetObserver(FileListObserver* observer) { observer_ = observer; }
@@ -50,15 +47,16 @@ class FileList : public dsf::IntakeList {
 
     // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
     void AppendRow(const dsf::DsfFileInfo& info);
+    // Appends, in order and as one insertion, each file not listed yet: a path already in a
+    // row, or earlier among infos, is passed over. Returns how many rows were added.
+    int AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos);
     // Removes the given rows, in any order; numbers that name no row are passed over.
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();
 
-    // dsf::IntakeList. A path is listed once: compared byte for byte, or on Windows without
-    // regard to case, as its file system compares names.
-    bool ContainsPath(const std::string& filePath) const override;
-    void Append(const dsf::Inspection& inspection) override;
-    void Refuse(const dsf::Inspection& inspection) override;
+    // A path is listed once: compared byte for byte, or on Windows without regard to case,
+    // as its file system compares names.
+    bool ContainsPath(const std::string& filePath) const;
 
   private:
     struct Row {
@@ -67,6 +65,7 @@ class FileList : public dsf::IntakeList {
         std::string filePath;
     };
     void RemoveRange(int first, int last);
+    void PushRow(const dsf::DsfFileInfo& info);
 
     FileListObserver* observer_;
     std::vector<Row> rows_;

@@ -31,9 +31,10 @@ class RunController::RunWindow : public BatchRun::Window {
     RunController& controller_;
 };
 
-RunController::RunController(FileList& list, Window& window)
+RunController::RunController(FileList& list, Window& window, const IntakeController* intake)
     : list_(list),
       window_(window),
+      intake_(intake),
       runWindow_(std::make_unique<RunWindow>(*this)),
       handOver_([&window] { window.WakeUiThread(); }) {}
 
@@ -76,7 +77,7 @@ void RunController::RunSelected(std::vector<int> selectedRows, const Choices& ch
 // The window is busy before the click returns, so no second click, deletion, browse or drop
 // can slip in before the worker starts.
 void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
-    if (IsRunning()) {
+    if (IsRunning() || (intake_ != nullptr && intake_->IsTakingIn())) {
         return;
     }
     // The files themselves are changed only when the user says so, once for the whole run.

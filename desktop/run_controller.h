@@ -10,6 +10,7 @@
 
 #include "batch_run.h"
 #include "file_list.h"
+#include "intake_controller.h"
 #include "ui_hand_over.h"
 
 namespace hushtail {
@@ -49,7 +50,8 @@ class RunController {
         bool inPlace = false;
     };
 
-    RunController(FileList& list, Window& window);
+    // No run starts while the intake, if given, is taking items in.
+    RunController(FileList& list, Window& window, const IntakeController* intake = nullptr);
     // The window never goes while a worker still uses it: the run is stopped after the file
     // in hand, and the requests it waits on are carried out here until it has ended.
     ~RunController();
@@ -76,6 +78,7 @@ class RunController {
 
     FileList& list_;
     Window& window_;
+    const IntakeController* intake_;
     std::unique_ptr<RunWindow> runWindow_;
     UiHandOver handOver_;
     std::string runMode_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hushtail::texts {
 
@@ -47,12 +48,25 @@ inline constexpr std::string_view kDoneCaption = "処理完了";
 // Asked once before a run that repairs files in place.
 inline constexpr std::string_view kInPlaceCaption = "修復確認";
 
+// The intake window, shown while dropped items are taken in.
+inline constexpr std::string_view kIntakeCaption = "読み込み中";
+
 // The file in hand: its path followed by "を処理中".
 std::string ProcessingText(const std::string& path);
 // k of total, as "2/5件を処理中".
 std::string CounterText(int k, int total);
 // The report at the end of a run: "3件の処理を実行しました".
 std::string DoneText(int converted);
+// The candidate taken in last: its path followed by "を読み込み中".
+std::string ReadingText(const std::string& path);
+// How many candidates an intake has taken so far: "120件のファイルが見つかりました".
+std::string FoundText(int files);
+// The refusals of one drop in one message: a lone refusal as its own message
+// (path + "はDSFファイルではありません"), several as a list of the first few paths and how
+// many more there are. shown holds the first paths, total counts them all.
+inline constexpr std::size_t kRefusalsNamed = 5;
+std::string RefusalsText(const std::vector<std::string>& shown, int total);
+
 // The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
 std::string InPlaceQuestion(int files);
 

@@ -32,13 +32,9 @@ fs::path FullPathOf(const fs::path& path) {
 }
 
 void FileIntake::AddItems(const std::vector<fs::path>& items) {
-    InspectInOrder(
-        [&items](const Found& found) {
-            for (const fs::path& item : items) {
-                CandidatesOfItem(item, found);
-            }
-        },
-        [this](const Inspection& inspection) { Take(inspection); }, parallelInspections_);
+    InspectInOrder([&items](const FoundCandidate& found) { FindCandidates(items, found); },
+                   [this](const Inspection& inspection) { Take(inspection); },
+                   parallelInspections_);
 }
 
 void FileIntake::AddFile(const fs::path& path) {
@@ -46,9 +42,9 @@ void FileIntake::AddFile(const fs::path& path) {
 }
 
 void FileIntake::AddFolder(const fs::path& folder) {
-    InspectInOrder([&folder](const Found& found) { CandidatesInFolder(folder, found); },
-                   [this](const Inspection& inspection) { Take(inspection); },
-                   parallelInspections_);
+    InspectInOrder(
+        [&folder](const FoundCandidate& found) { FindCandidatesInFolder(folder, found); },
+        [this](const Inspection& inspection) { Take(inspection); }, parallelInspections_);
 }
 
 // An inspected candidate: appended, skipped as a duplicate, or refused.
@@ -57,23 +53,6 @@ void FileIntake::Take(const Inspection& inspection) {
         list_.Refuse(inspection);
     } else if (!list_.ContainsPath(PathText(inspection.path))) {
         list_.Append(inspection);
-    }
-}
-
-void FileIntake::CandidatesOfItem(const fs::path& item, const Found& found) {
-    std::error_code error;
-    if (fs::is_directory(item, error)) {
-        CandidatesInFolder(item, found);
-    } else {
-        found(item);
-    }
-}
-
-void FileIntake::CandidatesInFolder(const fs::path& folder, const Found& found) {
-    std::error_code error;
-    Search search{fs::canonical(folder, error), {}};
-    if (!error) {
-        SearchFolder(folder, search, found);
     }
 }
 
@@ -151,38 +130,79 @@ std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
     return sorted;
 }
 
-}  // namespace
+// One search of a dropped folder and everything below it.
+class FolderSearch {
+  public:
+    FolderSearch(const FoundCandidate& found, std::stop_token stop)
+        : found_(found), stop_(std::move(stop)) {}
 
-void FileIntake::SearchFolder(const fs::path& folder, Search& search, const Found& found) {
-    std::error_code error;
-    // A folder reached again through a symlink has the same canonical path.
-    const fs::path identity = fs::canonical(folder, error);
-    if (error || !search.entered.insert(identity).second) {
-        return;
-    }
-    for (const FolderEntry& entry : EntriesByName(folder)) {
-        // The path as the user reached it, not the canonical one.
-        const fs::path path = folder / entry.name;
-        if (entry.isDirectory) {
-            if (!entry.isSymlink || !LeadsAbove(path, search)) {
-                SearchFolder(path, search, found);
-            }
-        } else if (IsFolderCandidate(path)) {
-            found(path);
+    void Run(const fs::path& folder) {
+        std::error_code error;
+        root_ = fs::canonical(folder, error);
+        if (!error) {
+            Search(folder);
         }
     }
+
+  private:
+    void Search(const fs::path& folder) {
+        std::error_code error;
+        // A folder reached again through a symlink has the same canonical path.
+        const fs::path identity = fs::canonical(folder, error);
+        if (error || stop_.stop_requested() || !entered_.insert(identity).second) {
+            return;
+        }
+        for (const FolderEntry& entry : EntriesByName(folder)) {
+            // The path as the user reached it, not the canonical one.
+            const fs::path path = folder / entry.name;
+            if (entry.isDirectory) {
+                if (!entry.isSymlink || !LeadsAbove(path)) {
+                    Search(path);
+                }
+            } else if (IsFolderCandidate(path) && !stop_.stop_requested()) {
+                found_(path);
+            }
+        }
+    }
+
+    // True for a symlink to the searched folder itself or to a folder that holds it.
+    bool LeadsAbove(const fs::path& symlink) const {
+        std::error_code error;
+        const fs::path target = fs::canonical(symlink, error);
+        if (error) {
+            return true;
+        }
+        const auto [targetEnd, rootEnd] =
+            std::mismatch(target.begin(), target.end(), root_.begin(), root_.end());
+        return targetEnd == target.end();
+    }
+
+    const FoundCandidate& found_;
+    const std::stop_token stop_;
+    fs::path root_;
+    std::set<fs::path> entered_;
+};
+
+}  // namespace
+
+void FindCandidatesInFolder(const fs::path& folder, const FoundCandidate& found,
+                            std::stop_token stop) {
+    FolderSearch(found, std::move(stop)).Run(folder);
 }
 
-// True for a symlink to the searched folder itself or to a folder that holds it.
-bool FileIntake::LeadsAbove(const fs::path& symlink, const Search& search) {
-    std::error_code error;
-    const fs::path target = fs::canonical(symlink, error);
-    if (error) {
-        return true;
+void FindCandidates(const std::vector<fs::path>& items, const FoundCandidate& found,
+                    std::stop_token stop) {
+    for (const fs::path& item : items) {
+        std::error_code error;
+        if (stop.stop_requested()) {
+            return;
+        }
+        if (fs::is_directory(item, error)) {
+            FindCandidatesInFolder(item, found, stop);
+        } else {
+            found(item);
+        }
     }
-    const auto [targetEnd, rootEnd] =
-        std::mismatch(target.begin(), target.end(), search.root.begin(), search.root.end());
-    return targetEnd == target.end();
 }
 
 }  // namespace dsf

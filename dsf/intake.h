@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,18 @@ bool IsFolderCandidate(const std::filesystem::path& path);
 // made absolute, and "." and ".." are folded, so the duplicate test and the default output
 // folder see one text for one file.
 std::filesystem::path FullPathOf(const std::filesystem::path& path);
+
+// Names each candidate, in intake order, as it is found.
+using FoundCandidate = std::function<void(std::filesystem::path)>;
+
+// The candidates of dropped or named items, in order: a folder is searched as
+// FileIntake::AddFolder describes, anything else is a candidate itself. Once stop is
+// requested no further folder is listed and nothing more is named.
+void FindCandidates(const std::vector<std::filesystem::path>& items, const FoundCandidate& found,
+                    std::stop_token stop = {});
+// The candidates in a folder and every folder below it; none when it cannot be listed.
+void FindCandidatesInFolder(const std::filesystem::path& folder, const FoundCandidate& found,
+                            std::stop_token stop = {});
 
 // The list that takes accepted files. The front end owns the rows; the intake only asks.
 class IntakeList {
@@ -60,18 +73,7 @@ class FileIntake {
     void AddFolder(const std::filesystem::path& folder);
 
   private:
-    struct Search {
-        std::filesystem::path root;  // canonical
-        std::set<std::filesystem::path> entered;
-    };
-    // Names each candidate, in intake order, as it is found.
-    using Found = std::function<void(std::filesystem::path)>;
     void Take(const Inspection& inspection);
-    static void CandidatesOfItem(const std::filesystem::path& item, const Found& found);
-    static void CandidatesInFolder(const std::filesystem::path& folder, const Found& found);
-    static void SearchFolder(const std::filesystem::path& folder, Search& search,
-                             const Found& found);
-    static bool LeadsAbove(const std::filesystem::path& symlink, const Search& search);
 
     IntakeList& list_;
     unsigned parallelInspections_;

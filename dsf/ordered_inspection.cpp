@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace dsf {
 namespace {
@@ -22,8 +23,19 @@ class Pipeline {
     void Add(fs::path path) {
         {
             const std::lock_guard lock(mutex_);
+            if (stopped_) {
+                return;
+            }
             paths_.push_back(std::move(path));
             results_.emplace_back();
+        }
+        changed_.notify_all();
+    }
+    // Nothing more is inspected or delivered; whoever waits goes on.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
         }
         changed_.notify_all();
     }
@@ -38,8 +50,8 @@ class Pipeline {
     // Inspecting side: the next path to inspect and its number; nothing once all are taken.
     std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return next_ < Found() || findingDone_; });
-        if (next_ == Found()) {
+        changed_.wait(lock, [this] { return next_ < Found() || findingDone_ || stopped_; });
+        if (next_ == Found() || stopped_) {
             return std::nullopt;
         }
         const std::size_t index = next_++;
@@ -58,9 +70,9 @@ class Pipeline {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] {
             return (!results_.empty() && results_.front().has_value()) ||
-                   (findingDone_ && results_.empty());
+                   (findingDone_ && results_.empty()) || stopped_;
         });
-        if (results_.empty()) {
+        if (results_.empty() || stopped_) {
             return std::nullopt;
         }
         Inspection inspection = std::move(*results_.front());
@@ -82,6 +94,7 @@ class Pipeline {
     std::size_t delivered_ = 0;
     std::size_t next_ = 0;  // the number of the next path to inspect
     bool findingDone_ = false;
+    bool stopped_ = false;
 };
 
 // Threads joined however the delivery ends.
@@ -108,9 +121,12 @@ class Joining {
 
 }  // namespace
 
-void InspectInOrder(const std::function<void(const std::function<void(fs::path)>&)>& find,
-                    const std::function<void(const Inspection&)>& deliver, unsigned parallel) {
+void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
+                    unsigned parallel, std::stop_token stop) {
     Pipeline pipeline;
+    // Declared after the pipeline and before the threads: it is gone before the pipeline,
+    // and the threads are joined before it goes.
+    const std::stop_callback onStop(stop, [&pipeline] { pipeline.Stop(); });
     const auto findAll = [&] {
         find([&](fs::path path) { pipeline.Add(std::move(path)); });
         pipeline.FindingDone();
@@ -137,17 +153,6 @@ void InspectInOrder(const std::function<void(const std::function<void(fs::path)>
     while (const auto inspection = pipeline.NextInOrder()) {
         deliver(*inspection);
     }
-}
-
-void InspectInOrder(const std::vector<fs::path>& paths,
-                    const std::function<void(const Inspection&)>& deliver, unsigned parallel) {
-    InspectInOrder(
-        [&paths](const std::function<void(fs::path)>& found) {
-            for (const fs::path& path : paths) {
-                found(path);
-            }
-        },
-        deliver, parallel);
 }
 
 }  // namespace dsf

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <vector>
+#include <stop_token>
 
 #include "dsf_inspect.h"
 
@@ -14,17 +14,15 @@ namespace dsf {
 // How many inspections are in flight at once by default.
 inline constexpr unsigned kParallelInspections = 16;
 
-// Inspects every path, up to parallel at a time, and hands each inspection to deliver on
-// the calling thread, in the order of paths, as soon as it and all before it are done.
-void InspectInOrder(const std::vector<std::filesystem::path>& paths,
-                    const std::function<void(const Inspection&)>& deliver,
-                    unsigned parallel = kParallelInspections);
+// Names the paths to inspect one by one, through the function it is given.
+using FindPaths = std::function<void(const std::function<void(std::filesystem::path)>&)>;
 
-// The same for paths that find names one by one, on a thread of its own: inspections start
-// while it is still searching (listing folders waits on the disk as reading files does).
-void InspectInOrder(
-    const std::function<void(const std::function<void(std::filesystem::path)>&)>& find,
-    const std::function<void(const Inspection&)>& deliver,
-    unsigned parallel = kParallelInspections);
+// Inspects every path that find names, up to parallel at a time, and hands each inspection
+// to deliver on the calling thread, in the order found, as soon as it and all before it are
+// done. find runs on a thread of its own, so inspections start while it is still searching
+// (listing folders waits on the disk as reading files does). Once stop is requested no
+// inspection starts and nothing more is delivered; find should end soon too.
+void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
+                    unsigned parallel = kParallelInspections, std::stop_token stop = {});
 
 }  // namespace dsf

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dsf_writer.h"
 #include "file_list.h"
-#include "intake.h"
 #include "main_layout.h"
 
 namespace {
@@ -23,11 +21,7 @@ class RecordingObserver : public hushtail::FileListObserver {
     void EndRemoveRows() override { calls.push_back("-end"); }
     void BeginReset() override { calls.push_back("reset"); }
     void EndReset() override { calls.push_back("reset-end"); }
-    void Refused(const std::string& text, const std::string& caption) override {
-        refusals.push_back(caption + ": " + text);
-    }
     std::vector<std::string> calls;
-    std::vector<std::string> refusals;
 
   private:
     void Note(const char* what, int first, int last) {
@@ -125,23 +119,19 @@ TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
     }
 }
 
-// The intake's refusal reaches the window as its message and caption.
-TEST(FileListTest, RefusedCandidatesAreToldToTheWindow) {
-    dsftest::TempDir dir;
-    const auto notDsf = dir / "notes.txt";
-    dsftest::WriteFile(notDsf, {1, 2, 3});
-    const auto good = dir / "good.dsf";
-    dsftest::WriteFile(good, dsftest::BuildDsf(dsftest::SampleData(9000, 10)));
+// A batch of inspected files comes in as one insertion, passing over paths already listed
+// and paths repeated within the batch.
+TEST(FileListTest, ABatchIsOneInsertionOfTheFilesNotListedYet) {
     RecordingObserver observer;
-    FileList list(&observer);
-    dsf::FileIntake intake(list);
-    intake.AddItem(notDsf);
-    intake.AddItem(good);
-    intake.AddItem(good);
-    ASSERT_EQ(observer.refusals.size(), 1u);
-    EXPECT_EQ(observer.refusals[0],
-              "DSFファイル読み込み失敗: " + dsf::PathText(notDsf) + "はDSFファイルではありません");
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"good"}));
+    FileList list = ListOf(2, &observer);
+    observer.calls.clear();
+    const int added =
+        list.AppendUnlisted({Info("r1"), Info("new1"), Info("new2"), Info("new1"), Info("r0")});
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"+2..3", "+end"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"r0", "r1", "new1", "new2"}));
+    EXPECT_EQ(list.AppendUnlisted({Info("r0"), Info("new2")}), 0);
+    EXPECT_EQ(observer.calls.size(), 2u);
 }
 
 TEST(MainLayoutTest, ControlsStandWhereTheTableSaysForAClientOf500By300) {

@@ -12,7 +12,6 @@
 
 #include "dsf_writer.h"
 #include "file_list.h"
-#include "intake.h"
 #include "run_controller.h"
 
 namespace {
@@ -21,6 +20,11 @@ namespace fs = std::filesystem;
 using hushtail::RunController;
 
 constexpr std::size_t kSampleBytes = 12000;
+
+// Lists the file as the intake does once it has inspected it.
+void List(hushtail::FileList& list, const fs::path& path) {
+    list.AppendRow(dsf::ListTextsOf(dsf::InspectDsf(path)));
+}
 
 // A window that records what it was asked, answers questions with a fixed answer, and
 // serves the controller's wake-ups when the test pumps.
@@ -93,9 +97,7 @@ class FakeWindow : public RunController::Window {
 
 class RunControllerTest : public ::testing::Test {
   protected:
-    RunControllerTest() : intake_(list_), controller_(list_, window_) {
-        window_.Attach(controller_);
-    }
+    RunControllerTest() : controller_(list_, window_) { window_.Attach(controller_); }
 
     // Files f0..f(n-1) in dir/Album, listed in that order.
     void ListFiles(int count) {
@@ -104,7 +106,7 @@ class RunControllerTest : public ::testing::Test {
             fs::create_directories(path.parent_path());
             dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 100 + i)));
             sources_.push_back(path);
-            intake_.AddItem(path);
+            List(list_, path);
         }
         ASSERT_EQ(list_.Count(), count);
         fs::create_directories(Out());
@@ -127,7 +129,6 @@ class RunControllerTest : public ::testing::Test {
 
     dsftest::TempDir dir_;
     hushtail::FileList list_;
-    dsf::FileIntake intake_;
     FakeWindow window_;
     RunController controller_;
     std::vector<fs::path> sources_;
@@ -245,7 +246,7 @@ TEST_F(RunControllerTest, ARunNeverReplacesACopyItMadeItself) {
         fs::create_directories(path.parent_path());
         contents.push_back(dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, album[0])));
         dsftest::WriteFile(path, contents.back());
-        intake_.AddItem(path);
+        List(list_, path);
     }
     window_.answer = true;
     controller_.RunAll(Choices());
@@ -271,7 +272,7 @@ TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
     const dsftest::Bytes original = dsftest::BuildDsf(fixture);
     for (const char* name : {"a.dsf", "b.dsf"}) {
         dsftest::WriteFile(dir_ / name, original);
-        intake_.AddItem(dir_ / name);
+        List(list_, dir_ / name);
     }
     RunController::Choices inPlace{Out(), dsf::SilenceMode::kPaddingOnly, true};
 
@@ -310,11 +311,10 @@ TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
 TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {
     dsftest::TempDir dir;
     hushtail::FileList list;
-    dsf::FileIntake intake(list);
     for (int i = 0; i < 3; ++i) {
         const fs::path path = dir / (std::string("f") + std::to_string(i) + ".dsf");
         dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 10)));
-        intake.AddItem(path);
+        List(list, path);
     }
     FakeWindow window;
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,27 @@ TEST_F(IntakeTest, MissingOrUnlistableFolderYieldsNothing) {
     intake.AddFolder(dir / "nowhere");
     EXPECT_TRUE(list.rows.empty());
     EXPECT_TRUE(list.refusals.empty());
+}
+
+// A stop asked for while a search is going ends it: no further folder is listed and nothing
+// more is named, so a stopped intake of a large tree does not go on reading it.
+TEST_F(IntakeTest, AStopEndsTheSearchOfTheFoldersLeft) {
+    for (const char* folder : {"A", "B", "C"}) {
+        Dsf(fs::path("Lib") / folder / "1.dsf");
+        Dsf(fs::path("Lib") / folder / "2.dsf");
+    }
+    std::stop_source stop;
+    std::vector<std::string> named;
+    dsf::FindCandidates(
+        {dir / "Lib", dir / "Lib" / "C"},
+        [&](const fs::path& path) {
+            named.push_back(dsf::PathText(path.filename()));
+            if (named.size() == 3) {
+                stop.request_stop();
+            }
+        },
+        stop.get_token());
+    EXPECT_EQ(named, (std::vector<std::string>{"1.dsf", "2.dsf", "1.dsf"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Names the paths one by one, as a folder search does.
+dsf::FindPaths FindingEach(std::vector<fs::path> paths) {
+    return [paths = std::move(paths)](const std::function<void(fs::path)>& found) {
+        for (const fs::path& path : paths) {
+            found(path);
+        }
+    };
+}
 
 TEST(OrderedInspectionTest, ResultsComeInTheOrderOfTheFilesWhateverEachCosts) {
     dsftest::TempDir dir;
@@ -34,7 +45,7 @@ TEST(OrderedInspectionTest, ResultsComeInTheOrderOfTheFilesWhateverEachCosts) {
     std::vector<dsf::Inspection> delivered;
     const std::thread::id caller = std::this_thread::get_id();
     bool onCaller = true;
-    dsf::InspectInOrder(paths, [&](const dsf::Inspection& inspection) {
+    dsf::InspectInOrder(FindingEach(paths), [&](const dsf::Inspection& inspection) {
         onCaller = onCaller && std::this_thread::get_id() == caller;
         delivered.push_back(inspection);
     });
@@ -52,8 +63,44 @@ TEST(OrderedInspectionTest, ResultsComeInTheOrderOfTheFilesWhateverEachCosts) {
 
 TEST(OrderedInspectionTest, NoPathsDeliverNothing) {
     int calls = 0;
-    dsf::InspectInOrder(std::vector<fs::path>{}, [&](const dsf::Inspection&) { ++calls; });
+    dsf::InspectInOrder(FindingEach({}), [&](const dsf::Inspection&) { ++calls; });
     EXPECT_EQ(calls, 0);
+}
+
+TEST(OrderedInspectionTest, AStopEndsTheDeliveryAndTheSearchWithoutInspectingTheRest) {
+    dsftest::TempDir dir;
+    const fs::path track = dir / "a.dsf";
+    dsftest::WriteFile(track, dsftest::BuildDsf(dsftest::SampleData(1000, 0)));
+    std::stop_source stop;
+    int named = 0;
+    int delivered = 0;
+    // The search would name a million files; the stop after the third delivery ends it.
+    dsf::InspectInOrder(
+        [&](const std::function<void(fs::path)>& found) {
+            for (int i = 0; i < 1000000 && !stop.stop_requested(); ++i) {
+                ++named;
+                found(track);
+            }
+        },
+        [&](const dsf::Inspection& inspection) {
+            EXPECT_TRUE(inspection.IsAccepted());
+            if (++delivered == 3) {
+                stop.request_stop();
+            }
+        },
+        4, stop.get_token());
+    EXPECT_EQ(delivered, 3);
+    EXPECT_LT(named, 1000000);
+}
+
+TEST(OrderedInspectionTest, AStopBeforeTheStartDeliversNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    int delivered = 0;
+    dsf::InspectInOrder(
+        FindingEach({"a.dsf", "b.dsf"}), [&](const dsf::Inspection&) { ++delivered; }, 4,
+        stop.get_token());
+    EXPECT_EQ(delivered, 0);
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// Dropped items taken in off the UI thread, a drop at a time, rows in the order found.
+#include "intake_controller.h"
+
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "intake.h"
+#include "window_texts.h"
+
+namespace hushtail {
+
+namespace fs = std::filesystem;
+
+// One drop being taken in: its search and inspections run on a thread of its own, and what
+// they have inspected waits here, in order, for the UI thread to take it.
+class IntakeController::Drop {
+  public:
+    Drop(std::vector<fs::path> items, unsigned parallelInspections)
+        : items_(std::move(items)), parallelInspections_(parallelInspections) {
+        try {
+            thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own the drop is taken in here, all at once.
+            Run({});
+        }
+    }
+
+    // The next inspections in order, at most the given number.
+    std::vector<dsf::Inspection> Take(std::size_t most) {
+        const std::lock_guard lock(mutex_);
+        std::vector<dsf::Inspection> taken;
+        while (!arrived_.empty() && taken.size() < most) {
+            taken.push_back(std::move(arrived_.front()));
+            arrived_.pop_front();
+        }
+        return taken;
+    }
+    // Every candidate inspected and taken.
+    bool Done() const {
+        const std::lock_guard lock(mutex_);
+        return ended_ && arrived_.empty();
+    }
+
+  private:
+    void Run(std::stop_token stop) {
+        dsf::InspectInOrder(
+            [this, &stop](const dsf::FoundCandidate& found) {
+                dsf::FindCandidates(items_, found, stop);
+            },
+            [this](const dsf::Inspection& inspection) {
+                const std::lock_guard lock(mutex_);
+                arrived_.push_back(inspection);
+            },
+            parallelInspections_, stop);
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+
+    const std::vector<fs::path> items_;
+    const unsigned parallelInspections_;
+    mutable std::mutex mutex_;
+    std::deque<dsf::Inspection> arrived_;
+    bool ended_ = false;
+    // Last: going away, it stops the search and waits for the inspections in hand before the
+    // members above go.
+    std::jthread thread_;
+};
+
+IntakeController::IntakeController(FileList& list, Window& window, unsigned parallelInspections)
+    : list_(list), window_(window), parallelInspections_(parallelInspections) {}
+
+IntakeController::~IntakeController() = default;
+
+void IntakeController::Add(const std::vector<fs::path>& items) {
+    std::vector<fs::path> fullPaths;
+    fullPaths.reserve(items.size());
+    for (const fs::path& item : items) {
+        fullPaths.push_back(dsf::FullPathOf(item));
+    }
+    waiting_.push_back(std::move(fullPaths));
+    if (current_ == nullptr) {
+        found_ = 0;
+        window_.BeginIntake();
+        StartNext();
+    }
+}
+
+void IntakeController::StartNext() {
+    if (waiting_.empty()) {
+        current_.reset();
+        window_.EndIntake();
+        return;
+    }
+    std::vector<fs::path> items = std::move(waiting_.front());
+    waiting_.pop_front();
+    current_ = std::make_unique<Drop>(std::move(items), parallelInspections_);
+}
+
+void IntakeController::OnTick() {
+    if (inTick_ || current_ == nullptr) {
+        return;
+    }
+    inTick_ = true;
+    TakeIn(current_->Take(kRowsPerTick));
+    if (current_->Done()) {
+        EndDrop();
+    }
+    inTick_ = false;
+}
+
+// Accepted files become rows (duplicates are passed over in silence); refusals are kept for
+// the message at the drop's end.
+void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
+    if (inspections.empty()) {
+        return;
+    }
+    std::vector<dsf::DsfFileInfo> accepted;
+    for (const dsf::Inspection& inspection : inspections) {
+        if (inspection.IsAccepted()) {
+            accepted.push_back(dsf::ListTextsOf(inspection));
+            continue;
+        }
+        if (refusals_.named.size() < texts::kRefusalsNamed) {
+            refusals_.named.push_back(ValidUtf8(dsf::PathText(inspection.path)));
+        }
+        ++refusals_.count;
+    }
+    list_.AppendUnlisted(accepted);
+    found_ += static_cast<int>(inspections.size());
+    window_.ShowIntake(ValidUtf8(dsf::PathText(inspections.back().path)), found_);
+}
+
+// The next drop goes on while the user reads of this one's refusals.
+void IntakeController::EndDrop() {
+    const Refusals refusals = std::exchange(refusals_, {});
+    StartNext();
+    if (refusals.count > 0) {
+        window_.Inform(texts::RefusalsText(refusals.named, refusals.count),
+                       std::string(dsf::kNotDsfCaption));
+    }
+}
+
+void IntakeController::Stop() {
+    if (current_ == nullptr) {
+        return;
+    }
+    waiting_.clear();
+    // Going, the drop stops its search and waits for the few inspections in hand.
+    current_.reset();
+    EndDrop();
+}
+
+}  // namespace hushtail

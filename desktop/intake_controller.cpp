@@ -153,4 +153,9 @@ void IntakeController::Stop() {
     EndDrop();
 }
 
+void IntakeController::Abandon() {
+    refusals_ = {};
+    Stop();
+}
+
 }  // namespace hushtail

@@ -50,6 +50,8 @@ class IntakeController {
     // "中止": nothing more is taken in, of this drop or of those waiting after it. The
     // refusals met so far are still reported.
     void Stop();
+    // The window is closing: the intake ends as with Stop, and its refusals go unreported.
+    void Abandon();
     bool IsTakingIn() const { return current_ != nullptr; }
 
   private:

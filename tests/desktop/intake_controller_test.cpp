@@ -186,6 +186,25 @@ TEST_F(IntakeControllerTest, AStopEndsTheIntakeAndTheDropsWaiting) {
     EXPECT_EQ(list_.Text(listed, 0), "late");
 }
 
+// A window closing ends its intake without a message for the refusals met so far.
+TEST_F(IntakeControllerTest, AClosingWindowAbandonsTheIntakeInSilence) {
+    const fs::path text = WriteText("notes.txt");
+    // More than one tick takes, so the refusal is met before the drop's end.
+    for (int i = 1; i <= 600; ++i) {
+        WriteDsf(fs::path("A") / (Track(i) + ".dsf"));
+    }
+    intake_.Add({text, dir_.path() / "A"});
+    while (window_.counts.empty()) {
+        intake_.OnTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(intake_.IsTakingIn());
+    intake_.Abandon();
+    EXPECT_FALSE(intake_.IsTakingIn());
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_TRUE(window_.informs.empty());
+}
+
 // The same file twice in one drop, or again in a later one, is one row and no message; a
 // relative path is made full first.
 TEST_F(IntakeControllerTest, DuplicatesArePassedOverInSilence) {

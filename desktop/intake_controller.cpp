@@ -83,8 +83,8 @@ void IntakeController::Add(const std::vector<fs::path>& items) {
     waiting_.push_back(std::move(fullPaths));
     if (current_ == nullptr) {
         found_ = 0;
-        window_.BeginIntake();
         StartNext();
+        window_.BeginIntake();
     }
 }
 

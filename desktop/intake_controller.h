@@ -22,8 +22,8 @@ class IntakeController {
     class Window {
       public:
         virtual ~Window() = default;
-        // The intake window shown and the run buttons off; from now until EndIntake the
-        // window calls OnTick every kTickInterval.
+        // The intake window shown and the run buttons off (IsTakingIn is true by now); from
+        // now until EndIntake the window calls OnTick every kTickInterval.
         virtual void BeginIntake() = 0;
         // The candidate taken in last (UTF-8) and how many were taken in since BeginIntake.
         virtual void ShowIntake(const std::string& path, int found) = 0;

@@ -2,6 +2,7 @@
 // folder; the run buttons and the busy state are in dsf_hushtail_dlg_run.cpp.
 #include "dsf_hushtail_dlg.h"
 
+#include "dsf_hushtail_dlg_intake_window.h"
 #include "dsf_hushtail_dlg_run_window.h"
 
 #include <QContextMenuEvent>
@@ -58,10 +59,11 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     setFont(windowFont);
     CreateControls();
     CreateContextMenu(aboutItemText);
+    m_progressDlg = Named(new ProgressDlg(this), "m_progressDlg");
+    CreateIntake();
     CreateRunController();
     setWindowIcon(HushtailAppIcon());
     setAcceptDrops(true);
-    m_progressDlg = Named(new ProgressDlg(this), "m_progressDlg");
     InitListColumns();
     resize(kInitialWidth, kInitialHeight);
 }
@@ -79,9 +81,7 @@ void CDSF_HushtailDlg::CreateControls() {
     m_editOutput = Named(new QLineEdit(this), "m_editOutput");
     m_editOutput->setReadOnly(true);
     m_staticOutput = Named(new QLabel(DisplayText(texts::kOutputLabel), this), "m_staticOutput");
-    m_intake = std::make_unique<dsf::FileIntake>(m_fileModel->List());
 
-    connect(m_fileModel, &FileListModel::refused, this, &CDSF_HushtailDlg::ShowRefusal);
     connect(m_btnRun, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedRun);
     connect(m_btnDelete, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedDelete);
     connect(m_btnRunAll, &QPushButton::clicked, this, &CDSF_HushtailDlg::OnBnClickedRunAll);
@@ -158,26 +158,6 @@ void CDSF_HushtailDlg::resizeEvent(QResizeEvent* event) {
     LayOutControls();
 }
 
-void CDSF_HushtailDlg::AddFile(const std::filesystem::path& path) {
-    m_intake->AddFile(path);
-}
-
-void CDSF_HushtailDlg::AddFolder(const std::filesystem::path& folderPath) {
-    m_intake->AddFolder(folderPath);
-}
-
-void CDSF_HushtailDlg::AddDroppedItems(const std::vector<std::filesystem::path>& paths) {
-    std::vector<std::filesystem::path> items;
-    for (const auto& path : paths) {
-        items.push_back(dsf::FullPathOf(path));
-    }
-    m_intake->AddItems(items);
-}
-
-void CDSF_HushtailDlg::ShowRefusal(const QString& text, const QString& caption) {
-    m_dialogs->Inform(this, text, caption);
-}
-
 // Drops are switched off during a run (acceptDrops), whoever delivers the event.
 void CDSF_HushtailDlg::dragEnterEvent(QDragEnterEvent* event) {
     if (acceptDrops() && HasLocalFiles(event->mimeData())) {
@@ -191,7 +171,7 @@ void CDSF_HushtailDlg::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-// Each dropped item in drop order; the window takes no other input until all are handled.
+// Each dropped item in drop order, taken in after any drop still being taken in.
 void CDSF_HushtailDlg::dropEvent(QDropEvent* event) {
     if (!acceptDrops()) {
         event->ignore();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "intake.h"
+#include "intake_controller.h"
 #include "main_layout.h"
 #include "run_controller.h"
 #include "user_dialogs.h"
@@ -21,6 +21,7 @@ class ProgressDlg;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeView;
 class QueuedWake;
 class WindowMenu;
@@ -39,11 +40,13 @@ class CDSF_HushtailDlg : public QDialog {
         QWidget* parent = nullptr);
     ~CDSF_HushtailDlg() override;
 
-    // Intake, as a drop does it: folders are searched, anything else is inspected.
+    // Intake, as a drop does it: folders are searched, anything else is inspected. The items
+    // are taken in while the window goes on, after any still being taken in.
     void AddFile(const std::filesystem::path& path);
     void AddFolder(const std::filesystem::path& folderPath);
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
+    bool IsTakingIn() const { return m_intake->IsTakingIn(); }
     bool IsRunning() const { return m_runs->IsRunning(); }
     const QString& OutputFolder() const { return m_strOutputFolder; }
     // "All" or "One": what the last click on a run button asked for.
@@ -53,6 +56,8 @@ class CDSF_HushtailDlg : public QDialog {
     void aboutRequested();
     // A batch run has ended and the window is idle again.
     void runFinished();
+    // The items dropped or named have all been taken in, or the intake was stopped.
+    void intakeFinished();
 
   public slots:
     // Enter and Escape/the close box: during a run they stop it, and the window closes
@@ -81,19 +86,23 @@ class CDSF_HushtailDlg : public QDialog {
     void OnBnClickedBrowse();
 
   private:
+    class IntakeWindow;
     class RunWindow;
 
     void CreateControls();
     void CreateContextMenu(const QString& aboutText);
+    void CreateIntake();
     void CreateRunController();
     void LayOutControls();
     QWidget* ControlOf(hushtail::MainControl control) const;
     hushtail::RunController::Choices RunChoices() const;
     void BeginBusy();
     void EndBusy();
+    void BeginIntake();
+    void EndIntake();
     void EnableIdleControls(bool enable);
+    void EnableRunButtons();
     void CloseOrStop(int result);
-    void ShowRefusal(const QString& text, const QString& caption);
 
     // The controls and settings, named after their roles.
     QTreeView* m_listFiles = nullptr;
@@ -108,7 +117,11 @@ class CDSF_HushtailDlg : public QDialog {
     ProgressDlg* m_progressDlg = nullptr;
 
     FileListModel* m_fileModel = nullptr;
-    std::unique_ptr<dsf::FileIntake> m_intake;
+    // Drops taken in on the intake's threads; the timer brings the window's ticks.
+    ProgressDlg* m_intakeDlg = nullptr;
+    QTimer* m_intakeTimer = nullptr;
+    std::unique_ptr<IntakeWindow> m_intakeWindow;
+    std::unique_ptr<hushtail::IntakeController> m_intake;
     // The window's own menu, reached with the context menu.
     WindowMenu* m_systemMenu = nullptr;
     std::shared_ptr<UserDialogs> m_dialogs;
@@ -120,4 +133,6 @@ class CDSF_HushtailDlg : public QDialog {
     // The control that had the focus when the run began gets it back at the end.
     QPointer<QWidget> m_focusBeforeRun;
     int m_closeResult = QDialog::Rejected;
+    // Between BeginBusy and EndBusy.
+    bool m_busy = false;
 };

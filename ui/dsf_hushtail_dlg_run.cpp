@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "dsf_hushtail_dlg.h"
+#include "dsf_hushtail_dlg_intake_window.h"
 #include "dsf_hushtail_dlg_run_window.h"
 #include "file_list_model.h"
 #include "native_path.h"
@@ -14,15 +15,17 @@
 #include "window_menu.h"
 
 // The run controller goes first: it waits for a run still going, and the run uses the
-// window's controls until it has ended.
+// window's controls until it has ended. The intake's threads end before the rows go.
 CDSF_HushtailDlg::~CDSF_HushtailDlg() {
     m_runs.reset();
+    m_intake.reset();
 }
 
 void CDSF_HushtailDlg::CreateRunController() {
     m_runWindow = std::make_unique<RunWindow>(*this);
     m_wake = new QueuedWake([this] { m_runs->OnWake(); }, this);
-    m_runs = std::make_unique<hushtail::RunController>(m_fileModel->List(), *m_runWindow);
+    m_runs = std::make_unique<hushtail::RunController>(m_fileModel->List(), *m_runWindow,
+                                                       m_intake.get());
 }
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
@@ -46,10 +49,19 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
 
 // The five buttons in their order, then drops: what a run switches off and on again.
 void CDSF_HushtailDlg::EnableIdleControls(bool enable) {
+    m_busy = !enable;
     for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
         button->setEnabled(enable);
     }
+    EnableRunButtons();
     setAcceptDrops(enable);
+}
+
+// The run buttons wait for the end of a run and for the end of an intake.
+void CDSF_HushtailDlg::EnableRunButtons() {
+    const bool enable = !m_busy && !IsTakingIn();
+    m_btnRunAll->setEnabled(enable);
+    m_btnRun->setEnabled(enable);
 }
 
 // Switching the clicked button off would hand the focus to the next control that takes it
@@ -80,9 +92,11 @@ void CDSF_HushtailDlg::reject() {
     CloseOrStop(QDialog::Rejected);
 }
 
-// Closing during a run acts as "中止", and the window closes once the run has ended.
+// Closing during a run acts as "中止", and the window closes once the run has ended. An
+// intake ends at once, without its message.
 void CDSF_HushtailDlg::CloseOrStop(int result) {
     m_closeResult = result;
+    m_intake->Abandon();
     if (m_runs->RequestClose()) {
         QDialog::done(result);
     }

@@ -74,7 +74,3 @@ void FileListModel::BeginReset() {
 void FileListModel::EndReset() {
     endResetModel();
 }
-
-void FileListModel::Refused(const std::string& text, const std::string& caption) {
-    emit refused(DisplayText(text), DisplayText(caption));
-}

@@ -1,5 +1,4 @@
-// The file list as a Qt model: the core's rows, drawn by the list view. It takes what the
-// intake accepts, and tells of what it refuses.
+// The file list as a Qt model: the core's rows, drawn by the list view.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -32,10 +31,6 @@ class FileListModel : public QAbstractTableModel, private hushtail::FileListObse
     // The rows themselves, for the intake and the runs.
     hushtail::FileList& List() { return list_; }
 
-  signals:
-    // A candidate the intake refused: the message for the user and its caption.
-    void refused(const QString& text, const QString& caption);
-
   private:
     void BeginInsertRows(int first, int last) override;
     void EndInsertRows() override;
@@ -43,7 +38,6 @@ class FileListModel : public QAbstractTableModel, private hushtail::FileListObse
     void EndRemoveRows() override;
     void BeginReset() override;
     void EndReset() override;
-    void Refused(const std::string& text, const std::string& caption) override;
 
     hushtail::FileList list_;
 };

@@ -38,10 +38,10 @@ QLineEdit* CentredReadOnlyText(QWidget* parent, const QRect& rect, const char* n
 
 }  // namespace
 
-ProgressDlg::ProgressDlg(QWidget* owner)
+ProgressDlg::ProgressDlg(QWidget* owner, std::string_view caption)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(DisplayText(texts::kProgressCaption));
+    setWindowTitle(DisplayText(caption.empty() ? texts::kProgressCaption : caption));
     setFixedSize(kSize);
     // Created in tab order.
     // Named after their members, so that tests and accessibility tools can find them.
@@ -67,8 +67,21 @@ void ProgressDlg::ShowStep(const std::string& path, int k, int total) {
     emit stepShown();
 }
 
+void ProgressDlg::ShowSearching() {
+    m_editCurrentFile->clear();
+    m_editCount->clear();
+    // A range of 0 to 0 shows activity without an end.
+    m_progress->setRange(0, 0);
+}
+
+void ProgressDlg::ShowFound(const std::string& path, int found) {
+    m_editCurrentFile->setText(DisplayText(texts::ReadingText(path)));
+    m_editCount->setText(DisplayText(texts::FoundText(found)));
+}
+
 void ProgressDlg::OnBnClickedAbort() {
     RequestStop();
+    emit abortClicked();
 }
 
 void ProgressDlg::closeEvent(QCloseEvent* event) {

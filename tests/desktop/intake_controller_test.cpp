@@ -21,12 +21,17 @@ using hushtail::IntakeController;
 // Records what the controller tells the window and the insertions the list is told of.
 class FakeWindow : public IntakeController::Window, public hushtail::FileListObserver {
   public:
-    void BeginIntake() override { events.push_back("begin"); }
+    // Whether the controller counted itself as taking in when it said so.
+    void BeginIntake() override {
+        events.push_back(controller != nullptr && controller->IsTakingIn() ? "begin" : "begin?");
+    }
     void ShowIntake(const std::string& path, int found) override {
         lastPath = path;
         counts.push_back(found);
     }
-    void EndIntake() override { events.push_back("end"); }
+    void EndIntake() override {
+        events.push_back(controller != nullptr && !controller->IsTakingIn() ? "end" : "end?");
+    }
     void Inform(const std::string& text, const std::string& caption) override {
         informs.push_back(caption + ": " + text);
         // A message box runs an event loop of its own, and the window's ticks go on in it.

@@ -7,6 +7,7 @@
 QObject* NewMainWindowTest();
 QObject* NewBatchRunTest();
 QObject* NewUiHandOverTest();
+QObject* NewIntakeWindowTest();
 
 int main(int argc, char** argv) {
     // The window's remembered choices go to a folder of the run's own, never the user's.
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("hushtail-tests"));
     QApplication::setApplicationName(QStringLiteral("ui_tests"));
     int failures = 0;
-    for (auto* make : {NewMainWindowTest, NewBatchRunTest, NewUiHandOverTest}) {
+    for (auto* make :
+         {NewMainWindowTest, NewIntakeWindowTest, NewBatchRunTest, NewUiHandOverTest}) {
         const std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

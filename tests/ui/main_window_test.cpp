@@ -126,18 +126,21 @@ class MainWindowTest : public QObject {
         QVERIFY(dialogs->informs.empty());
     }
 
-    void refusedCandidatesGetTheRefusalBox() {
+    // The refusals of one drop share one box; a lone refusal keeps its own text.
+    void refusalsOfOneDropShareOneBox() {
         const fs::path text = Write("notes.txt", {'h', 'i'});
         const fs::path bak = WriteDsf("Album/x.dsf.bak", 20);
         WriteDsf("Album/a.dsf", 20);
         Write("Album/cover.jpg", {1, 2, 3});
 
         QVERIFY(Drop(dlg.get(), {text, dir->path() / "Album"}));
+        QVERIFY(Drop(dlg.get(), {text}));
 
         QCOMPARE(Names(*dlg), QStringList{"a"});
-        QCOMPARE(dialogs->informs.size(), std::size_t{2});
-        QCOMPARE(dialogs->informs[0].text, Refusal(text));
-        QCOMPARE(dialogs->informs[1].text, Refusal(bak));
+        QCOMPARE(dialogs->InformTexts(),
+                 (QStringList{Utf8("次の2件のファイルはDSFファイルではありません。\n\n") +
+                                  PathText(text) + "\n" + PathText(bak),
+                              Refusal(text)}));
         for (const Shown& shown : dialogs->informs) {
             QCOMPARE(shown.caption, Utf8("DSFファイル読み込み失敗"));
         }
@@ -426,6 +429,7 @@ class MainWindowTest : public QObject {
         dsftest::CurrentDir here(dir->path() / "Album");
 
         dlg->AddDroppedItems({"a.dsf", "./a.dsf"});
+        QVERIFY(WaitForIntake(dlg.get()));
 
         QCOMPARE(ui().m_fileModel->rowCount(), 1);
         QCOMPARE(ui().m_fileModel->Text(0, 4),

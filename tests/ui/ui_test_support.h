@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
 #include <vector>
 
+#include "dsf_hushtail_dlg.h"
 #include "file_list_model.h"
 #include "progress_dlg.h"
 #include "user_dialogs.h"
@@ -66,7 +68,7 @@ inline QString PathText(const std::filesystem::path& path) {
 
 // A drop as a file manager makes it: text/uri-list with one local URL per item, the
 // names percent-encoded byte by byte. True when the window took the drop.
-inline bool Drop(QWidget* target, const std::vector<std::filesystem::path>& paths) {
+inline bool DropOnly(QWidget* target, const std::vector<std::filesystem::path>& paths) {
     QList<QUrl> urls;
     for (const auto& path : paths) {
         const QByteArray bytes = QByteArray::fromStdString(path.string());
@@ -83,6 +85,17 @@ inline bool Drop(QWidget* target, const std::vector<std::filesystem::path>& path
     QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
+}
+
+// The main window's intake has ended, on its own ticks; false after 30 s.
+inline bool WaitForIntake(const QWidget* target) {
+    const auto* window = qobject_cast<const CDSF_HushtailDlg*>(target);
+    return window == nullptr || QTest::qWaitFor([window] { return !window->IsTakingIn(); }, 30000);
+}
+
+// A drop, and then the wait until it has been taken in.
+inline bool Drop(QWidget* target, const std::vector<std::filesystem::path>& paths) {
+    return DropOnly(target, paths) && WaitForIntake(target);
 }
 
 // The window's controls, found by their names as a person finds them by sight. The run

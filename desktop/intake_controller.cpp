@@ -1,6 +1,7 @@
 // Dropped items taken in off the UI thread, a drop at a time, rows in the order found.
 #include "intake_controller.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
@@ -30,12 +31,15 @@ class IntakeController::Drop {
 
     // The next inspections in order, at most the given number.
     std::vector<dsf::Inspection> Take(std::size_t most) {
-        const std::lock_guard lock(mutex_);
         std::vector<dsf::Inspection> taken;
-        while (!arrived_.empty() && taken.size() < most) {
-            taken.push_back(std::move(arrived_.front()));
-            arrived_.pop_front();
+        {
+            const std::lock_guard lock(mutex_);
+            while (!arrived_.empty() && taken.size() < most) {
+                taken.push_back(std::move(arrived_.front()));
+                arrived_.pop_front();
+            }
         }
+        taken_.notify_all();
         return taken;
     }
     // Every candidate inspected and taken.
@@ -46,22 +50,29 @@ class IntakeController::Drop {
 
   private:
     void Run(std::stop_token stop) {
+        dsf::GiveWayToOtherThreads();
         dsf::InspectInOrder(
             [this, &stop](const dsf::FoundCandidate& found) {
                 dsf::FindCandidates(items_, found, stop);
             },
-            [this](const dsf::Inspection& inspection) {
-                const std::lock_guard lock(mutex_);
+            [this, &stop](const dsf::Inspection& inspection) {
+                std::unique_lock lock(mutex_);
+                // No further ahead of the list than two ticks take: the inspections wait
+                // for the window instead of holding the processor and memory it needs.
+                taken_.wait(lock, stop, [this] { return arrived_.size() < kAhead; });
                 arrived_.push_back(inspection);
             },
-            parallelInspections_, stop);
+            {.parallel = parallelInspections_, .stop = stop, .background = true});
         const std::lock_guard lock(mutex_);
         ended_ = true;
     }
 
+    static constexpr std::size_t kAhead = 2 * kRowsPerTick;
+
     const std::vector<fs::path> items_;
     const unsigned parallelInspections_;
     mutable std::mutex mutex_;
+    std::condition_variable_any taken_;
     std::deque<dsf::Inspection> arrived_;
     bool ended_ = false;
     // Last: going away, it stops the search and waits for the inspections in hand before the

@@ -33,8 +33,7 @@ fs::path FullPathOf(const fs::path& path) {
 
 void FileIntake::AddItems(const std::vector<fs::path>& items) {
     InspectInOrder([&items](const FoundCandidate& found) { FindCandidates(items, found); },
-                   [this](const Inspection& inspection) { Take(inspection); },
-                   parallelInspections_);
+                   [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
 
 void FileIntake::AddFile(const fs::path& path) {
@@ -44,7 +43,13 @@ void FileIntake::AddFile(const fs::path& path) {
 void FileIntake::AddFolder(const fs::path& folder) {
     InspectInOrder(
         [&folder](const FoundCandidate& found) { FindCandidatesInFolder(folder, found); },
-        [this](const Inspection& inspection) { Take(inspection); }, parallelInspections_);
+        [this](const Inspection& inspection) { Take(inspection); }, Options());
+}
+
+InspectionOptions FileIntake::Options() const {
+    InspectionOptions options;
+    options.parallel = parallelInspections_;
+    return options;
 }
 
 // An inspected candidate: appended, skipped as a duplicate, or refused.

@@ -74,6 +74,7 @@ class FileIntake {
 
   private:
     void Take(const Inspection& inspection);
+    InspectionOptions Options() const;
 
     IntakeList& list_;
     unsigned parallelInspections_;

@@ -11,15 +11,30 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include "windows_api.h"
+#else
+#include <sys/resource.h>
+#endif
+
 namespace dsf {
 namespace {
 
 namespace fs = std::filesystem;
 
+#if !defined(_WIN32)
+// Far enough below the usual 0 that a waking UI thread runs at once.
+constexpr int kBackgroundNice = 10;
+#endif
+
 // The candidates as they are found, and their inspections as they are done. A slot is
 // emptied once delivered, so a long list holds only what waits for an earlier result.
 class Pipeline {
   public:
+    // How many inspections may be done or in hand before the next one is delivered: enough
+    // to keep every inspector busy, and a bound on what waits in memory.
+    static constexpr std::size_t kMostAhead = 1024;
+
     void Add(fs::path path) {
         {
             const std::lock_guard lock(mutex_);
@@ -48,9 +63,13 @@ class Pipeline {
     }
 
     // Inspecting side: the next path to inspect and its number; nothing once all are taken.
+    // It waits while the inspections run too far ahead of the delivery.
     std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return next_ < Found() || findingDone_ || stopped_; });
+        changed_.wait(lock, [this] {
+            return (next_ < Found() && next_ - delivered_ < kMostAhead) ||
+                   (findingDone_ && next_ == Found()) || stopped_;
+        });
         if (next_ == Found() || stopped_) {
             return std::nullopt;
         }
@@ -78,7 +97,12 @@ class Pipeline {
         Inspection inspection = std::move(*results_.front());
         results_.pop_front();
         paths_.pop_front();
+        const bool inspectorsWait = next_ - delivered_ >= kMostAhead;
         ++delivered_;
+        lock.unlock();
+        if (inspectorsWait) {
+            changed_.notify_all();
+        }
         return inspection;
     }
 
@@ -122,16 +146,23 @@ class Joining {
 }  // namespace
 
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
-                    unsigned parallel, std::stop_token stop) {
+                    const InspectionOptions& options) {
     Pipeline pipeline;
     // Declared after the pipeline and before the threads: it is gone before the pipeline,
     // and the threads are joined before it goes.
-    const std::stop_callback onStop(stop, [&pipeline] { pipeline.Stop(); });
+    const std::stop_callback onStop(options.stop, [&pipeline] { pipeline.Stop(); });
+    const auto giveWay = [&options] {
+        if (options.background) {
+            GiveWayToOtherThreads();
+        }
+    };
     const auto findAll = [&] {
+        giveWay();
         find([&](fs::path path) { pipeline.Add(std::move(path)); });
         pipeline.FindingDone();
     };
     const auto inspect = [&] {
+        giveWay();
         while (const auto next = pipeline.NextToInspect()) {
             pipeline.Inspected(next->first, InspectDsf(next->second));
         }
@@ -143,7 +174,7 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
         inspect();
     } else {
         unsigned inspecting = 0;
-        while (inspecting < std::max(parallel, 1u) && joining.Start(inspect)) {
+        while (inspecting < std::max(options.parallel, 1u) && joining.Start(inspect)) {
             ++inspecting;
         }
         if (inspecting == 0) {
@@ -154,5 +185,20 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
         deliver(*inspection);
     }
 }
+
+#if defined(_WIN32)
+
+void GiveWayToOtherThreads() {
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+#else
+
+// On Linux the nice value belongs to the thread that sets it.
+void GiveWayToOtherThreads() {
+    ::setpriority(PRIO_PROCESS, 0, kBackgroundNice);
+}
+
+#endif
 
 }  // namespace dsf

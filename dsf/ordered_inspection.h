@@ -17,12 +17,26 @@ inline constexpr unsigned kParallelInspections = 16;
 // Names the paths to inspect one by one, through the function it is given.
 using FindPaths = std::function<void(const std::function<void(std::filesystem::path)>&)>;
 
-// Inspects every path that find names, up to parallel at a time, and hands each inspection
-// to deliver on the calling thread, in the order found, as soon as it and all before it are
+struct InspectionOptions {
+    // How many inspections are in flight at once.
+    unsigned parallel = kParallelInspections;
+    // Once requested, no inspection starts and nothing more is delivered.
+    std::stop_token stop;
+    // The threads give way to the process's others, as work behind a window should: the
+    // window's thread gets the processor first whenever it needs it.
+    bool background = false;
+};
+
+// Inspects every path that find names, several at a time, and hands each inspection to
+// deliver on the calling thread, in the order found, as soon as it and all before it are
 // done. find runs on a thread of its own, so inspections start while it is still searching
-// (listing folders waits on the disk as reading files does). Once stop is requested no
-// inspection starts and nothing more is delivered; find should end soon too.
+// (listing folders waits on the disk as reading files does); it should end soon once a stop
+// is requested. Inspections run at most a bounded number ahead of the delivery, so a slow
+// receiver holds back the reading instead of gathering results in memory.
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
-                    unsigned parallel = kParallelInspections, std::stop_token stop = {});
+                    const InspectionOptions& options = {});
+
+// Lowers the calling thread's priority below the process's usual one.
+void GiveWayToOtherThreads();
 
 }  // namespace dsf

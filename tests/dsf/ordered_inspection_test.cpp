@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -61,6 +62,28 @@ TEST(OrderedInspectionTest, ResultsComeInTheOrderOfTheFilesWhateverEachCosts) {
     }
 }
 
+// Far more candidates than may be inspected ahead of a slow receiver, in the background:
+// the inspectors wait for the delivery and still hand over every one, in order.
+TEST(OrderedInspectionTest, ASlowReceiverHoldsTheInspectionsBackWithoutLosingAny) {
+    dsftest::TempDir dir;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 3000; ++i) {
+        paths.push_back(dir / (std::to_string(i) + ".dsf"));  // none there: quick to inspect
+    }
+    std::size_t next = 0;
+    bool inOrder = true;
+    dsf::InspectInOrder(FindingEach(paths),
+                        [&](const dsf::Inspection& inspection) {
+                            inOrder = inOrder && inspection.path == paths[next++];
+                            if (next % 500 == 0) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            }
+                        },
+                        {.parallel = 8, .stop = {}, .background = true});
+    EXPECT_EQ(next, paths.size());
+    EXPECT_TRUE(inOrder);
+}
+
 TEST(OrderedInspectionTest, NoPathsDeliverNothing) {
     int calls = 0;
     dsf::InspectInOrder(FindingEach({}), [&](const dsf::Inspection&) { ++calls; });
@@ -88,7 +111,7 @@ TEST(OrderedInspectionTest, AStopEndsTheDeliveryAndTheSearchWithoutInspectingThe
                 stop.request_stop();
             }
         },
-        4, stop.get_token());
+        {.parallel = 4, .stop = stop.get_token()});
     EXPECT_EQ(delivered, 3);
     EXPECT_LT(named, 1000000);
 }
@@ -97,9 +120,9 @@ TEST(OrderedInspectionTest, AStopBeforeTheStartDeliversNothing) {
     std::stop_source stop;
     stop.request_stop();
     int delivered = 0;
-    dsf::InspectInOrder(
-        FindingEach({"a.dsf", "b.dsf"}), [&](const dsf::Inspection&) { ++delivered; }, 4,
-        stop.get_token());
+    dsf::InspectInOrder(FindingEach({"a.dsf", "b.dsf"}),
+                        [&](const dsf::Inspection&) { ++delivered; },
+                        {.parallel = 4, .stop = stop.get_token()});
     EXPECT_EQ(delivered, 0);
 }
 

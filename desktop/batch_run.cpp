@@ -14,18 +14,23 @@ class BatchRun::Prompts : public dsf::UserPrompts {
   public:
     explicit Prompts(BatchRun& run) : run_(run) {}
     bool AskYesNo(const std::string& text, const std::string& caption) override {
-        return run_.handOver_.Call([&] { return run_.window_.Ask(ValidUtf8(text), caption); });
+        return run_.handOver_.Call([&] { return run_.view_.Ask(ValidUtf8(text), caption); });
     }
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        run_.handOver_.Call([&] { run_.window_.Inform(ValidUtf8(text), caption); });
+        run_.handOver_.Call([&] { run_.view_.Inform(ValidUtf8(text), caption); });
     }
 
   private:
     BatchRun& run_;
 };
 
-BatchRun::BatchRun(FileList& list, Window& window, UiHandOver& handOver, Settings settings)
-    : list_(list), window_(window), handOver_(handOver), settings_(std::move(settings)) {}
+BatchRun::BatchRun(FileList& list, RunView& view, Ended ended, UiHandOver& handOver,
+                   Settings settings)
+    : list_(list),
+      view_(view),
+      ended_(std::move(ended)),
+      handOver_(handOver),
+      settings_(std::move(settings)) {}
 
 BatchRun::~BatchRun() {
     StopAndWait();
@@ -63,12 +68,12 @@ void BatchRun::StopAndWait() {
 void BatchRun::Work() {
     const Tally tally = RunRows();
     const bool report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
-    handOver_.Call([&] { window_.RunEnded(tally.converted, report); });
+    handOver_.Call([&] { ended_(tally.converted, report); });
 }
 
 // Shows the file, converts it, and removes its row when that worked.
 void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
-    handOver_.Call([&] { window_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
+    handOver_.Call([&] { view_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
     Prompts prompts(*this);
     const std::filesystem::path file = dsf::PathFromText(path);
     const bool converted =
@@ -101,7 +106,7 @@ BatchRun::Tally BatchRun::RunRows() {
             continue;
         }
         ConvertFile(*path, row, total, tally);
-        if (!window_.ContinueRequested()) {
+        if (!view_.ContinueRequested()) {
             break;
         }
     }

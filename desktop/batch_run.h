@@ -16,6 +16,20 @@
 
 namespace hushtail {
 
+// What a run shows and asks of the person at the window: on the UI thread while the worker
+// waits, but for ContinueRequested.
+class RunView {
+  public:
+    virtual ~RunView() = default;
+    // The file in hand: k is the number converted so far plus one.
+    virtual void ShowStep(const std::string& path, int k, int total) = 0;
+    // The converter's question and messages, and the report at the end (UTF-8).
+    virtual bool Ask(const std::string& text, const std::string& caption) = 0;
+    virtual void Inform(const std::string& text, const std::string& caption) = 0;
+    // Asked on the worker after each file: false once the user asked the run to stop.
+    virtual bool ContinueRequested() const = 0;
+};
+
 class BatchRun {
   public:
     struct Settings {
@@ -29,23 +43,12 @@ class BatchRun {
         bool inPlace = false;
     };
 
-    // What a run asks of its window; called on the UI thread while the worker waits.
-    class Window {
-      public:
-        virtual ~Window() = default;
-        // The file in hand: k is the number converted so far plus one.
-        virtual void ShowStep(const std::string& path, int k, int total) = 0;
-        // The converter's question and messages (UTF-8).
-        virtual bool Ask(const std::string& text, const std::string& caption) = 0;
-        virtual void Inform(const std::string& text, const std::string& caption) = 0;
-        // The run is over: converted files, and whether the user should be told so.
-        virtual void RunEnded(int converted, bool report) = 0;
-        // Asked on the worker after each file: false once the user asked the run to stop.
-        virtual bool ContinueRequested() const = 0;
-    };
+    // The run is over: converted files, and whether the user should be told so. Called on
+    // the UI thread while the worker waits.
+    using Ended = std::function<void(int converted, bool report)>;
 
-    // list and window are used on the UI thread only, through handOver.
-    BatchRun(FileList& list, Window& window, UiHandOver& handOver, Settings settings);
+    // list and view are used on the UI thread only, through handOver.
+    BatchRun(FileList& list, RunView& view, Ended ended, UiHandOver& handOver, Settings settings);
     // Waits for the worker as StopAndWait does.
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
@@ -74,7 +77,8 @@ class BatchRun {
     void ConvertFile(const std::string& path, RowId row, int total, Tally& tally);
 
     FileList& list_;
-    Window& window_;
+    RunView& view_;
+    const Ended ended_;
     UiHandOver& handOver_;
     const Settings settings_;
     // The copies this run has made: it never replaces one of them. Used on the worker only.

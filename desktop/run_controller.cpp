@@ -8,34 +8,10 @@
 
 namespace hushtail {
 
-// The run's window is the controller's own, so that the end of a run passes through the
-// controller (idle state, report) before the window hears of it.
-class RunController::RunWindow : public BatchRun::Window {
-  public:
-    explicit RunWindow(RunController& controller) : controller_(controller) {}
-    void ShowStep(const std::string& path, int k, int total) override {
-        controller_.window_.ShowStep(path, k, total);
-    }
-    bool Ask(const std::string& text, const std::string& caption) override {
-        return controller_.window_.Ask(text, caption);
-    }
-    void Inform(const std::string& text, const std::string& caption) override {
-        controller_.window_.Inform(text, caption);
-    }
-    void RunEnded(int converted, bool report) override {
-        controller_.OnRunEnded(converted, report);
-    }
-    bool ContinueRequested() const override { return controller_.window_.ContinueRequested(); }
-
-  private:
-    RunController& controller_;
-};
-
 RunController::RunController(FileList& list, Window& window, const IntakeController* intake)
     : list_(list),
       window_(window),
       intake_(intake),
-      runWindow_(std::make_unique<RunWindow>(*this)),
       handOver_([&window] { window.WakeUiThread(); }) {}
 
 RunController::~RunController() {
@@ -93,7 +69,11 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
     settings.outputFolder = choices.outputFolder;
     settings.mode = choices.mode;
     settings.inPlace = inPlace;
-    run_ = std::make_unique<BatchRun>(list_, *runWindow_, handOver_, std::move(settings));
+    // The end of a run passes through the controller (idle state, report) before the
+    // window hears of it.
+    run_ = std::make_unique<BatchRun>(
+        list_, window_, [this](int converted, bool report) { OnRunEnded(converted, report); },
+        handOver_, std::move(settings));
     if (!run_->Start([this] { window_.WakeUiThread(); })) {
         // No thread, no run: the click has no effect.
         run_.reset();

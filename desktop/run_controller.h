@@ -17,17 +17,10 @@ namespace hushtail {
 
 class RunController {
   public:
-    // What the controller asks of its window, on the UI thread unless said otherwise.
-    class Window {
+    // What the controller asks of its window, on the UI thread unless said otherwise: what
+    // a run shows and asks (the report at the end too), and the window's states around it.
+    class Window : public RunView {
       public:
-        virtual ~Window() = default;
-        // The file in hand: k is the number converted so far plus one.
-        virtual void ShowStep(const std::string& path, int k, int total) = 0;
-        // The converter's question and messages, and the report at the end (UTF-8).
-        virtual bool Ask(const std::string& text, const std::string& caption) = 0;
-        virtual void Inform(const std::string& text, const std::string& caption) = 0;
-        // From the worker after each file: false once the user asked the run to stop.
-        virtual bool ContinueRequested() const = 0;
         // Progress window shown, the five buttons and drops off; and back.
         virtual void BeginBusy() = 0;
         // Also sets the abort flag back, for the next run.
@@ -72,14 +65,12 @@ class RunController {
     bool IsClosePending() const { return closePending_; }
 
   private:
-    class RunWindow;
     void Start(std::vector<RowId> rows, const Choices& choices);
     void OnRunEnded(int converted, bool report);
 
     FileList& list_;
     Window& window_;
     const IntakeController* intake_;
-    std::unique_ptr<RunWindow> runWindow_;
     UiHandOver handOver_;
     std::string runMode_;
     std::unique_ptr<BatchRun> run_;

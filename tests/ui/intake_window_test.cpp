@@ -1,5 +1,6 @@
 // The main window while a drop is taken in: the intake window with its count and "中止",
 // drops that wait their turn, run buttons that wait for the end, and closing meanwhile.
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,6 +76,14 @@ class IntakeWindowTest : public QObject {
         const int shown = Rows();
         QCOMPARE(controls.m_editCount->text(), Utf8("%1件のファイルが見つかりました").arg(shown));
         QVERIFY(controls.m_editCurrentFile->text().endsWith(Utf8("を読み込み中")));
+        // As a picture (intake-window.png in HUSHTAIL_SCREENSHOT_DIR): the progress window's
+        // size and layout.
+        const QImage image = intake->grab().toImage();
+        QCOMPARE(image.size(), QSize(383, 142) * image.devicePixelRatio());
+        const QString folder = qEnvironmentVariable("HUSHTAIL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(image.save(folder + "/intake-window.png"));
+        }
         QTest::mouseClick(controls.m_btnAbort, Qt::LeftButton);
 
         QVERIFY(!dlg->IsTakingIn());

@@ -12,6 +12,8 @@
 void CDSF_HushtailDlg::CreateIntake() {
     m_intakeDlg = new ProgressDlg(this, hushtail::texts::kIntakeCaption);
     m_intakeDlg->setObjectName(QStringLiteral("m_intakeDlg"));
+    // The main window keeps the keyboard: the list can be used while the rows come in.
+    m_intakeDlg->setAttribute(Qt::WA_ShowWithoutActivating);
     m_intakeTimer = new QTimer(this);
     m_intakeTimer->setInterval(hushtail::IntakeController::kTickInterval);
     m_intakeWindow = std::make_unique<IntakeWindow>(*this);

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <utility>
+
 #include "about_dlg.h"
 #include "file_list_view.h"
 #include "main_layout.h"
@@ -58,6 +60,10 @@ bool CDSF_HushtailDlg::IsRunning() const {
     return m_controller->IsRunning();
 }
 
+bool CDSF_HushtailDlg::IsTakingIn() const {
+    return m_intake->IsTakingIn();
+}
+
 INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
@@ -80,6 +86,11 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
+        case WM_TIMER:
+            if (wParam == kIntakeTimer) {
+                m_intake->OnTick();
+            }
+            return TRUE;
         case WM_CLOSE:
             CloseOrStop();
             return TRUE;
@@ -89,10 +100,11 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             m_controller->OnWake();
             return TRUE;
         case kListStartupItems:
-            AddItems(m_startupItems);
-            m_startupItems.clear();
+            m_intake->Add(std::exchange(m_startupItems, {}));
             return TRUE;
         case WM_DESTROY:
+            // However the window goes, its intake ends with it, without a message.
+            m_intake->Abandon();
             m_fileList.SetObserver(nullptr);
             return TRUE;
         default:
@@ -101,16 +113,16 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 // The named items wait for a message of their own, so that the window is drawn before the
-// first file is inspected or refused.
+// intake begins.
 void CDSF_HushtailDlg::OnInitDialog() {
-    m_listView = std::make_unique<FileListView>(::GetDlgItem(Handle(), IDC_LIST_FILES), Handle(),
-                                                m_fileList, m_dialogs);
+    m_listView = std::make_unique<FileListView>(::GetDlgItem(Handle(), IDC_LIST_FILES), m_fileList);
     m_fileList.SetObserver(m_listView.get());
     m_systemMenu = std::make_unique<WindowMenu>(Handle(), m_settings);
     m_systemMenu->AppendItems(ResourceString(IDS_ABOUTBOX));
     SetIcons();
     ::DragAcceptFiles(Handle(), TRUE);
     m_progressDlg.Create(Handle());
+    m_intakeDlg.Create(Handle());
     m_listView->InitListColumns();
     // The first WM_SIZE came before the controls existed: they still stand where the
     // template put them.
@@ -144,8 +156,8 @@ void CDSF_HushtailDlg::OnSize(int width, int height) const {
     }
 }
 
-// Each dropped item in drop order. Drops are switched off during a run, whoever delivers
-// the message.
+// Each dropped item in drop order, taken in after any drop still being taken in. Drops are
+// switched off during a run, whoever delivers the message.
 void CDSF_HushtailDlg::OnDropFiles(HDROP drop) {
     std::vector<std::filesystem::path> items;
     if (!IsRunning()) {
@@ -155,15 +167,9 @@ void CDSF_HushtailDlg::OnDropFiles(HDROP drop) {
         }
     }
     ::DragFinish(drop);
-    AddItems(items);
-}
-
-void CDSF_HushtailDlg::AddItems(const std::vector<std::filesystem::path>& items) {
-    std::vector<std::filesystem::path> fullPaths;
-    for (const std::filesystem::path& item : items) {
-        fullPaths.push_back(dsf::FullPathOf(item));
+    if (!items.empty()) {
+        m_intake->Add(items);
     }
-    m_intake.AddItems(fullPaths);
 }
 
 bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {
@@ -218,6 +224,9 @@ INT_PTR CDSF_HushtailDlg::OnNotify(const NMHDR& header, LPARAM lParam) {
     switch (header.code) {
         case LVN_GETDISPINFOW:
             m_listView->OnGetDispInfo(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+            return TRUE;
+        case LVN_ODFINDITEMW:
+            SetResult(m_listView->OnFindItem(*reinterpret_cast<const NMLVFINDITEMW*>(lParam)));
             return TRUE;
         case LVN_ITEMCHANGED:
             SetResult(0);

@@ -1,6 +1,6 @@
 // The main window (DSF_Hushtail): the file list, the four run and delete buttons, and the
 // output folder row. It draws the core's rows and forwards what the user does to the core:
-// drops to the intake, the buttons to the file list and the run controller.
+// drops to the intake controller, the buttons to the file list and the run controller.
 #pragma once
 
 // <windows.h> before the shell's header, which needs it.
@@ -15,7 +15,8 @@
 
 #include "dialog_base.h"
 #include "file_list.h"
-#include "intake.h"
+#include "intake_controller.h"
+#include "intake_dlg.h"
 #include "progress_dlg.h"
 #include "run_controller.h"
 #include "settings_store.h"
@@ -31,6 +32,8 @@ class CDSF_HushtailDlg : public DialogBase {
     // Posted to the window: the core's wake-up from the worker, and the start-up items.
     static constexpr UINT kWakeMessage = WM_APP + 1;
     static constexpr UINT kListStartupItems = WM_APP + 2;
+    // The window's timer that brings the intake's ticks.
+    static constexpr UINT_PTR kIntakeTimer = 1;
 
     // startupItems: files and folders to list as if dropped once the window is up.
     explicit CDSF_HushtailDlg(UserDialogs& dialogs,
@@ -41,18 +44,20 @@ class CDSF_HushtailDlg : public DialogBase {
     // Makes the window, visible and modeless; false when it could not be made.
     bool Create();
     bool IsRunning() const;
+    // Dropped or named items are still being taken in.
+    bool IsTakingIn() const;
 
   protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    class IntakeWindow;
     class RunWindow;
 
     void OnInitDialog();
     void SetIcons();
     void OnSize(int width, int height) const;
     void OnDropFiles(HDROP drop);
-    void AddItems(const std::vector<std::filesystem::path>& items);
     bool OnSysCommand(WPARAM command);
     void OnCommand(int id);
     INT_PTR OnNotify(const NMHDR& header, LPARAM lParam);
@@ -69,22 +74,32 @@ class CDSF_HushtailDlg : public DialogBase {
     void ConnectRunWindow();
     void BeginBusy();
     void EndBusy();
-    void EnableIdleControls(bool enable) const;
+    // The five buttons and drops, as a run and an intake allow them.
+    void EnableControls() const;
+    bool MayUse(int id) const;
+
+    // What an intake changes about the window (dsf_hushtail_dlg_intake.cpp).
+    void BeginIntake();
+    void EndIntake();
 
     UserDialogs& m_dialogs;
     std::vector<std::filesystem::path> m_startupItems;
     SettingsStore m_settings;
     FileList m_fileList;
-    dsf::FileIntake m_intake{m_fileList};
     std::unique_ptr<FileListView> m_listView;
     std::unique_ptr<WindowMenu> m_systemMenu;
     ProgressDlg m_progressDlg;
+    IntakeDlg m_intakeDlg{[this] { m_intake->Stop(); }};
     std::wstring m_strOutputFolder;
+    // Between BeginBusy and EndBusy.
+    bool m_bBusy = false;
     HWND m_focusBeforeRun = nullptr;
     HICON m_hBigIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
-    // Last, so that they go first: a run still going is ended while everything it uses is
-    // there.
+    // Last, so that they go first: the intake's threads end before the rows they feed go,
+    // and a run still going is ended while everything it uses is there.
+    std::unique_ptr<IntakeWindow> m_intakeWindow;
+    std::unique_ptr<IntakeController> m_intake;
     std::unique_ptr<RunWindow> m_runWindow;
     std::unique_ptr<RunController> m_controller;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dsf_hushtail_dlg.h"
+#include "dsf_hushtail_dlg_intake_window.h"
 #include "file_list_view.h"
 #include "resource.h"
 #include "wide_text.h"
@@ -43,11 +44,14 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(UserDialogs& dialogs,
                                    std::vector<std::filesystem::path> startupItems)
     : m_dialogs(dialogs),
       m_startupItems(std::move(startupItems)),
+      m_intakeWindow(std::make_unique<IntakeWindow>(*this)),
+      m_intake(std::make_unique<IntakeController>(m_fileList, *m_intakeWindow)),
       m_runWindow(std::make_unique<RunWindow>(*this)),
-      m_controller(std::make_unique<RunController>(m_fileList, *m_runWindow)) {}
+      m_controller(std::make_unique<RunController>(m_fileList, *m_runWindow, m_intake.get())) {}
 
-// The controller goes first: a run still going ends after the file in hand while the window
-// it reports to is still there.
+// The run controller goes first: a run still going ends after the file in hand while the
+// window it reports to is still there. An intake ends with the window (WM_DESTROY), and its
+// threads with its controller.
 CDSF_HushtailDlg::~CDSF_HushtailDlg() {
     m_controller.reset();
     m_fileList.SetObserver(nullptr);
@@ -83,12 +87,19 @@ RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     return choices;
 }
 
-// The five buttons in their order, then drops: what a run switches off and on again.
-void CDSF_HushtailDlg::EnableIdleControls(bool enable) const {
+// The five buttons in their order, then drops. A control whose state stays is not told.
+void CDSF_HushtailDlg::EnableControls() const {
     for (const int id : {IDC_RUN_ALL, IDC_DELETE_ALL, IDC_RUN, IDC_DELETE, IDC_BROWSE}) {
-        ::EnableWindow(::GetDlgItem(Handle(), id), enable ? TRUE : FALSE);
+        ::EnableWindow(::GetDlgItem(Handle(), id), MayUse(id) ? TRUE : FALSE);
     }
-    ::DragAcceptFiles(Handle(), enable ? TRUE : FALSE);
+    ::DragAcceptFiles(Handle(), m_bBusy ? FALSE : TRUE);
+}
+
+// A run switches the five buttons off; an intake only the run buttons, since no run may
+// start before its rows are in.
+bool CDSF_HushtailDlg::MayUse(int id) const {
+    const bool runButton = id == IDC_RUN_ALL || id == IDC_RUN;
+    return !m_bBusy && !(runButton && IsTakingIn());
 }
 
 // Switching the clicked button off leaves the focus on a disabled control; it comes back
@@ -97,13 +108,15 @@ void CDSF_HushtailDlg::BeginBusy() {
     const HWND focus = ::GetFocus();
     m_focusBeforeRun = ::IsChild(Handle(), focus) ? focus : nullptr;
     m_progressDlg.Show();
-    EnableIdleControls(false);
+    m_bBusy = true;
+    EnableControls();
 }
 
 void CDSF_HushtailDlg::EndBusy() {
     m_progressDlg.Hide();
     m_progressDlg.ResetStop();
-    EnableIdleControls(true);
+    m_bBusy = false;
+    EnableControls();
     if (m_focusBeforeRun != nullptr && ::IsChild(Handle(), m_focusBeforeRun)) {
         ::SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_focusBeforeRun), TRUE);
     }

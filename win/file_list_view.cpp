@@ -1,4 +1,4 @@
-// The file list as a report-style list view whose cells are asked for when drawn.
+// The file list as a virtual report-style list view whose cells are asked for when drawn.
 #include "file_list_view.h"
 
 #include <commctrl.h>
@@ -8,8 +8,7 @@
 
 namespace hushtail::win {
 
-FileListView::FileListView(HWND list, HWND owner, const FileList& rows, UserDialogs& dialogs)
-    : list_(list), owner_(owner), rows_(rows), dialogs_(dialogs) {}
+FileListView::FileListView(HWND list, const FileList& rows) : list_(list), rows_(rows) {}
 
 void FileListView::InitListColumns() {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT);
@@ -48,44 +47,53 @@ void FileListView::OnGetDispInfo(NMLVDISPINFOW& info) const {
     info.item.pszText[length] = L'\0';
 }
 
-void FileListView::BeginInsertRows(int first, int last) {
-    insertFirst_ = first;
-    insertLast_ = last;
-}
-
-// Every cell of a new item is asked for, the item's own text and each column's.
+// Rows come only at the end: the rows above stay where they are, and so does the view.
 void FileListView::EndInsertRows() {
-    for (int row = insertFirst_; row <= insertLast_; ++row) {
-        LVITEMW item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.pszText = LPSTR_TEXTCALLBACKW;
-        const int at = static_cast<int>(
-            ::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-        for (int column = 1; column < texts::kColumnCount; ++column) {
-            LVITEMW cell{};
-            cell.iSubItem = column;
-            cell.pszText = LPSTR_TEXTCALLBACKW;
-            ::SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(at),
-                           reinterpret_cast<LPARAM>(&cell));
-        }
-    }
-    insertLast_ = insertFirst_ - 1;
+    ListView_SetItemCountEx(list_, rows_.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
-// From the last to the first, so that each number still names its item.
+// From the last to the first, so that each number still names its item; each deletion moves
+// the selection of the rows below. The list view draws again once, at the end.
 void FileListView::BeginRemoveRows(int first, int last) {
+    ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     for (int row = last; row >= first; --row) {
         ListView_DeleteItem(list_, row);
     }
+}
+
+void FileListView::EndRemoveRows() {
+    ::SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list_, nullptr, TRUE);
 }
 
 void FileListView::BeginReset() {
     ListView_DeleteAllItems(list_);
 }
 
-void FileListView::Refused(const std::string& text, const std::string& caption) {
-    dialogs_.Inform(owner_, Wide(text), Wide(caption));
+// Typing in the list finds a row by its file name, from the row after the current one on,
+// without regard to case, as a list view with texts of its own does.
+int FileListView::OnFindItem(const NMLVFINDITEMW& find) const {
+    const LVFINDINFOW& info = find.lvfi;
+    const int count = rows_.Count();
+    if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || count == 0) {
+        return -1;
+    }
+    const std::wstring typed = info.psz;
+    const bool prefix = (info.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    const int tries = (info.flags & LVFI_WRAP) != 0 ? count : count - start;
+    for (int i = 0; i < tries; ++i) {
+        const int row = (start + i) % count;
+        std::wstring name = Wide(rows_.Text(row, 0));
+        if (prefix && name.size() > typed.size()) {
+            name.resize(typed.size());
+        }
+        if (::CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), typed.c_str(),
+                                   static_cast<int>(typed.size()), TRUE) == CSTR_EQUAL) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 }  // namespace hushtail::win

@@ -5,21 +5,16 @@
 #include <atomic>
 #include <string>
 
-#include "dialog_base.h"
+#include "progress_dlg_base.h"
 
 namespace hushtail::win {
 
-class ProgressDlg : public DialogBase {
+class ProgressDlg : public ProgressDlgBase {
   public:
-    ~ProgressDlg() override;
-    // Hidden and disabled until a run shows it.
-    bool Create(HWND owner);
+    ProgressDlg();
 
-    // Shown normally and enabled, or disabled and hidden.
-    void Show();
-    void Hide();
     // The file in hand (UTF-8) as k of total.
-    void ShowStep(const std::string& path, int k, int total);
+    void ShowStep(const std::string& path, int k, int total) const;
 
     // Read by the worker after each file; false once 中止 was pressed.
     bool ContinueRequested() const { return m_bContinue.load(); }
@@ -27,7 +22,7 @@ class ProgressDlg : public DialogBase {
     void ResetStop() { m_bContinue = true; }
 
   protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnAbort() override { RequestStop(); }
 
   private:
     std::atomic<bool> m_bContinue = true;

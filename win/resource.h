@@ -7,6 +7,7 @@
 #define IDD_DSF_HUSHTAIL_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDD_PROGRESS 129
+#define IDD_INTAKE 130
 
 // The main window's controls.
 #define IDC_LIST_FILES 1001
@@ -19,7 +20,8 @@
 #define IDC_OUTPUT_LABEL 1013
 
 // The progress window's controls; its counter shares the output label's number, which is
-// only unique within one window.
+// only unique within one window. The intake window has the same four under the same ids: its
+// candidate in IDC_PROCESSING, its count in IDC_PROGRESS_COUNTER.
 #define IDC_PROGRESS_COUNTER 1013
 #define IDC_PROGRESS_BAR 1014
 #define IDC_ABORT 1015

@@ -83,15 +83,18 @@ TEST_F(WindowTest, ListIsAReportOfFiveLeftAlignedColumnsWithWholeRowsSelected) {
     }
 }
 
-TEST_F(WindowTest, ProgressWindowIsMadeHiddenFromItsTemplate) {
-    const HWND progress = Progress();
-    ASSERT_NE(progress, nullptr);
-    EXPECT_FALSE(::IsWindowVisible(progress));
-    EXPECT_FALSE(::IsWindowEnabled(progress));
-    EXPECT_EQ(ChildIds(progress), (std::vector<int>{IDC_ABORT, IDC_PROGRESS_BAR, IDC_PROCESSING,
-                                                    IDC_PROGRESS_COUNTER}));
-    EXPECT_EQ(TextOf(::GetDlgItem(progress, IDC_ABORT)), Wide(hushtail::texts::kAbort));
-    EXPECT_EQ(TextOf(progress), L"実行中");
+// The progress and intake windows, owned by the main window and found by their captions.
+TEST_F(WindowTest, ProgressAndIntakeWindowsAreMadeHiddenFromTheirTemplates) {
+    for (const wchar_t* caption : {L"実行中", L"読み込み中"}) {
+        const HWND shown = FindOwnedDialog(Main(), caption);
+        ASSERT_NE(shown, nullptr) << caption;
+        EXPECT_FALSE(::IsWindowVisible(shown)) << caption;
+        EXPECT_FALSE(::IsWindowEnabled(shown)) << caption;
+        EXPECT_EQ(ChildIds(shown), (std::vector<int>{IDC_ABORT, IDC_PROGRESS_BAR, IDC_PROCESSING,
+                                                     IDC_PROGRESS_COUNTER}))
+            << caption;
+        EXPECT_EQ(TextOf(::GetDlgItem(shown, IDC_ABORT)), Wide(hushtail::texts::kAbort)) << caption;
+    }
 }
 
 TEST_F(WindowTest, DroppedAlbumListsInNaturalNameOrderAfterTheItemsBeforeIt) {
@@ -170,6 +173,17 @@ TEST_F(WindowTest, DeleteRemovesExactlyTheSelectedRowsAndDeleteAllTheRest) {
     // Gone from the list means listed anew when dropped again.
     Drop(Main(), {tracks[1]});
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"t1"});
+}
+
+// Typing the first letters of a file name in the list selects its row, whatever their case.
+TEST_F(WindowTest, TypingInTheListSelectsTheRowWhoseNameStartsSo) {
+    Drop(Main(), {WriteDsf("alpha.dsf"), WriteDsf("Beta.dsf"), WriteDsf("bravo.dsf")});
+    ::SendMessageW(Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(List()), TRUE);
+    for (const wchar_t typed : {L'B', L'R'}) {
+        ::SendMessageW(List(), WM_CHAR, typed, 1);  // a repeat count of 1, as typed
+    }
+    EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 2);
+    EXPECT_EQ(ListView_GetNextItem(List(), 2, LVNI_SELECTED), -1);
 }
 
 TEST_F(WindowTest, NothingSelectedDeletesNothing) {
@@ -450,7 +464,7 @@ TEST_F(WindowTest, AboutItemShowsTheAboutBoxCentredOnTheWindow) {
     RECT main{};
     ::GetWindowRect(Main(), &main);
 
-    BoxAnswerer answerer(Main(), {IDOK}, {Progress()});
+    BoxAnswerer answerer(Main(), {IDOK}, OwnDialogs());
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);  // returns when the box is gone
 
     // The answer is given before the box has gone.

@@ -411,7 +411,7 @@ TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {
     }
     const fs::path notes = Write("notes.txt", {'x'});
     {
-        BoxAnswerer refusal(Main(), {IDOK}, {Progress()});
+        BoxAnswerer refusal(Main(), {IDOK}, OwnDialogs());
         Drop(Main(), {a, notes, b});
         ASSERT_TRUE(PumpUntil([&] { return refusal.Done(); }, std::chrono::seconds(10)));
         const auto boxes = refusal.Boxes();
@@ -422,7 +422,7 @@ TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {
     }
     ASSERT_EQ(Names(), (std::vector<std::wstring>{L"a", L"b"}));
 
-    BoxAnswerer answerer(Main(), {IDNO, IDYES, IDOK}, {Progress()});
+    BoxAnswerer answerer(Main(), {IDNO, IDYES, IDOK}, OwnDialogs());
     Click(IDC_RUN_ALL);
     ASSERT_TRUE(RunToEnd());
     ASSERT_TRUE(PumpUntil([&] { return answerer.Done(); }, std::chrono::seconds(10)));

@@ -9,6 +9,7 @@
 #include "message_loop.h"
 #include "settings_store.h"
 #include "wide_text.h"
+#include "window_texts.h"
 
 namespace wintest {
 
@@ -30,7 +31,7 @@ std::wstring Wide(std::string_view utf8) {
     return hushtail::win::Wide(utf8);
 }
 
-void Drop(HWND window, const std::vector<std::filesystem::path>& paths) {
+void DropOnly(HWND window, const std::vector<std::filesystem::path>& paths) {
     std::wstring names;
     for (const auto& path : paths) {
         names += path.wstring();
@@ -47,17 +48,42 @@ void Drop(HWND window, const std::vector<std::filesystem::path>& paths) {
     ::SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
+HWND IntakeWindowOf(HWND window) {
+    return FindOwnedDialog(window, Wide(hushtail::texts::kIntakeCaption));
+}
+
+// Looks before it pumps: a drop passed over during a run (made from inside the run's own
+// questions) must not dispatch the run's messages.
+bool WaitForIntake(HWND window, std::chrono::milliseconds timeout) {
+    const HWND intake = IntakeWindowOf(window);
+    const auto shown = [intake] { return intake != nullptr && ::IsWindowVisible(intake); };
+    return !shown() || PumpUntil([&] { return !shown(); }, timeout);
+}
+
+void Drop(HWND window, const std::vector<std::filesystem::path>& paths) {
+    DropOnly(window, paths);
+    WaitForIntake(window);
+}
+
+// Looks after every message: the window's ticks may come one after the other without end
+// while an intake goes, so the queue is never seen empty.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        PumpPending();
+        MSG message{};
+        const bool got = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+        if (got) {
+            hushtail::win::DispatchDialogMessage(message);
+        }
         if (done()) {
             return true;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (!got) {
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Helpers of the Windows window's tests: boxes that answer and record, drops made as the
-// shell makes them, the list's rows as the list view gives them, a message pump with a
-// time limit, and a thread that answers the system's own boxes.
+// shell makes them and waited for, the list's rows as the list view gives them, a message
+// pump with a time limit, and a thread that answers the system's own boxes.
 #pragma once
 
 #include "windows_api.h"
@@ -63,10 +63,18 @@ class FakeDialogs : public hushtail::win::UserDialogs {
 std::wstring Wide(std::string_view utf8);
 
 // A drop as the shell delivers it: WM_DROPFILES with a DROPFILES block of wide names. The
-// window frees it with DragFinish.
+// window frees it with DragFinish. It may still be taking the drop in when this returns.
+void DropOnly(HWND window, const std::vector<std::filesystem::path>& paths);
+// Dispatches the thread's messages, which bring the window's ticks, while the intake window
+// of window shows; false when that lasted past the time limit.
+bool WaitForIntake(HWND window, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+// A drop taken in to its end, as a person who waits for the intake window to go sees it.
 void Drop(HWND window, const std::vector<std::filesystem::path>& paths);
+// The window's intake window (読み込み中), shown or not; nullptr when there is none.
+HWND IntakeWindowOf(HWND window);
 
-// Dispatches the thread's messages until done() or the time is up; false when it was.
+// Dispatches the thread's messages, one at a time, until done() or the time is up; false
+// when it was.
 bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // Dispatches what is waiting now.
@@ -88,7 +96,7 @@ std::vector<int> ChildIds(HWND window);
 
 // Answers the system's boxes owned by owner from a thread of its own, the way a person
 // would: waits for each to show, reads it, presses the next button in answers, and waits
-// until it is gone. Windows in ignore (the progress window) are not boxes.
+// until it is gone. Windows in ignore (the progress and intake windows) are not boxes.
 class BoxAnswerer {
   public:
     struct Box {

@@ -43,6 +43,9 @@ class WindowTest : public ::testing::Test {
     HWND Progress() const {
         return FindOwnedDialog(Main(), Wide(hushtail::texts::kProgressCaption));
     }
+    HWND Intake() const { return IntakeWindowOf(Main()); }
+    // The window's own dialogs, which a BoxAnswerer must not take for boxes.
+    std::vector<HWND> OwnDialogs() const { return {Progress(), Intake()}; }
     void Click(int id) const { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
     // Pumps until the run has ended and its worker is gone.
     bool RunToEnd() const {

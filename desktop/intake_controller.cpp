@@ -86,6 +86,9 @@ IntakeController::IntakeController(FileList& list, Window& window, unsigned para
 IntakeController::~IntakeController() = default;
 
 void IntakeController::Add(const std::vector<fs::path>& items) {
+    if (items.empty()) {
+        return;
+    }
     std::vector<fs::path> fullPaths;
     fullPaths.reserve(items.size());
     for (const fs::path& item : items) {

@@ -43,7 +43,7 @@ class IntakeController {
     ~IntakeController();
 
     // A drop, or the items named at start, in order: taken in after whatever is still being
-    // taken in. Relative paths are made full.
+    // taken in. Relative paths are made full; a drop of nothing is nothing.
     void Add(const std::vector<std::filesystem::path>& items);
     // The window's tick: takes in what has been inspected since the last one.
     void OnTick();

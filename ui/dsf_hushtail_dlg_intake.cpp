@@ -31,9 +31,7 @@ void CDSF_HushtailDlg::AddFolder(const std::filesystem::path& folderPath) {
 }
 
 void CDSF_HushtailDlg::AddDroppedItems(const std::vector<std::filesystem::path>& paths) {
-    if (!paths.empty()) {
-        m_intake->Add(paths);
-    }
+    m_intake->Add(paths);
 }
 
 // The list, the delete buttons, browsing and further drops stay usable; only a run waits.

@@ -94,7 +94,7 @@ class IntakeControllerTest : public ::testing::Test {
 };
 
 std::string Track(int i) {
-    return "t" + std::to_string(i);
+    return std::string("t") + std::to_string(i);
 }
 
 // A loose file and then a folder of 1,200 tracks: the rows come in the drop's order and the
@@ -216,6 +216,7 @@ TEST_F(IntakeControllerTest, DuplicatesArePassedOverInSilence) {
     const fs::path track = WriteDsf("a.dsf");
     const dsftest::CurrentDir inside(dir_.path());
     intake_.Add({track, "a.dsf", "./a.dsf"});
+    intake_.Add({});
     intake_.Add({track});
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));

@@ -154,7 +154,8 @@ TEST_F(IntakeControllerTest, TheRefusalsOfADropAreOneMessage) {
 
     std::string several = caption + "次の8件のファイルはDSFファイルではありません。\n";
     for (int i = 0; i < 5; ++i) {
-        several += "\n" + dsf::PathText(refused[static_cast<std::size_t>(i)]);
+        several += '\n';
+        several += dsf::PathText(refused[static_cast<std::size_t>(i)]);
     }
     several += "\nほか3件";
     EXPECT_EQ(window_.informs,

@@ -11,6 +11,8 @@
 
 #if defined(_WIN32)
 #include "windows_api.h"
+#else
+#include "header_reader.h"
 #endif
 
 namespace dsf {
@@ -56,7 +58,7 @@ void NoteLayout(const ScanResult& scan, Inspection& result) {
 
 // Reads the structures of an open file into result; the rejection, if any, is the first
 // rule the file breaks.
-void InspectContent(std::ifstream& in, std::uint64_t fileSize, Inspection& result) {
+void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result) {
     const ScanResult scan = ScanDsfStructure(in, fileSize);
     const RejectReason incomplete =
         scan.truncated ? RejectReason::kTruncated : RejectReason::kNotDsf;
@@ -79,6 +81,37 @@ void InspectContent(std::ifstream& in, std::uint64_t fileSize, Inspection& resul
     result.id3Tag = Id3TagFollows(in, *scan.dataChunk);
 }
 
+#if defined(_WIN32)
+
+void InspectOpenedFile(Inspection& result) {
+    errno = 0;
+    std::ifstream in(result.path, std::ios::binary);
+    if (!in.is_open() || !in.seekg(0, std::ios::end)) {
+        result.error = StreamError();
+        result.rejection = RejectReason::kUnreadable;
+        return;
+    }
+    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+    in.seekg(0);
+    InspectContent(in, fileSize, result);
+}
+
+#else
+
+// Reads only the pieces the inspection looks at, with no system call for a seek.
+void InspectOpenedFile(Inspection& result) {
+    HeaderReadBuffer file;
+    result.error = file.Open(result.path);
+    if (result.error) {
+        result.rejection = RejectReason::kUnreadable;
+        return;
+    }
+    std::istream in(&file);
+    InspectContent(in, file.Size(), result);
+}
+
+#endif
+
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
 // The extension is judged only once the file is known to be there, so a mistyped name is
 // reported as missing rather than as the wrong kind of file.
@@ -92,16 +125,7 @@ void InspectFile(Inspection& result) {
         result.rejection = RejectReason::kExtension;
         return;
     }
-    errno = 0;
-    std::ifstream in(result.path, std::ios::binary);
-    if (!in.is_open() || !in.seekg(0, std::ios::end)) {
-        result.error = StreamError();
-        result.rejection = RejectReason::kUnreadable;
-        return;
-    }
-    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
-    in.seekg(0);
-    InspectContent(in, fileSize, result);
+    InspectOpenedFile(result);
 }
 
 }  // namespace

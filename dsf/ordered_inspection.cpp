@@ -44,7 +44,8 @@ class Pipeline {
             paths_.push_back(std::move(path));
             results_.emplace_back();
         }
-        changed_.notify_all();
+        // One path for one inspector; the inspectors all wait for the same thing.
+        toInspect_.notify_one();
     }
     // Nothing more is inspected or delivered; whoever waits goes on.
     void Stop() {
@@ -52,21 +53,23 @@ class Pipeline {
             const std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        changed_.notify_all();
+        toInspect_.notify_all();
+        toDeliver_.notify_all();
     }
     void FindingDone() {
         {
             const std::lock_guard lock(mutex_);
             findingDone_ = true;
         }
-        changed_.notify_all();
+        toInspect_.notify_all();
+        toDeliver_.notify_all();
     }
 
     // Inspecting side: the next path to inspect and its number; nothing once all are taken.
     // It waits while the inspections run too far ahead of the delivery.
     std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] {
+        toInspect_.wait(lock, [this] {
             return (next_ < Found() && next_ - delivered_ < kMostAhead) ||
                    (findingDone_ && next_ == Found()) || stopped_;
         });
@@ -77,17 +80,22 @@ class Pipeline {
         return std::pair{index, paths_[index - delivered_]};
     }
     void Inspected(std::size_t index, Inspection inspection) {
+        bool first = false;
         {
             const std::lock_guard lock(mutex_);
             results_[index - delivered_] = std::move(inspection);
+            first = index == delivered_;
         }
-        changed_.notify_all();
+        // The delivery waits only for the first result it has not delivered.
+        if (first) {
+            toDeliver_.notify_one();
+        }
     }
 
     // Delivering side: the next inspection in order; nothing once all are delivered.
     std::optional<Inspection> NextInOrder() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] {
+        toDeliver_.wait(lock, [this] {
             return (!results_.empty() && results_.front().has_value()) ||
                    (findingDone_ && results_.empty()) || stopped_;
         });
@@ -101,7 +109,7 @@ class Pipeline {
         ++delivered_;
         lock.unlock();
         if (inspectorsWait) {
-            changed_.notify_all();
+            toInspect_.notify_all();
         }
         return inspection;
     }
@@ -111,7 +119,9 @@ class Pipeline {
     std::size_t Found() const { return delivered_ + paths_.size(); }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Paths to inspect, and the first result to deliver.
+    std::condition_variable toInspect_;
+    std::condition_variable toDeliver_;
     // From the first path not yet delivered on; numbers count from the first path found.
     std::deque<fs::path> paths_;
     std::deque<std::optional<Inspection>> results_;

@@ -70,7 +70,11 @@ const std::string& FileList::Text(int row, int column) const {
     if (row < 0 || row >= Count() || column < 0 || column >= texts::kColumnCount) {
         return kNoText;
     }
-    return rows_[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)];
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    if (column == texts::kPathColumn && shown.texts[texts::kPathColumn].empty()) {
+        return shown.filePath;
+    }
+    return shown.texts[static_cast<std::size_t>(column)];
 }
 
 const std::string& FileList::FilePath(int row) const {
@@ -128,10 +132,16 @@ int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
     return added;
 }
 
+// The path's text is kept apart from the path only when the path is not valid UTF-8: in a
+// long list the paths are most of the memory.
 void FileList::PushRow(const dsf::DsfFileInfo& info) {
+    std::string shownPath = ValidUtf8(info.filePath);
+    if (shownPath == info.filePath) {
+        shownPath.clear();
+    }
     rows_.push_back({nextId_++,
                      {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
-                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), ValidUtf8(info.filePath)},
+                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), std::move(shownPath)},
                      info.filePath});
     keys_.insert(dsf::PathKey(info.filePath));
 }

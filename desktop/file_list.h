@@ -61,6 +61,7 @@ class FileList {
   private:
     struct Row {
         RowId id = 0;
+        // The path column's text is empty when it is filePath itself.
         std::array<std::string, texts::kColumnCount> texts;
         std::string filePath;
     };

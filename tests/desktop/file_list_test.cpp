@@ -119,6 +119,20 @@ TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
     }
 }
 
+// The path column shows the path as valid UTF-8; the row keeps the path's own bytes.
+TEST(FileListTest, ThePathColumnIsValidUtf8AndThePathKeepsItsBytes) {
+    FileList list;
+    for (const char* path : {"/m/caf\xE9.dsf", "/m/caf\xC3\xA9.dsf"}) {
+        dsf::DsfFileInfo info = Info("x");
+        info.filePath = path;
+        list.AppendRow(info);
+    }
+    EXPECT_EQ(list.Text(0, hushtail::texts::kPathColumn), "/m/caf\xEF\xBF\xBD.dsf");
+    EXPECT_EQ(list.FilePath(0), "/m/caf\xE9.dsf");
+    EXPECT_EQ(list.Text(1, hushtail::texts::kPathColumn), "/m/caf\xC3\xA9.dsf");
+    EXPECT_EQ(list.FilePath(1), "/m/caf\xC3\xA9.dsf");
+}
+
 // A batch of inspected files comes in as one insertion, passing over paths already listed
 // and paths repeated within the batch.
 TEST(FileListTest, ABatchIsOneInsertionOfTheFilesNotListedYet) {

@@ -89,6 +89,9 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_TIMER:
             if (wParam == kIntakeTimer) {
                 m_intake->OnTick();
+                if (m_listView != nullptr) {
+                    m_listView->ShowCountIfDue();
+                }
             }
             return TRUE;
         case WM_CLOSE:

@@ -1,6 +1,7 @@
 // The main window around an intake: the intake window shown, the window's ticks that bring the
 // rows in, and the run buttons waiting for the end.
 #include "dsf_hushtail_dlg.h"
+#include "file_list_view.h"
 #include "resource.h"
 
 namespace hushtail::win {
@@ -15,6 +16,7 @@ void CDSF_HushtailDlg::BeginIntake() {
                        reinterpret_cast<WPARAM>(::GetDlgItem(Handle(), IDC_LIST_FILES)), TRUE);
     }
     m_intakeDlg.Show();
+    m_listView->DeferCounts(true);
     ::SetTimer(Handle(), kIntakeTimer, static_cast<UINT>(IntakeController::kTickInterval.count()),
                nullptr);
     EnableControls();
@@ -22,6 +24,7 @@ void CDSF_HushtailDlg::BeginIntake() {
 
 void CDSF_HushtailDlg::EndIntake() {
     ::KillTimer(Handle(), kIntakeTimer);
+    m_listView->DeferCounts(false);
     m_intakeDlg.Hide();
     EnableControls();
 }

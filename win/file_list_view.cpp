@@ -47,14 +47,38 @@ void FileListView::OnGetDispInfo(NMLVDISPINFOW& info) const {
     info.item.pszText[length] = L'\0';
 }
 
+void FileListView::DeferCounts(bool defer) {
+    deferCounts_ = defer;
+    if (!defer) {
+        ShowCount();
+    }
+}
+
+void FileListView::ShowCountIfDue() {
+    if (::GetTickCount() - countShownAt_ >= kCountInterval) {
+        ShowCount();
+    }
+}
+
 // Rows come only at the end: the rows above stay where they are, and so does the view.
+void FileListView::ShowCount() {
+    if (ListView_GetItemCount(list_) != rows_.Count()) {
+        ListView_SetItemCountEx(list_, rows_.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    }
+    countShownAt_ = ::GetTickCount();
+}
+
 void FileListView::EndInsertRows() {
-    ListView_SetItemCountEx(list_, rows_.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (!deferCounts_) {
+        ShowCount();
+    }
 }
 
 // From the last to the first, so that each number still names its item; each deletion moves
-// the selection of the rows below. The list view draws again once, at the end.
+// the selection of the rows below. The list view draws again once, at the end. Rows not
+// shown yet are shown first, so that the view's items are the list's rows.
 void FileListView::BeginRemoveRows(int first, int last) {
+    ShowCount();
     ::SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     for (int row = last; row >= first; --row) {
         ListView_DeleteItem(list_, row);

@@ -30,6 +30,14 @@ class FileListView : public FileListObserver {
     // was typed, or -1.
     int OnFindItem(const NMLVFINDITEMW& find) const;
 
+    // During an intake the list view's row count follows the rows at most every
+    // kCountInterval: each change of the count redraws the scroll bar, which is slow on some
+    // systems (tens of milliseconds under Wine), and an intake changes it on every tick.
+    // Turning it off shows every row at once.
+    void DeferCounts(bool defer);
+    // On each of the intake's ticks: shows the rows that came in, once the interval is over.
+    void ShowCountIfDue();
+
     // FileListObserver.
     void EndInsertRows() override;
     void BeginRemoveRows(int first, int last) override;
@@ -37,8 +45,13 @@ class FileListView : public FileListObserver {
     void BeginReset() override;
 
   private:
+    static constexpr DWORD kCountInterval = 100;  // milliseconds
+    void ShowCount();
+
     HWND list_;
     const FileList& rows_;
+    bool deferCounts_ = false;
+    DWORD countShownAt_ = 0;  // GetTickCount when the count was last set
 };
 
 }  // namespace hushtail::win

@@ -119,8 +119,12 @@ TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
     }
 }
 
-// The path column shows the path as valid UTF-8; the row keeps the path's own bytes.
+// The path column shows the path as valid UTF-8; the row keeps the path's own bytes. (On
+// Windows every path comes from UTF-16 and is valid UTF-8.)
 TEST(FileListTest, ThePathColumnIsValidUtf8AndThePathKeepsItsBytes) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names on Windows are UTF-16";
+#endif
     FileList list;
     for (const char* path : {"/m/caf\xE9.dsf", "/m/caf\xC3\xA9.dsf"}) {
         dsf::DsfFileInfo info = Info("x");

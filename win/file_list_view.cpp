@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "wide_text.h"
 #include "window_texts.h"
 
@@ -55,17 +57,22 @@ void FileListView::DeferCounts(bool defer) {
 }
 
 void FileListView::ShowCountIfDue() {
-    if (::GetTickCount() - countShownAt_ >= kCountInterval) {
+    if (std::chrono::steady_clock::now() >= nextCountAt_) {
         ShowCount();
     }
 }
 
-// Rows come only at the end: the rows above stay where they are, and so does the view.
+// Rows come only at the end: the rows above stay where they are, and so does the view. A
+// count that is slow to set waits longer before the next, so that setting it never takes
+// more than a share of the window's time.
 void FileListView::ShowCount() {
+    const auto start = std::chrono::steady_clock::now();
     if (ListView_GetItemCount(list_) != rows_.Count()) {
         ListView_SetItemCountEx(list_, rows_.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     }
-    countShownAt_ = ::GetTickCount();
+    const auto end = std::chrono::steady_clock::now();
+    nextCountAt_ = end + std::max<std::chrono::steady_clock::duration>(
+                             kCountInterval, kCountCostFactor * (end - start));
 }
 
 void FileListView::EndInsertRows() {

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <vector>
 
 #include "file_list.h"
@@ -31,9 +32,9 @@ class FileListView : public FileListObserver {
     int OnFindItem(const NMLVFINDITEMW& find) const;
 
     // During an intake the list view's row count follows the rows at most every
-    // kCountInterval: each change of the count redraws the scroll bar, which is slow on some
-    // systems (tens of milliseconds under Wine), and an intake changes it on every tick.
-    // Turning it off shows every row at once.
+    // kCountInterval, or kCountCostFactor times as long as the last change took: each change
+    // redraws the scroll bar, which is slow on some systems (30 to 70 ms under Wine), and an
+    // intake would change it on every tick. Turning it off shows every row at once.
     void DeferCounts(bool defer);
     // On each of the intake's ticks: shows the rows that came in, once the interval is over.
     void ShowCountIfDue();
@@ -45,13 +46,14 @@ class FileListView : public FileListObserver {
     void BeginReset() override;
 
   private:
-    static constexpr DWORD kCountInterval = 100;  // milliseconds
+    static constexpr std::chrono::milliseconds kCountInterval{100};
+    static constexpr int kCountCostFactor = 4;
     void ShowCount();
 
     HWND list_;
     const FileList& rows_;
     bool deferCounts_ = false;
-    DWORD countShownAt_ = 0;  // GetTickCount when the count was last set
+    std::chrono::steady_clock::time_point nextCountAt_;
 };
 
 }  // namespace hushtail::win

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace hushtail {
 
@@ -100,19 +101,20 @@ void FileList::AppendRow(const dsf::DsfFileInfo& info) {
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(row, row);
     }
-    PushRow(info);
+    PushRow(info, dsf::PathKey(info.filePath));
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
     }
 }
 
 int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
-    std::vector<const dsf::DsfFileInfo*> unlisted;
+    // Each file with its key, which the duplicate test and the row both need.
+    std::vector<std::pair<const dsf::DsfFileInfo*, std::string>> unlisted;
     std::unordered_set<std::string> batchKeys;
     for (const dsf::DsfFileInfo& info : infos) {
         std::string key = dsf::PathKey(info.filePath);
-        if (!keys_.contains(key) && batchKeys.insert(std::move(key)).second) {
-            unlisted.push_back(&info);
+        if (!keys_.contains(key) && batchKeys.insert(key).second) {
+            unlisted.emplace_back(&info, std::move(key));
         }
     }
     if (unlisted.empty()) {
@@ -123,8 +125,8 @@ int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(first, first + added - 1);
     }
-    for (const dsf::DsfFileInfo* info : unlisted) {
-        PushRow(*info);
+    for (auto& [info, key] : unlisted) {
+        PushRow(*info, std::move(key));
     }
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
@@ -134,7 +136,7 @@ int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
 
 // The path's text is kept apart from the path only when the path is not valid UTF-8: in a
 // long list the paths are most of the memory.
-void FileList::PushRow(const dsf::DsfFileInfo& info) {
+void FileList::PushRow(const dsf::DsfFileInfo& info, std::string key) {
     std::string shownPath = ValidUtf8(info.filePath);
     if (shownPath == info.filePath) {
         shownPath.clear();
@@ -143,7 +145,7 @@ void FileList::PushRow(const dsf::DsfFileInfo& info) {
                      {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
                       ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), std::move(shownPath)},
                      info.filePath});
-    keys_.insert(dsf::PathKey(info.filePath));
+    keys_.insert(std::move(key));
 }
 
 bool FileList::ContainsPath(const std::string& filePath) const {

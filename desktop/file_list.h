@@ -66,7 +66,8 @@ class FileList {
         std::string filePath;
     };
     void RemoveRange(int first, int last);
-    void PushRow(const dsf::DsfFileInfo& info);
+    // key: dsf::PathKey of the row's path.
+    void PushRow(const dsf::DsfFileInfo& info, std::string key);
 
     FileListObserver* observer_;
     std::vector<Row> rows_;

@@ -35,9 +35,15 @@ class Pipeline {
     // to keep every inspector busy, and a bound on what waits in memory.
     static constexpr std::size_t kMostAhead = 1024;
 
+    // How many paths may be found before the next inspection is delivered: the search stays
+    // ahead of the inspectors, but a large tree's paths do not all wait in memory at once.
+    static constexpr std::size_t kMostFound = 2 * kMostAhead;
+
+    // Finding side: it waits while the search runs too far ahead of the delivery.
     void Add(fs::path path) {
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            toFind_.wait(lock, [this] { return paths_.size() < kMostFound || stopped_; });
             if (stopped_) {
                 return;
             }
@@ -53,6 +59,7 @@ class Pipeline {
             const std::lock_guard lock(mutex_);
             stopped_ = true;
         }
+        toFind_.notify_all();
         toInspect_.notify_all();
         toDeliver_.notify_all();
     }
@@ -106,10 +113,14 @@ class Pipeline {
         results_.pop_front();
         paths_.pop_front();
         const bool inspectorsWait = next_ - delivered_ >= kMostAhead;
+        const bool finderWaits = paths_.size() + 1 == kMostFound;
         ++delivered_;
         lock.unlock();
         if (inspectorsWait) {
             toInspect_.notify_all();
+        }
+        if (finderWaits) {
+            toFind_.notify_one();
         }
         return inspection;
     }
@@ -119,7 +130,8 @@ class Pipeline {
     std::size_t Found() const { return delivered_ + paths_.size(); }
 
     std::mutex mutex_;
-    // Paths to inspect, and the first result to deliver.
+    // Room for a path found, paths to inspect, and the first result to deliver.
+    std::condition_variable toFind_;
     std::condition_variable toInspect_;
     std::condition_variable toDeliver_;
     // From the first path not yet delivered on; numbers count from the first path found.

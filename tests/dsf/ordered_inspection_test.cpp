@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stop_token>
@@ -82,6 +83,37 @@ TEST(OrderedInspectionTest, ASlowReceiverHoldsTheInspectionsBackWithoutLosingAny
                         {.parallel = 8, .stop = {}, .background = true});
     EXPECT_EQ(next, paths.size());
     EXPECT_TRUE(inOrder);
+}
+
+// A search far quicker than the delivery: it waits too, so that a large tree's paths do not
+// all wait in memory, and every path is still delivered once the receiver goes on.
+TEST(OrderedInspectionTest, ASlowReceiverHoldsTheSearchBackToo) {
+    dsftest::TempDir dir;
+    constexpr int kTreeSize = 20000;
+    std::atomic<int> named = 0;
+    int namedWhileHeld = 0;
+    int delivered = 0;
+    dsf::InspectInOrder(
+        [&](const std::function<void(fs::path)>& found) {
+            for (int i = 0; i < kTreeSize; ++i) {
+                ++named;
+                found(dir / (std::to_string(i) + ".dsf"));  // none there: quick to inspect
+            }
+        },
+        [&](const dsf::Inspection&) {
+            if (delivered++ == 0) {
+                // Held at the first delivery until the search stands still.
+                int before = -1;
+                for (int i = 0; i < 500 && named != before; ++i) {
+                    before = named;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                namedWhileHeld = named;
+            }
+        },
+        {.parallel = 4, .stop = {}, .background = false});
+    EXPECT_LT(namedWhileHeld, kTreeSize / 4);
+    EXPECT_EQ(delivered, kTreeSize);
 }
 
 TEST(OrderedInspectionTest, NoPathsDeliverNothing) {

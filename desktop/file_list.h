@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -70,7 +71,8 @@ class FileList {
     void PushRow(const dsf::DsfFileInfo& info, std::string key);
 
     FileListObserver* observer_;
-    std::vector<Row> rows_;
+    // A deque grows without copying its rows, and without room held for twice as many.
+    std::deque<Row> rows_;
     // The duplicate test's keys (dsf::PathKey), so that it stays fast for long lists.
     std::unordered_set<std::string> keys_;
     RowId nextId_ = 1;

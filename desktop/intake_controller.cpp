@@ -97,6 +97,8 @@ void IntakeController::Add(const std::vector<fs::path>& items) {
     waiting_.push_back(std::move(fullPaths));
     if (current_ == nullptr) {
         found_ = 0;
+        unshown_.reset();
+        nextShowAt_ = {};
         StartNext();
         window_.BeginIntake();
     }
@@ -119,10 +121,22 @@ void IntakeController::OnTick() {
     }
     inTick_ = true;
     TakeIn(current_->Take(kRowsPerTick));
-    if (current_->Done()) {
+    const bool dropDone = current_->Done();
+    ShowProgress(dropDone);
+    if (dropDone) {
         EndDrop();
     }
     inTick_ = false;
+}
+
+void IntakeController::ShowProgress(bool dropDone) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!unshown_ || (now < nextShowAt_ && !dropDone)) {
+        return;
+    }
+    window_.ShowIntake(ValidUtf8(dsf::PathText(*unshown_)), found_);
+    unshown_.reset();
+    nextShowAt_ = now + kShowInterval;
 }
 
 // Accepted files become rows (duplicates are passed over in silence); refusals are kept for
@@ -144,7 +158,7 @@ void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
     }
     list_.AppendUnlisted(accepted);
     found_ += static_cast<int>(inspections.size());
-    window_.ShowIntake(ValidUtf8(dsf::PathText(inspections.back().path)), found_);
+    unshown_ = inspections.back().path;
 }
 
 // The next drop goes on while the user reads of this one's refusals.

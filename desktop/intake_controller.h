@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class IntakeController {
     // Often enough for rows to come in smoothly; a tick's work stays a few milliseconds.
     static constexpr std::chrono::milliseconds kTickInterval{15};
     static constexpr std::size_t kRowsPerTick = 500;
+    // The intake window's texts change at most this often: no one reads faster, and each
+    // change draws them again.
+    static constexpr std::chrono::milliseconds kShowInterval{100};
 
     IntakeController(FileList& list, Window& window,
                      unsigned parallelInspections = dsf::kParallelInspections);
@@ -62,6 +66,8 @@ class IntakeController {
     };
     void StartNext();
     void TakeIn(const std::vector<dsf::Inspection>& inspections);
+    // The candidate taken in last and the count, when due; at a drop's end, always.
+    void ShowProgress(bool dropDone);
     void EndDrop();
 
     FileList& list_;
@@ -71,6 +77,9 @@ class IntakeController {
     std::unique_ptr<Drop> current_;
     Refusals refusals_;
     int found_ = 0;
+    // The candidate taken in last, until the window is shown it.
+    std::optional<std::filesystem::path> unshown_;
+    std::chrono::steady_clock::time_point nextShowAt_;
     // A tick may open a message box, whose own event loop ticks again; that tick waits.
     bool inTick_ = false;
 };

@@ -2,8 +2,8 @@
 // main window and, until the intake has ended, asks the file list for its context menu every
 // 10 ms from another thread (WM_CONTEXTMENU, as a right click on it makes), timing each
 // question from its sending to its answer. Prints the intake's time and rows, the answer
-// times, and the process's peak working set. With --idle it asks for two seconds with no
-// intake, to show what the system itself adds:
+// times, and the process's working set with the rows and at its peak. With --idle it asks
+// for two seconds with no intake, to show what the system itself adds:
 //   win_intake_latency FOLDER | --idle
 #include "windows_api.h"
 
@@ -59,11 +59,15 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-double PeakWorkingSetMiB() {
+PROCESS_MEMORY_COUNTERS MemoryCounters() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    return counters;
+}
+
+double MiB(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 }  // namespace
@@ -117,7 +121,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("answers: %zu, median %.1f ms, 99th percentile %.1f ms, worst %.1f ms\n",
                 answers.size(), Percentile(answers, 0.5), Percentile(answers, 0.99),
                 Percentile(answers, 1.0));
-    std::printf("peak working set: %.1f MiB\n", PeakWorkingSetMiB());
+    const PROCESS_MEMORY_COUNTERS memory = MemoryCounters();
+    std::printf("working set: %.1f MiB with the rows, peak %.1f MiB\n", MiB(memory.WorkingSetSize),
+                MiB(memory.PeakWorkingSetSize));
     ::CoUninitialize();
     return 0;
 }

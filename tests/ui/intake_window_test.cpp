@@ -72,10 +72,15 @@ class IntakeWindowTest : public QObject {
         emit ui().m_btnRunAll->clicked();
         QVERIFY(!dlg->IsRunning());
 
-        QVERIFY(QTest::qWaitFor([this] { return Rows() > 0; }, 30000));
-        const int shown = Rows();
+        // The count shown is of rows already listed (it may trail them by a tick or two),
+        // beside the file taken in last.
+        QVERIFY(QTest::qWaitFor([&] { return !controls.m_editCount->text().isEmpty(); }, 30000));
+        const int shown = controls.m_editCount->text().section(Utf8("件"), 0, 0).toInt();
+        QVERIFY(shown > 0 && shown <= Rows());
         QCOMPARE(controls.m_editCount->text(), Utf8("%1件のファイルが見つかりました").arg(shown));
-        QVERIFY(controls.m_editCurrentFile->text().endsWith(Utf8("を読み込み中")));
+        QCOMPARE(controls.m_editCurrentFile->text(),
+                 QString::fromStdString((album / ("t" + std::to_string(shown) + ".dsf")).string()) +
+                     Utf8("を読み込み中"));
         // As a picture (intake-window.png in HUSHTAIL_SCREENSHOT_DIR): the progress window's
         // size and layout.
         const QImage image = intake->grab().toImage();

@@ -72,12 +72,16 @@ TEST_F(IntakeTest, IntakeWindowCountsTheCandidatesWhileShownAndHidesAtTheEnd) {
     EXPECT_TRUE(Above(intake, Main()));
     EXPECT_EQ(::GetActiveWindow(), Main());
 
-    ASSERT_TRUE(FirstRowsIn());
+    // The count shown is of files already taken in, beside the file taken in last; the
+    // list's rows follow them.
+    ASSERT_TRUE(PumpUntil([this] { return !Found().empty(); }));
     ASSERT_TRUE(window->IsTakingIn());
-    const int listed = RowCount();
-    EXPECT_LT(listed, 3000);
-    EXPECT_EQ(Found(), FoundText(listed));
-    EXPECT_EQ(Reading(), (album / Track(listed)).wstring() + L"を読み込み中");
+    const int shown = std::stoi(Found());
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 3000);
+    EXPECT_EQ(Found(), FoundText(shown));
+    EXPECT_EQ(Reading(), (album / Track(shown)).wstring() + L"を読み込み中");
+    ASSERT_TRUE(FirstRowsIn());
     EXPECT_TRUE(::IsWindowVisible(intake));
 
     ASSERT_TRUE(WaitForIntake(Main()));

@@ -39,11 +39,19 @@ class Pipeline {
     // ahead of the inspectors, but a large tree's paths do not all wait in memory at once.
     static constexpr std::size_t kMostFound = 2 * kMostAhead;
 
+    // The search runs on the delivering thread: waiting for the delivery, it would wait for
+    // itself.
+    void LetTheSearchRunAhead() {
+        const std::lock_guard lock(mutex_);
+        searchBounded_ = false;
+    }
+
     // Finding side: it waits while the search runs too far ahead of the delivery.
     void Add(fs::path path) {
         {
             std::unique_lock lock(mutex_);
-            toFind_.wait(lock, [this] { return paths_.size() < kMostFound || stopped_; });
+            toFind_.wait(
+                lock, [this] { return !searchBounded_ || paths_.size() < kMostFound || stopped_; });
             if (stopped_) {
                 return;
             }
@@ -139,6 +147,7 @@ class Pipeline {
     std::deque<std::optional<Inspection>> results_;
     std::size_t delivered_ = 0;
     std::size_t next_ = 0;  // the number of the next path to inspect
+    bool searchBounded_ = true;
     bool findingDone_ = false;
     bool stopped_ = false;
 };
@@ -189,18 +198,29 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
             pipeline.Inspected(next->first, InspectDsf(next->second));
         }
     };
+    // Without inspectors of its own, it inspects here, one at a time, each delivered before
+    // the next starts: nothing runs ahead for the delivery to hold back.
+    const auto inspectHere = [&] {
+        while (const auto next = pipeline.NextToInspect()) {
+            pipeline.Inspected(next->first, InspectDsf(next->second));
+            if (const auto inspection = pipeline.NextInOrder()) {
+                deliver(*inspection);
+            }
+        }
+    };
     Joining joining;
-    // Without threads of its own, it finds and inspects everything here, one at a time.
     if (!joining.Start(findAll)) {
+        // Nor a thread for the search: it finds everything first.
+        pipeline.LetTheSearchRunAhead();
         findAll();
-        inspect();
+        inspectHere();
     } else {
         unsigned inspecting = 0;
         while (inspecting < std::max(options.parallel, 1u) && joining.Start(inspect)) {
             ++inspecting;
         }
         if (inspecting == 0) {
-            inspect();
+            inspectHere();
         }
     }
     while (const auto inspection = pipeline.NextInOrder()) {

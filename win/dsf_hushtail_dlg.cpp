@@ -170,9 +170,7 @@ void CDSF_HushtailDlg::OnDropFiles(HDROP drop) {
         }
     }
     ::DragFinish(drop);
-    if (!items.empty()) {
-        m_intake->Add(items);
-    }
+    m_intake->Add(items);
 }
 
 bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {

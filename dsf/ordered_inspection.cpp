@@ -168,7 +168,6 @@ class Joining {
             return false;
         }
     }
-    bool Empty() const { return threads_.empty(); }
 
   private:
     std::vector<std::thread> threads_;

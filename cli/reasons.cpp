@@ -8,6 +8,18 @@ namespace {
 
 std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     switch (problem) {
+        case dsf::LayoutProblem::kHeaderCutShort:
+            return "the file ends inside the 92 bytes of a DSF header";
+        case dsf::LayoutProblem::kDsdChunk:
+            return "the file does not begin with a 28-byte DSD chunk";
+        case dsf::LayoutProblem::kFmtChunk:
+            return "no 52-byte fmt chunk follows the DSD chunk";
+        case dsf::LayoutProblem::kFormatVersion:
+            return "the format version is not 1";
+        case dsf::LayoutProblem::kFormatId:
+            return "the format is not DSD raw (format id 0)";
+        case dsf::LayoutProblem::kDataChunkPlace:
+            return "no data chunk follows the fmt chunk";
         case dsf::LayoutProblem::kFieldsMissing:
             return "the fmt chunk ends before its channel, sample and block fields";
         case dsf::LayoutProblem::kChannelCount:
@@ -15,7 +27,7 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
         case dsf::LayoutProblem::kBitsPerSample:
             return "the bits per sample are neither 1 nor 8";
         case dsf::LayoutProblem::kBlockSize:
-            return "the block size is 0";
+            return "the block size is not 4096";
         case dsf::LayoutProblem::kPartialGroup:
             return "the sample data is not a whole number of blocks for every channel";
         case dsf::LayoutProblem::kSampleCount:
@@ -92,8 +104,7 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kSystemError:
             return ErrorText(outcome.error);
         case dsf::FailureCause::kOutputFolder:
-            return "cannot create the output folder " +
-                   dsf::PathText(outcome.output.parent_path()) + ": " + ErrorText(outcome.error);
+            return "the output folder cannot be created: " + ErrorText(outcome.error);
         case dsf::FailureCause::kNoSampleData:
             return "the copy holds no complete data chunk (the source changed or is cut short)";
         case dsf::FailureCause::kLayout:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace dsf {
 namespace {
@@ -13,16 +15,32 @@ bool ReadExactly(std::istream& in, char* buffer, std::size_t size) {
     return static_cast<std::size_t>(in.gcount()) == size;
 }
 
-// Reads whole 4-byte tokens until one equals id. A token cut short by the end of the file
-// never matches, so a stale or partial buffer cannot be mistaken for the identifier.
+// The search reads a growing piece at a time: the first pieces stay within the bytes an
+// inspection reads anyway, later ones make a search through a long file quick.
+constexpr std::size_t kFirstSearchPiece = 256;
+constexpr std::size_t kLargestSearchPiece = 1 << 16;
+
+// Reads whole 4-byte tokens until one equals id and leaves the stream just after it. A
+// token cut short by the end of the file never matches, so a partial piece cannot be
+// mistaken for the identifier.
 bool SkipPastToken(std::istream& in, std::string_view id) {
-    Token token{};
-    while (ReadExactly(in, token.data(), token.size())) {
-        if (std::string_view(token.data(), token.size()) == id) {
-            return true;
+    std::vector<char> piece(kFirstSearchPiece);
+    for (;;) {
+        const std::streamoff start = in.tellg();
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t at = 0; at + kTokenSize <= got; at += kTokenSize) {
+            if (std::memcmp(piece.data() + at, id.data(), kTokenSize) == 0) {
+                in.clear();
+                in.seekg(start + static_cast<std::streamoff>(at + kTokenSize));
+                return true;
+            }
         }
+        if (got < piece.size()) {
+            return false;
+        }
+        piece.resize(std::min(piece.size() * 2, kLargestSearchPiece));
     }
-    return false;
 }
 
 template <typename Unsigned>
@@ -110,6 +128,110 @@ ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize) {
     location.sampleDataBegin = chunkBegin + kDataHeaderSize;
     location.sampleDataEnd = chunkBegin + *chunkSize;
     result.dataChunk = location;
+    return result;
+}
+
+namespace {
+
+// The header's fields at their fixed offsets; the caller has checked that there are
+// kFixedHeaderSize bytes.
+class FixedHeader {
+  public:
+    explicit FixedHeader(const std::array<unsigned char, kFixedHeaderSize>& bytes)
+        : bytes_(bytes) {}
+
+    bool HasId(std::uint64_t offset, std::string_view id) const {
+        return std::memcmp(bytes_.data() + offset, id.data(), kTokenSize) == 0;
+    }
+    template <typename Unsigned>
+    Unsigned At(std::uint64_t offset) const {
+        Unsigned value = 0;
+        for (std::size_t i = sizeof(Unsigned); i-- > 0;) {
+            value = static_cast<Unsigned>((value << 8) | bytes_[offset + i]);
+        }
+        return value;
+    }
+
+  private:
+    const std::array<unsigned char, kFixedHeaderSize>& bytes_;
+};
+
+// Offsets of the fields of the fixed header.
+constexpr std::uint64_t kDsdSizeAt = 4;
+constexpr std::uint64_t kFmtSizeAt = kFmtChunkOffset + kTokenSize;
+constexpr std::uint64_t kFormatVersionAt = kFmtSizeAt + 8;
+constexpr std::uint64_t kFormatIdAt = kFormatVersionAt + 4;
+constexpr std::uint64_t kDataSizeAt = kDataChunkOffset + kTokenSize;
+
+// The offset of a "fmt " field given from the end of the chunk's identifier.
+constexpr std::uint64_t FmtFieldAt(std::int64_t fromFmtId) {
+    return kFmtChunkOffset + kTokenSize + static_cast<std::uint64_t>(fromFmtId);
+}
+
+std::optional<LayoutProblem> FixedHeaderProblem(const FixedHeader& header) {
+    if (!header.HasId(0, kDsdId) || header.At<std::uint64_t>(kDsdSizeAt) != kDsdChunkSize) {
+        return LayoutProblem::kDsdChunk;
+    }
+    if (!header.HasId(kFmtChunkOffset, kFmtId) ||
+        header.At<std::uint64_t>(kFmtSizeAt) != kFmtChunkSize) {
+        return LayoutProblem::kFmtChunk;
+    }
+    if (header.At<std::uint32_t>(kFormatVersionAt) != kFormatVersion) {
+        return LayoutProblem::kFormatVersion;
+    }
+    if (header.At<std::uint32_t>(kFormatIdAt) != kFormatIdDsdRaw) {
+        return LayoutProblem::kFormatId;
+    }
+    if (!header.HasId(kDataChunkOffset, kDataId)) {
+        return LayoutProblem::kDataChunkPlace;
+    }
+    if (header.At<std::uint32_t>(FmtFieldAt(kFmtIdToBlockSize)) != kBlockSize) {
+        return LayoutProblem::kBlockSize;
+    }
+    return std::nullopt;
+}
+
+FmtFields FmtFieldsOf(const FixedHeader& header) {
+    FmtFields fmt;
+    fmt.channelCount = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToChannelCount));
+    fmt.bitsPerSample = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToBitsPerSample));
+    fmt.sampleCount = header.At<std::uint64_t>(FmtFieldAt(kFmtIdToSampleCount));
+    fmt.blockSize = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToBlockSize));
+    return fmt;
+}
+
+}  // namespace
+
+FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
+    FixedLayoutScan result;
+    std::array<unsigned char, kFixedHeaderSize> bytes{};
+    in.seekg(0);
+    if (fileSize < kFixedHeaderSize ||
+        !ReadExactly(in, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+        result.problem = LayoutProblem::kHeaderCutShort;
+        result.scan.truncated = true;
+        return result;
+    }
+    const FixedHeader header(bytes);
+    result.problem = FixedHeaderProblem(header);
+    if (result.problem) {
+        return result;
+    }
+    result.scan.sampleRate = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToSampleRate));
+    result.scan.fmt = FmtFieldsOf(header);
+    const auto chunkSize = header.At<std::uint64_t>(kDataSizeAt);
+    if (chunkSize < kDataHeaderSize) {
+        return result;
+    }
+    if (chunkSize > fileSize - kDataChunkOffset) {
+        result.scan.truncated = true;
+        return result;
+    }
+    DataChunkLocation location;
+    location.sampleRate = *result.scan.sampleRate;
+    location.sampleDataBegin = kFixedHeaderSize;
+    location.sampleDataEnd = kDataChunkOffset + chunkSize;
+    result.scan.dataChunk = location;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace dsf {
@@ -25,6 +26,18 @@ inline constexpr std::int64_t kFmtIdToSampleCount = 32;
 inline constexpr std::int64_t kFmtIdToBlockSize = 40;
 // A data chunk's 8-byte size counts its 12-byte header (identifier + size) too.
 inline constexpr std::uint64_t kDataHeaderSize = 12;
+// The layout every writer of the format produces: a 28-byte "DSD " chunk at the start, the
+// 52-byte "fmt " chunk after it, the data chunk's header at 80 and the samples from 92.
+inline constexpr std::string_view kDsdId = "DSD ";
+inline constexpr std::uint64_t kDsdChunkSize = 28;
+inline constexpr std::uint64_t kFmtChunkOffset = 28;
+inline constexpr std::uint64_t kFmtChunkSize = 52;
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kFormatIdDsdRaw = 0;
+inline constexpr std::uint64_t kDataChunkOffset = 80;
+inline constexpr std::uint64_t kFixedHeaderSize = kDataChunkOffset + kDataHeaderSize;
+// The only block size the format defines, in bytes per channel.
+inline constexpr std::uint32_t kBlockSize = 4096;
 // The zero-fill window: the last bytes of the sample data.
 inline constexpr std::uint64_t kTailWindowSize = 8192;
 // DSD silence: a balanced pattern of ones and zeros.
@@ -46,6 +59,23 @@ struct FmtFields {
     std::uint32_t bitsPerSample = 0;
     std::uint64_t sampleCount = 0;  // per channel
     std::uint32_t blockSize = 0;    // bytes per channel and block
+};
+
+// Why a file's padding cannot be found: the header is not laid out as the format fixes it,
+// or its layout fields do not agree with the data chunk.
+enum class LayoutProblem {
+    kHeaderCutShort,  // the file ends inside the 92 bytes of its header
+    kDsdChunk,        // no 28-byte "DSD " chunk at the start
+    kFmtChunk,        // no 52-byte "fmt " chunk right after it
+    kFormatVersion,   // a format version other than 1
+    kFormatId,        // a format other than DSD raw
+    kDataChunkPlace,  // no "data" chunk right after the "fmt " chunk
+    kFieldsMissing,   // the file ends before the layout fields
+    kChannelCount,    // not 1 to 6 channels
+    kBitsPerSample,   // neither 1 nor 8
+    kBlockSize,       // a block size other than 4096 (0 where the layout is found anyway)
+    kPartialGroup,    // the sample data is not a whole number of groups of blocks
+    kSampleCount,     // the samples do not end inside the last group of blocks
 };
 
 // Where the structures of one file were found; every offset lies inside the file.
@@ -74,7 +104,18 @@ struct ScanResult {
 // Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency and the layout
 // fields, then scans on for "data" from just after the sampling frequency and reads its
 // chunk size. The size is accepted only when it covers the chunk header and does not reach
-// past fileSize. Reads through the stream, which must be at 0.
+// past fileSize. Reads through the stream, which must be at 0. A file without the tokens is
+// read to its end, so the stream should end once the caller gives up.
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
+
+// A header read at the places the format fixes, or the first place where the file departs
+// from them. Only a file laid out so is sure to be a DSF file, as a mode that writes into
+// the user's own file must be; any other file may hold the tokens by chance (an archive that
+// holds a DSF file does).
+struct FixedLayoutScan {
+    ScanResult scan;  // sampleRate and fmt are set whenever problem is not
+    std::optional<LayoutProblem> problem;
+};
+FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize);
 
 }  // namespace dsf

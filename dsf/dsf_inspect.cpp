@@ -1,18 +1,17 @@
 #include "dsf_inspect.h"
 
 #include <array>
-#include <cerrno>
-#include <fstream>
+#include <istream>
 #include <system_error>
+#include <utility>
 
 #include "dsf_format.h"
+#include "file_read_buffer.h"
 #include "padding_layout.h"
-#include "stream_error.h"
+#include "regular_file.h"
 
 #if defined(_WIN32)
 #include "windows_api.h"
-#else
-#include "header_reader.h"
 #endif
 
 namespace dsf {
@@ -81,41 +80,25 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
     result.id3Tag = Id3TagFollows(in, *scan.dataChunk);
 }
 
-#if defined(_WIN32)
-
-void InspectOpenedFile(Inspection& result) {
-    errno = 0;
-    std::ifstream in(result.path, std::ios::binary);
-    if (!in.is_open() || !in.seekg(0, std::ios::end)) {
-        result.error = StreamError();
-        result.rejection = RejectReason::kUnreadable;
-        return;
-    }
-    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
-    in.seekg(0);
-    InspectContent(in, fileSize, result);
-}
-
-#else
-
-// Reads only the pieces the inspection looks at, with no system call for a seek.
-void InspectOpenedFile(Inspection& result) {
-    HeaderReadBuffer file;
-    result.error = file.Open(result.path);
+// Reads only the pieces the inspection looks at. The file is opened only if it is a regular
+// file still, so a FIFO put in its place since it was looked at cannot block.
+void InspectOpenedFile(Inspection& result, std::stop_token stop) {
+    RegularFile file;
+    result.error = file.Open(result.path, RegularFile::Access::kRead);
     if (result.error) {
         result.rejection = RejectReason::kUnreadable;
         return;
     }
-    std::istream in(&file);
+    file.AdviseScatteredReads();
+    FileReadBuffer buffer(file, std::move(stop));
+    std::istream in(&buffer);
     InspectContent(in, file.Size(), result);
 }
-
-#endif
 
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
 // The extension is judged only once the file is known to be there, so a mistyped name is
 // reported as missing rather than as the wrong kind of file.
-void InspectFile(Inspection& result) {
+void InspectFile(Inspection& result, std::stop_token stop) {
     const std::filesystem::file_status status = std::filesystem::status(result.path, result.error);
     if (result.error || !std::filesystem::is_regular_file(status)) {
         result.rejection = RejectReason::kUnreadable;
@@ -125,7 +108,7 @@ void InspectFile(Inspection& result) {
         result.rejection = RejectReason::kExtension;
         return;
     }
-    InspectOpenedFile(result);
+    InspectOpenedFile(result, std::move(stop));
 }
 
 }  // namespace
@@ -191,10 +174,10 @@ bool HasDsfExtension(const std::filesystem::path& path) {
     return extension == ".dsf" || extension == ".DSF";
 }
 
-Inspection InspectDsf(const std::filesystem::path& path) {
+Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop) {
     Inspection result;
     result.path = path;
-    InspectFile(result);
+    InspectFile(result, std::move(stop));
     return result;
 }
 

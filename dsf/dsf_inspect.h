@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,8 +38,9 @@ struct Inspection {
 };
 
 // Inspects the file at path. Reads a bounded amount of a well-formed file whatever its
-// length, never writes it, never throws.
-Inspection InspectDsf(const std::filesystem::path& path);
+// length, never writes it, never throws. A file without the chunks is searched to its end,
+// unless stop is requested meanwhile: the result then says nothing, and the caller drops it.
+Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop = {});
 
 // Status texts of DsfFileInfo::status.
 inline constexpr std::string_view kStatusRunning = "0";

@@ -52,22 +52,22 @@ std::error_code CheckRegularFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::error_code CopyToNewFile(const std::filesystem::path& source,
-                              const std::filesystem::path& target) {
+CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
     if (const std::error_code error = CheckRegularFile(source)) {
-        return error;
+        return {error, false};
     }
     // CopyFileExW lets the system move the data where it can (block cloning on ReFS, the
     // server's own copy on a network share), and refuses an existing target in the same step
     // that creates the new one.
+    // The source has just been opened, so what goes wrong now is the new file's.
     if (!::CopyFileExW(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
                        COPY_FILE_FAIL_IF_EXISTS)) {
-        return LastError();
+        return {LastError(), true};
     }
     // It copies the source's attributes too; a read-only source would give a copy that
     // cannot be rewritten or later replaced.
     if (!::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        return LastError();
+        return {LastError(), true};
     }
     return {};
 }
@@ -162,8 +162,16 @@ std::error_code WriteAll(int fd, const char* data, std::size_t size) {
     return {};
 }
 
+CopyError SourceError(std::error_code error) {
+    return {error, false};
+}
+
+CopyError TargetError(std::error_code error) {
+    return {error, true};
+}
+
 // Plain reads and writes: what every POSIX system has.
-std::error_code CopyWithReadWrite(int from, int to) {
+CopyError CopyWithReadWrite(int from, int to) {
     std::vector<char> buffer(kFallbackBufferSize);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
@@ -171,14 +179,14 @@ std::error_code CopyWithReadWrite(int from, int to) {
             continue;
         }
         if (n < 0) {
-            return LastError();
+            return SourceError(LastError());
         }
         if (n == 0) {
             return {};
         }
         if (const std::error_code error =
                 WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
-            return error;
+            return TargetError(error);
         }
     }
 }
@@ -209,7 +217,12 @@ RangeCopy CopyWithCopyFileRange(int from, int to) {
     }
 }
 
-std::error_code CopyContents(int from, int to) {
+// copy_file_range reads and writes in one call; these errors can only be the new file's.
+bool IsWritingError(int code) {
+    return code == ENOSPC || code == EDQUOT || code == EROFS || code == EFBIG;
+}
+
+CopyError CopyContents(int from, int to) {
     // A reflink shares the source's blocks: no data moves at all where the file system can.
     if (::ioctl(to, FICLONE, from) == 0) {
         return {};
@@ -218,7 +231,7 @@ std::error_code CopyContents(int from, int to) {
         case RangeCopy::kDone:
             return {};
         case RangeCopy::kFailed:
-            return LastError();
+            return {LastError(), IsWritingError(errno)};
         case RangeCopy::kUnsupported:
             break;
     }
@@ -230,7 +243,7 @@ std::error_code CopyContents(int from, int to) {
 
 // macOS and the BSDs: their own copy calls differ from one system to the next, and the plain
 // copy is all this needs to be correct there.
-std::error_code CopyContents(int from, int to) {
+CopyError CopyContents(int from, int to) {
     return CopyWithReadWrite(from, to);
 }
 
@@ -238,27 +251,26 @@ std::error_code CopyContents(int from, int to) {
 
 }  // namespace
 
-std::error_code CopyToNewFile(const std::filesystem::path& source,
-                              const std::filesystem::path& target) {
+CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
     // Non-blocking only for the open: a FIFO put in the file's place must not stall the run
     // until some writer comes. Anything but a regular file is refused before it is read.
     Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!from.valid() || ::fstat(from.get(), &info) != 0 ||
         ::fcntl(from.get(), F_SETFL, O_RDONLY) != 0) {
-        return LastError();
+        return SourceError(LastError());
     }
     if (!S_ISREG(info.st_mode)) {
-        return std::make_error_code(std::errc::invalid_argument);
+        return SourceError(std::make_error_code(std::errc::invalid_argument));
     }
     // A new file with the usual permissions of a new file, never one that exists already.
     Fd to(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!to.valid()) {
-        return LastError();
+        return TargetError(LastError());
     }
-    const std::error_code copyError = CopyContents(from.get(), to.get());
+    const CopyError copyError = CopyContents(from.get(), to.get());
     if (!to.Close() && !copyError) {
-        return LastError();
+        return TargetError(LastError());
     }
     return copyError;
 }

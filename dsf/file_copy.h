@@ -7,12 +7,21 @@
 
 namespace dsf {
 
+// What stopped a copy: the system's report, and whether it came from the new file (creating
+// or writing it) rather than from reading the source. Empty on success.
+struct CopyError {
+    std::error_code error;
+    bool atTarget = false;
+
+    explicit operator bool() const { return static_cast<bool>(error); }
+};
+
 // Copies the bytes of source into a file created at target, which must not exist yet: an
-// existing target is refused (file_exists) and left as it is. The new file is an ordinary
-// writable file whatever the source's attributes. Empty on success, else what the system
-// reported; the caller removes whatever was created at target.
-std::error_code CopyToNewFile(const std::filesystem::path& source,
-                              const std::filesystem::path& target);
+// existing target is refused (file_exists) and left as it is. A source that is not a
+// regular file is refused (invalid_argument) without waiting for it. The new file is an
+// ordinary writable file whatever the source's attributes. The caller removes whatever was
+// created at target.
+CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Gives the file at from the name to, in the same folder, replacing a file of that name in
 // one step. A folder named to is not replaced (is_a_directory). Empty on success, else what

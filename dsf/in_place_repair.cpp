@@ -1,13 +1,11 @@
 // The repair in place: plan from the open file, write only when there is something to write.
 #include "in_place_repair.h"
 
-#include <cerrno>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "dsf_inspect.h"
-#include "stream_error.h"
+#include "regular_file.h"
 #include "zero_rewrite.h"
 
 #if defined(_WIN32)
@@ -92,27 +90,20 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
     ConversionOutcome outcome;
     outcome.output = path;
     const ModificationTime modified(path);
-    errno = 0;
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file.is_open()) {
-        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
-                       StreamError());
+    RegularFile file;
+    if (const std::error_code error = file.Open(path, RegularFile::Access::kReadWrite)) {
+        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts, error);
     }
-    const std::optional<std::uint64_t> sizeBefore = SizeOfOpenFile(file);
-    const ScanResult scan = ScanOpenFile(file);
-    if (!scan.dataChunk) {
-        return Failure(outcome, FailureStage::kCopy, FailureCause::kNoSampleData, prompts);
+    const RewritePlan plan = PlanRewrite(file, SilenceMode::kPaddingOnly);
+    if (plan.failure) {
+        outcome.layoutProblem = plan.layoutProblem;
+        return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts);
     }
-    const RewritePlan plan = PlanRewrite(scan, SilenceMode::kPaddingOnly);
-    if (plan.layoutProblem) {
-        outcome.layoutProblem = *plan.layoutProblem;
-        return Failure(outcome, FailureStage::kCopy, FailureCause::kLayout, prompts);
-    }
-    errno = 0;
-    const std::optional<std::uint64_t> zeros = CountZerosIn(file, plan.ranges);
+    std::error_code readError;
+    const std::optional<std::uint64_t> zeros = CountZerosIn(file, plan.ranges, readError);
     if (!zeros) {
         return Failure(outcome, FailureStage::kCopy, FailureCause::kSystemError, prompts,
-                       StreamError());
+                       readError);
     }
     if (*zeros == 0) {
         outcome.status = ConversionStatus::kConverted;
@@ -123,15 +114,16 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
     }
     // The layout was read from the file at one size; a file that has grown or shrunk since
     // (still being copied in, or rewritten by another program) is not the one planned for.
-    if (SizeOfOpenFile(file) != sizeBefore) {
+    if (file.CurrentSize() != file.Size()) {
         return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
     }
-    const SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
-    errno = 0;
-    file.close();
-    if (silenced.error || file.fail()) {
+    SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
+    if (const std::error_code closeError = file.Close(); !silenced.error) {
+        silenced.error = closeError;
+    }
+    if (silenced.error) {
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
-                       silenced.error ? silenced.error : StreamError());
+                       silenced.error);
     }
     if (options.keepModificationTime) {
         modified.RestoreTo(path);

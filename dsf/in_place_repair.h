@@ -20,11 +20,12 @@ struct RepairOptions {
 };
 
 // Opens the file for reading and writing, finds its padding from that same open file, and
-// silences it. Converted when the padding holds no 0x00 afterwards: a file that was already
-// repaired is not written at all (changedBytes 0, its modification time stays). Failed, with
-// the file left as it was, when it cannot be opened for writing, its layout does not add up,
-// or it changes size before it is written; the failure is reported through prompts. The
-// file's size never changes. outcome.output is the file itself.
+// silences it. Only a regular file laid out as the format fixes it is written: anything else
+// may hold the chunk identifiers by chance. Converted when the padding holds no 0x00 afterwards: a
+// file that was already repaired is not written at all (changedBytes 0, its modification time
+// stays). Failed, with the file left as it was, when it cannot be opened for writing, its layout
+// does not add up, or it changes size before it is written; the failure is reported through
+// prompts. The file's size never changes. outcome.output is the file itself.
 ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& prompts,
                                 const RepairOptions& options = {});
 

@@ -67,7 +67,7 @@ namespace {
 struct FolderEntry {
     fs::path name;
     bool isDirectory = false;  // a folder, or a symlink to one
-    bool isSymlink = false;
+    bool isSymlink = false;    // a symbolic link, or on Windows a junction
 };
 
 #if defined(_WIN32)
@@ -135,24 +135,21 @@ std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
     return sorted;
 }
 
-// One search of a dropped folder and everything below it.
+// One search of a dropped folder and everything below it. Symbolic links to folders (and
+// junctions on Windows) are not followed, as find and rsync do not follow them: they lead out
+// of the tree the user chose, to other disks or, under /proc, to other processes' folders.
+// A link to a file is that file.
 class FolderSearch {
   public:
     FolderSearch(const FoundCandidate& found, std::stop_token stop)
         : found_(found), stop_(std::move(stop)) {}
 
-    void Run(const fs::path& folder) {
-        std::error_code error;
-        root_ = fs::canonical(folder, error);
-        if (!error) {
-            Search(folder);
-        }
-    }
+    void Run(const fs::path& folder) { Search(folder); }
 
   private:
     void Search(const fs::path& folder) {
         std::error_code error;
-        // A folder reached again through a symlink has the same canonical path.
+        // A folder mounted inside itself comes round again under the same canonical path.
         const fs::path identity = fs::canonical(folder, error);
         if (error || stop_.stop_requested() || !entered_.insert(identity).second) {
             return;
@@ -161,7 +158,7 @@ class FolderSearch {
             // The path as the user reached it, not the canonical one.
             const fs::path path = folder / entry.name;
             if (entry.isDirectory) {
-                if (!entry.isSymlink || !LeadsAbove(path)) {
+                if (!entry.isSymlink) {
                     Search(path);
                 }
             } else if (IsFolderCandidate(path) && !stop_.stop_requested()) {
@@ -170,21 +167,8 @@ class FolderSearch {
         }
     }
 
-    // True for a symlink to the searched folder itself or to a folder that holds it.
-    bool LeadsAbove(const fs::path& symlink) const {
-        std::error_code error;
-        const fs::path target = fs::canonical(symlink, error);
-        if (error) {
-            return true;
-        }
-        const auto [targetEnd, rootEnd] =
-            std::mismatch(target.begin(), target.end(), root_.begin(), root_.end());
-        return targetEnd == target.end();
-    }
-
     const FoundCandidate& found_;
     const std::stop_token stop_;
-    fs::path root_;
     std::set<fs::path> entered_;
 };
 

@@ -66,10 +66,9 @@ class FileIntake {
     void AddItem(const std::filesystem::path& path) { AddItems({path}); }
     // Inspects the file; appends it, skips it as a duplicate, or refuses it.
     void AddFile(const std::filesystem::path& path);
-    // Searches the folder and every folder below it. Folder symlinks are followed, but no
-    // folder is entered twice in one search, so a symlink cycle ends, and a symlink to a
-    // folder that holds the searched one (such as "/") is not followed: it would search the
-    // whole disk above it. Folders that cannot be listed are passed over in silence.
+    // Searches the folder and every folder below it. Symbolic links to folders, and junctions,
+    // are not followed: they lead out of the folder the user chose. A symbolic link to a file
+    // is taken as that file. Folders that cannot be listed are passed over in silence.
     void AddFolder(const std::filesystem::path& folder);
 
   private:

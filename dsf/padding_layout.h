@@ -12,16 +12,6 @@ namespace dsf {
 // Channel counts the format defines: mono up to 5.1.
 inline constexpr std::uint32_t kMaxChannelCount = 6;
 
-// Why the layout fields of a file cannot say where its padding is.
-enum class LayoutProblem {
-    kFieldsMissing,  // the file ends before the layout fields
-    kChannelCount,   // not 1 to 6 channels
-    kBitsPerSample,  // neither 1 nor 8
-    kBlockSize,      // a block size of 0
-    kPartialGroup,   // the sample data is not a whole number of groups of blocks
-    kSampleCount,    // the samples do not end inside the last group of blocks
-};
-
 // The sample data is made of groups of one block per channel. Each channel's audio ends
 // inside the last group, and the rest of that channel's last block is padding.
 class PaddingLayout {
@@ -49,9 +39,10 @@ struct LayoutCheck {
     LayoutProblem problem = LayoutProblem::kFieldsMissing;  // meaningful without a layout
 };
 
-// Checks the fields against the data chunk. The audio of each channel takes ceil(samples / 8)
-// bytes at 1 bit per sample, one byte per sample at 8 bits. A track with no samples and a
-// single group of blocks is all padding; one with no sample data at all has none.
+// Checks the fields against the data chunk: 1 to 6 channels, 1 or 8 bits per sample. The audio of
+// each channel takes ceil(samples / 8) bytes at 1 bit per sample, one byte per sample at 8 bits. A
+// track with no samples and a single group of blocks is all padding; one with no sample data at all
+// has none.
 LayoutCheck CheckPaddingLayout(const std::optional<FmtFields>& fmt, const DataChunkLocation& data);
 
 }  // namespace dsf

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -12,7 +11,7 @@
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "file_copy.h"
-#include "stream_error.h"
+#include "regular_file.h"
 #include "zero_rewrite.h"
 
 namespace dsf {
@@ -53,42 +52,37 @@ CopyRewrite Failed(FailureCause cause, std::error_code error = {},
 // Rewrites the copy at path in place: every 0x00 in the mode's ranges becomes kSilenceByte.
 // The structures are read from the copy itself, which is what gets rewritten.
 CopyRewrite SilenceCopy(const fs::path& path, SilenceMode mode) {
-    errno = 0;
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file.is_open()) {
-        return Failed(FailureCause::kSystemError, StreamError());
+    RegularFile file;
+    if (const std::error_code error = file.Open(path, RegularFile::Access::kReadWrite)) {
+        return Failed(FailureCause::kSystemError, error);
     }
-    const ScanResult scan = ScanOpenFile(file);
-    if (!scan.dataChunk) {
-        return Failed(FailureCause::kNoSampleData);
+    const RewritePlan plan = PlanRewrite(file, mode);
+    if (plan.failure) {
+        return Failed(*plan.failure, {}, plan.layoutProblem);
     }
-    const RewritePlan plan = PlanRewrite(scan, mode);
-    if (plan.layoutProblem) {
-        return Failed(FailureCause::kLayout, {}, *plan.layoutProblem);
+    SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
+    if (const std::error_code closeError = file.Close(); !silenced.error) {
+        silenced.error = closeError;
     }
-    const SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
     if (silenced.error) {
         return Failed(FailureCause::kSystemError, silenced.error);
-    }
-    errno = 0;
-    file.close();
-    if (file.fail()) {
-        return Failed(FailureCause::kSystemError, StreamError());
     }
     return {silenced.changedBytes, plan.channelsMissed, std::nullopt};
 }
 
-// Padding-only mode looks at the source first: a file whose layout fields do not add up is
+// Padding-only mode looks at the source first: a file whose layout does not add up is
 // refused before anything is asked, made or copied. The copy is checked again.
 std::optional<LayoutProblem> SourceLayoutProblem(const fs::path& source) {
-    std::ifstream file(source, std::ios::binary);
-    const ScanResult scan = ScanOpenFile(file);
-    if (!scan.dataChunk) {
+    RegularFile file;
+    if (file.Open(source, RegularFile::Access::kRead)) {
         // Not this check's business: the copy will show it.
         return std::nullopt;
     }
-    const LayoutCheck check = CheckPaddingLayout(scan.fmt, *scan.dataChunk);
-    return check.layout ? std::nullopt : std::optional<LayoutProblem>(check.problem);
+    const RewritePlan plan = PlanRewrite(file, SilenceMode::kPaddingOnly);
+    if (plan.failure != FailureCause::kLayout) {
+        return std::nullopt;
+    }
+    return plan.layoutProblem;
 }
 
 // base name + "_Hushtail" + extension, the extension's case kept.
@@ -99,6 +93,28 @@ fs::path OutputNameFor(const fs::path& source) {
 
 std::string WithPath(const fs::path& path, std::string_view phrase) {
     return PathText(path) + std::string(phrase);
+}
+
+// A copy that could not be made. A failure to read the source names the source; a failure
+// to make the copy names the output folder when it could not be created, else the copy, as
+// a write failure: the source is not at fault then.
+ConversionOutcome CopyFailed(ConversionOutcome outcome, const fs::path& source,
+                             const CopyError& copyError, const fs::path& folder,
+                             const std::error_code& folderError, UserPrompts& prompts) {
+    outcome.error = copyError.error;
+    if (!copyError.atTarget) {
+        prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
+        outcome.stage = FailureStage::kCopy;
+        return outcome;
+    }
+    outcome.stage = FailureStage::kWrite;
+    if (folderError) {
+        outcome.cause = FailureCause::kOutputFolder;
+        outcome.error = folderError;
+    }
+    prompts.ShowMessage(WithPath(folderError ? folder : outcome.output, kWriteFailed),
+                        std::string(kWriteFailedCaption));
+    return outcome;
 }
 
 }  // namespace
@@ -161,13 +177,9 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
 
     const fs::path temporary = TemporaryPathIn(folder);
-    if (const std::error_code copyError = CopyToNewFile(source, temporary)) {
+    if (const CopyError copyError = CopyToNewFile(source, temporary)) {
         fs::remove(temporary, error);
-        prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
-        outcome.stage = FailureStage::kCopy;
-        outcome.cause = folderError ? FailureCause::kOutputFolder : FailureCause::kSystemError;
-        outcome.error = folderError ? folderError : copyError;
-        return outcome;
+        return CopyFailed(std::move(outcome), source, copyError, folder, folderError, prompts);
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.

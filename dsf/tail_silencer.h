@@ -56,9 +56,10 @@ enum class SilenceMode {
 
 enum class ConversionStatus { kConverted, kDeclined, kFailed };
 
-// Where a failed conversion stopped: before or while making the copy (the message names the
-// source), or rewriting it and giving it its name (the message names the output). In the
-// padding-only mode a source whose layout does not add up stops before the copy.
+// Where a failed conversion stopped: reading the source (the message names the source), or
+// making, rewriting or naming the copy (the message names the copy, or the output folder
+// that could not be created). In the padding-only mode a source whose layout does not add
+// up stops before the copy.
 enum class FailureStage { kCopy, kWrite };
 
 enum class FailureCause {

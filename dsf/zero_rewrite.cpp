@@ -2,9 +2,9 @@
 #include "zero_rewrite.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <istream>
 
-#include "stream_error.h"
+#include "file_read_buffer.h"
 
 namespace dsf {
 namespace {
@@ -25,61 +25,75 @@ std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t win
     return missed;
 }
 
-// Reads the piece of range that starts at at into piece.
-bool ReadPiece(std::istream& file, const ByteRange& range, std::uint64_t at,
-               std::vector<char>& piece) {
+// Reads the piece of range that starts at at into piece; false with error set when the
+// file ends early or cannot be read.
+bool ReadPiece(const RegularFile& file, const ByteRange& range, std::uint64_t at,
+               std::vector<char>& piece, std::error_code& error) {
     piece.resize(std::min(kRewritePiece, range.end - at));
-    file.seekg(static_cast<std::streamoff>(at));
-    return static_cast<bool>(file.read(piece.data(), static_cast<std::streamsize>(piece.size())));
+    const std::optional<std::size_t> got = file.ReadAt(at, piece.data(), piece.size(), error);
+    if (got && *got != piece.size()) {
+        // The file was cut short since it was planned.
+        error = std::make_error_code(std::errc::io_error);
+    }
+    return got && *got == piece.size();
 }
 
-}  // namespace
-
-RewritePlan PlanRewrite(const ScanResult& scan, SilenceMode mode) {
-    const DataChunkLocation& data = *scan.dataChunk;
-    const LayoutCheck check = CheckPaddingLayout(scan.fmt, data);
+RewritePlan WindowPlan(const ScanResult& scan) {
     RewritePlan plan;
-    if (mode == SilenceMode::kTailWindow) {
-        plan.ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
-        plan.channelsMissed = ChannelsMissedByWindow(check, data.WindowBegin());
-    } else if (!check.layout) {
+    if (!scan.dataChunk) {
+        plan.failure = FailureCause::kNoSampleData;
+        return plan;
+    }
+    const DataChunkLocation& data = *scan.dataChunk;
+    plan.ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
+    plan.channelsMissed =
+        ChannelsMissedByWindow(CheckPaddingLayout(scan.fmt, data), data.WindowBegin());
+    return plan;
+}
+
+RewritePlan PaddingPlan(const FixedLayoutScan& fixed) {
+    RewritePlan plan;
+    if (fixed.problem) {
+        plan.failure = FailureCause::kLayout;
+        plan.layoutProblem = *fixed.problem;
+        return plan;
+    }
+    if (!fixed.scan.dataChunk) {
+        plan.failure = FailureCause::kNoSampleData;
+        return plan;
+    }
+    const LayoutCheck check = CheckPaddingLayout(fixed.scan.fmt, *fixed.scan.dataChunk);
+    if (!check.layout) {
+        plan.failure = FailureCause::kLayout;
         plan.layoutProblem = check.problem;
-    } else {
-        for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-            plan.ranges.push_back(
-                {check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
-        }
+        return plan;
+    }
+    for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
+        plan.ranges.push_back(
+            {check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
     }
     return plan;
 }
 
-std::optional<std::uint64_t> SizeOfOpenFile(std::istream& file) {
-    file.clear();
-    if (!file.seekg(0, std::ios::end)) {
-        return std::nullopt;
+}  // namespace
+
+RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode) {
+    FileReadBuffer buffer(file);
+    std::istream in(&buffer);
+    if (mode == SilenceMode::kTailWindow) {
+        return WindowPlan(ScanDsfStructure(in, file.Size()));
     }
-    const std::streamoff size = file.tellg();
-    file.seekg(0);
-    return size < 0 ? std::nullopt : std::optional(static_cast<std::uint64_t>(size));
+    return PaddingPlan(ScanFixedLayout(in, file.Size()));
 }
 
-ScanResult ScanOpenFile(std::istream& file) {
-    const std::optional<std::uint64_t> fileSize = SizeOfOpenFile(file);
-    if (!fileSize) {
-        return {};
-    }
-    ScanResult scan = ScanDsfStructure(file, *fileSize);
-    file.clear();
-    return scan;
-}
-
-std::optional<std::uint64_t> CountZerosIn(std::istream& file,
-                                          const std::vector<ByteRange>& ranges) {
+std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
+                                          const std::vector<ByteRange>& ranges,
+                                          std::error_code& error) {
     std::uint64_t zeros = 0;
     std::vector<char> piece;
     for (const ByteRange& range : ranges) {
         for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-            if (!ReadPiece(file, range, at, piece)) {
+            if (!ReadPiece(file, range, at, piece, error)) {
                 return std::nullopt;
             }
             zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
@@ -88,14 +102,12 @@ std::optional<std::uint64_t> CountZerosIn(std::istream& file,
     return zeros;
 }
 
-SilenceResult SilenceZerosIn(std::iostream& file, const std::vector<ByteRange>& ranges) {
+SilenceResult SilenceZerosIn(RegularFile& file, const std::vector<ByteRange>& ranges) {
     SilenceResult result;
     std::vector<char> piece;
-    errno = 0;
     for (const ByteRange& range : ranges) {
         for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-            if (!ReadPiece(file, range, at, piece)) {
-                result.error = StreamError();
+            if (!ReadPiece(file, range, at, piece, result.error)) {
                 return result;
             }
             const auto zeros = std::count(piece.begin(), piece.end(), '\0');
@@ -103,9 +115,8 @@ SilenceResult SilenceZerosIn(std::iostream& file, const std::vector<ByteRange>& 
                 continue;
             }
             std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
-            file.seekp(static_cast<std::streamoff>(at));
-            if (!file.write(piece.data(), static_cast<std::streamsize>(piece.size()))) {
-                result.error = StreamError();
+            result.error = file.WriteAt(at, piece.data(), piece.size());
+            if (result.error) {
                 return result;
             }
             result.changedBytes += static_cast<std::uint64_t>(zeros);

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
-#include <istream>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "dsf_format.h"
 #include "padding_layout.h"
+#include "regular_file.h"
 #include "tail_silencer.h"
 
 namespace dsf {
@@ -27,18 +26,20 @@ struct RewritePlan {
     // Window mode: the channels whose padding begins before the window (0 when the layout
     // fields do not add up).
     std::uint32_t channelsMissed = 0;
-    std::optional<LayoutProblem> layoutProblem;  // padding-only mode without a layout
+    // kNoSampleData or kLayout when there is nothing the mode may rewrite.
+    std::optional<FailureCause> failure;
+    LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;  // with kLayout
 };
-RewritePlan PlanRewrite(const ScanResult& scan, SilenceMode mode);
 
-// Reads the structures of the open file from its start; no data chunk when they cannot be
-// read. Leaves the stream usable.
-ScanResult ScanOpenFile(std::istream& file);
-// The size of the open file; nothing when the stream cannot tell.
-std::optional<std::uint64_t> SizeOfOpenFile(std::istream& file);
+// Reads the structures of the open file as the mode needs them and plans its rewrite. The
+// window mode finds the chunks wherever they are; the padding-only mode, which may write
+// into the user's own file, takes only a file laid out as the format fixes it.
+RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode);
 
-// The 0x00 bytes in the ranges; nothing when they cannot be read (errno tells why).
-std::optional<std::uint64_t> CountZerosIn(std::istream& file, const std::vector<ByteRange>& ranges);
+// The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
+std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
+                                          const std::vector<ByteRange>& ranges,
+                                          std::error_code& error);
 
 // Makes every 0x00 in the ranges kSilenceByte, a piece of at most 64 KiB at a time; a piece
 // without a zero is not written. The number of bytes changed, or the error that stopped it.
@@ -46,6 +47,6 @@ struct SilenceResult {
     std::uint64_t changedBytes = 0;
     std::error_code error;
 };
-SilenceResult SilenceZerosIn(std::iostream& file, const std::vector<ByteRange>& ranges);
+SilenceResult SilenceZerosIn(RegularFile& file, const std::vector<ByteRange>& ranges);
 
 }  // namespace dsf

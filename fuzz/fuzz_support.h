@@ -148,4 +148,27 @@ inline Layout ParseLayout(const std::uint8_t* data, std::size_t size) {
     return layout;
 }
 
+// True when the bytes are laid out as every DSF writer lays them out, the only files a repair
+// in place may write into: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk of format version 1
+// and format id 0 at 28, "data" at 80, 1 to 6 channels, 1 or 8 bits per sample and blocks of
+// 4096 bytes.
+inline bool IsLaidOutAsDsf(const std::uint8_t* data, std::size_t size) {
+    if (size < 92) {
+        return false;
+    }
+    const auto field = [&](std::size_t pos, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value |= static_cast<std::uint64_t>(data[pos + static_cast<std::size_t>(i)]) << (8 * i);
+        }
+        return value;
+    };
+    const std::uint64_t channels = field(52, 4);
+    const std::uint64_t bits = field(60, 4);
+    return std::memcmp(data, "DSD ", 4) == 0 && field(4, 8) == 28 &&
+           std::memcmp(data + 28, "fmt ", 4) == 0 && field(32, 8) == 52 && field(40, 4) == 1 &&
+           field(44, 4) == 0 && std::memcmp(data + 80, "data", 4) == 0 && channels >= 1 &&
+           channels <= 6 && (bits == 1 || bits == 8) && field(72, 4) == 4096;
+}
+
 }  // namespace hushfuzz

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes, as a file named x.dsf, to the inspection and checks what it reports
-// against the layout model of fuzz_support.h.
+// against the layout model of fuzz_support.h; then repairs the file in place.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +8,18 @@
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "fuzz_support.h"
+#include "in_place_repair.h"
 
 namespace {
 
 using hushfuzz::Layout;
+
+// A repair in place asks nothing; its messages are not this fuzzer's business.
+class NoPrompts : public dsf::UserPrompts {
+  public:
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void ShowMessage(const std::string&, const std::string&) override {}
+};
 
 bool IsTableRate(std::uint32_t rate) {
     return std::find(dsf::kSampleRates.begin(), dsf::kSampleRates.end(), rate) !=
@@ -87,6 +95,32 @@ void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info)
                    "texts made twice differ");
 }
 
+// Whatever the inspection said, a repair in place writes only into a file laid out as a DSF
+// file, and then only 0x00 bytes of its sample data, each made 0x69.
+void CheckRepairInPlace(const std::filesystem::path& path, const std::uint8_t* data,
+                        std::size_t size) {
+    NoPrompts prompts;
+    const bool repaired = dsf::RepairInPlace(path, prompts).Converted();
+    const hushfuzz::Bytes now = hushfuzz::ReadBytes(path);
+    if (!hushfuzz::IsLaidOutAsDsf(data, size)) {
+        HUSHFUZZ_CHECK(!repaired && hushfuzz::SameBytes(now, data, size),
+                       "in place: wrote into a file not laid out as a DSF file");
+        return;
+    }
+    HUSHFUZZ_CHECK(now.size() == size, "in place: the file changed size");
+    std::uint64_t dataEnd = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        dataEnd |= static_cast<std::uint64_t>(data[84 + i]) << (8 * i);
+    }
+    dataEnd += 80;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (now[i] != data[i]) {
+            HUSHFUZZ_CHECK(data[i] == 0 && now[i] == 0x69 && i >= 92 && i < dataEnd,
+                           "in place: changed a byte other than a zero of the sample data");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -104,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Inspection only reads.
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(path), data, size),
                    "the file was changed");
+    CheckRepairInPlace(path, data, size);
     return 0;
 }

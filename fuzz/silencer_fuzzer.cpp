@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as a source file, to the tail silencer and checks the copy it
 // writes (or its refusal) against the layout model of fuzz_support.h; then repairs the same
-// bytes in place, which must give exactly the padding-only copy, or leave the file alone.
+// bytes in place, which must give exactly the padding-only copy, or leave the file alone, as
+// it must every file not laid out as a DSF file.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,6 +89,8 @@ std::optional<Bytes> CheckPaddingOnly(const fs::path& source, const fs::path& ou
     std::error_code error;
     std::optional<Bytes> copy;
     if (outcome.Converted()) {
+        HUSHFUZZ_CHECK(hushfuzz::IsLaidOutAsDsf(data, size),
+                       "padding-only: a copy of a file not laid out as a DSF file");
         copy = hushfuzz::ReadBytes(outcome.output);
         CheckPaddingOnlyCopy(*copy, data, size);
     } else {
@@ -111,6 +114,10 @@ void CheckInPlace(const fs::path& file, const std::optional<Bytes>& paddingOnlyC
     RecordingPrompts prompts;
     const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
     const Bytes now = hushfuzz::ReadBytes(file);
+    if (!hushfuzz::IsLaidOutAsDsf(data, size)) {
+        HUSHFUZZ_CHECK(!outcome.Converted() && hushfuzz::SameBytes(now, data, size),
+                       "in place: wrote into a file not laid out as a DSF file");
+    }
     if (paddingOnlyCopy) {
         HUSHFUZZ_CHECK(outcome.Converted(),
                        "in place: refused a file that has a padding-only copy");

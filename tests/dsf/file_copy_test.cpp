@@ -78,9 +78,13 @@ TEST_P(CopyToNewFileTest, CopiesIntoANewFileOnly) {
         dsftest::WriteFile(target, earlier);
     }
 
-    const std::error_code error = dsf::CopyToNewFile(source, target);
+    const dsf::CopyError result = dsf::CopyToNewFile(source, target);
 
-    ExpectError(error, c.error);
+    ExpectError(result.error, c.error);
+    if (c.error) {
+        // The message then names the file at fault: the copy, or the source.
+        EXPECT_EQ(result.atTarget, c.target != Target::kFree);
+    }
     if (!c.error) {
         EXPECT_EQ(dsftest::ReadFile(target), content);
         // The copy is rewritten in place next, whatever the source's attributes.
@@ -114,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CopyToNewFile, RefusesAFolderAsTheSource) {
     dsftest::TempDir dir;
     fs::create_directory(dir / "folder.dsf");
-    EXPECT_TRUE(dsf::CopyToNewFile(dir / "folder.dsf", dir / "copy.dsf"));
+    const dsf::CopyError result = dsf::CopyToNewFile(dir / "folder.dsf", dir / "copy.dsf");
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(result.atTarget);
     EXPECT_FALSE(fs::exists(dir / "copy.dsf"));
 }
 

@@ -113,7 +113,8 @@ TEST_F(InPlaceRepairTest, AFileWithoutADataChunkIsLeftAsItIs) {
     dsftest::WriteFile(file, text);
     const auto outcome = dsf::RepairInPlace(file, prompts);
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
-    EXPECT_EQ(outcome.cause, dsf::FailureCause::kNoSampleData);
+    EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
+    EXPECT_EQ(outcome.layoutProblem, dsf::LayoutProblem::kDsdChunk);
     EXPECT_EQ(dsftest::ReadFile(file), text);
 }
 

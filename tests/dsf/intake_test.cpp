@@ -149,22 +149,27 @@ TEST_F(IntakeTest, SymlinkCycleEndsAndEachFolderIsEnteredOnce) {
     EXPECT_TRUE(list.refusals.empty());
 }
 
-TEST_F(IntakeTest, SymlinkToAFolderAboveIsNotFollowed) {
+// Links to folders lead out of the chosen tree (to other disks, or under /proc to other
+// processes' folders) and are not followed, as find does not follow them; a link to a file is
+// that file, and a dropped link to a folder is the folder the user chose.
+TEST_F(IntakeTest, FolderSearchFollowsLinksToFilesButNotToFolders) {
     if (!CanMakeFolderSymlinks()) {
         GTEST_SKIP() << "symlinks to folders cannot be made here";
     }
     const fs::path a = Dsf("m/a.dsf");
     fs::create_directory_symlink("/", dir / "m/root.dsf");
     fs::create_directory_symlink(dir.path(), dir / "m/up");
-    // A folder beside the searched one is followed.
-    Dsf("elsewhere/b.dsf");
+    const fs::path b = Dsf("elsewhere/b.dsf");
     fs::create_directory_symlink(dir / "elsewhere", dir / "m/link");
+    fs::create_symlink(b, dir / "m/c.dsf");
 
     intake.AddItem(dir / "m");
 
-    EXPECT_EQ(list.RowPaths(),
-              (std::set<std::string>{a.string(), (dir / "m" / "link" / "b.dsf").string()}));
+    EXPECT_EQ(list.RowPaths(), (std::set<std::string>{a.string(), (dir / "m" / "c.dsf").string()}));
     EXPECT_TRUE(list.refusals.empty());
+
+    intake.AddItem(dir / "m" / "link");
+    EXPECT_TRUE(list.RowPaths().contains((dir / "m" / "link" / "b.dsf").string()));
 }
 
 // As root, permissions do not stop reading, so the search runs as an unprivileged user in a

@@ -148,6 +148,33 @@ TEST(OrderedInspectionTest, AStopEndsTheDeliveryAndTheSearchWithoutInspectingThe
     EXPECT_LT(named, 1000000);
 }
 
+// A file named *.dsf without chunks is searched to its end, which for a disk image takes
+// minutes; a stop must end that reading too, not wait for it.
+TEST(OrderedInspectionTest, AStopEndsTheReadingOfALongFileWithoutChunks) {
+    dsftest::TempDir dir;
+    const fs::path image = dir / "image.dsf";
+    dsftest::WriteFile(image, {});
+    std::error_code error;
+    // Sparse where the file system allows: 64 GiB of zeros that take no room.
+    fs::resize_file(image, std::uintmax_t{64} << 30, error);
+    if (error) {
+        GTEST_SKIP() << "no sparse file here: " << error.message();
+    }
+    std::stop_source stop;
+    int delivered = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::jthread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    dsf::InspectInOrder(FindingEach({image}), [&](const dsf::Inspection&) { ++delivered; },
+                        {.parallel = 4, .stop = stop.get_token()});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(delivered, 0);
+    // Reading the whole file takes far longer than this on any machine.
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 TEST(OrderedInspectionTest, AStopBeforeTheStartDeliversNothing) {
     std::stop_source stop;
     stop.request_stop();

@@ -97,7 +97,6 @@ const Layout kLayouts[] = {
     {"SixChannels1BitAllButOne", 6, 1, kBlock, kBlock + 1, (kBlock + 1) * 8, 2, kBlock - 1},
     {"Stereo8Bit", 2, 8, kBlock, 5000, 5000, 2, 2 * kBlock - 5000},
     {"SixChannels8BitNoPadding", 6, 8, kBlock, kBlock, kBlock, 1, 0},
-    {"SmallBlocks", 2, 1, 16, 37, 37 * 8, 3, 11},
     // A track with no samples written as one block per channel: all of it is padding.
     {"NoSamplesOneBlock", 1, 1, kBlock, 0, 0, 1, kBlock},
     // No sample data at all: nothing to silence.
@@ -170,12 +169,16 @@ TEST(PaddingOnlyMotivation, TheWindowLeavesTheFirstChannelsPaddingOfASixChannelF
 
 struct Disagreement {
     const char* name;
-    DsfFixture fixture;
+    Bytes content;
     dsf::LayoutProblem problem;
 };
 
 void PrintTo(const Disagreement& disagreement, std::ostream* out) {
     *out << disagreement.name;
+}
+
+Bytes FixtureBytes(const Layout& layout) {
+    return dsftest::BuildDsf(FixtureOf(layout));
 }
 
 DsfFixture Stereo(std::uint64_t audioBytes) {
@@ -184,9 +187,43 @@ DsfFixture Stereo(std::uint64_t audioBytes) {
 }
 
 template <typename Change>
-DsfFixture Changed(DsfFixture fixture, Change change) {
+Bytes Changed(DsfFixture fixture, Change change) {
     change(fixture);
-    return fixture;
+    return dsftest::BuildDsf(fixture);
+}
+
+// A stereo file with one field of its header, at offset, set to value.
+template <typename Unsigned>
+Bytes WithField(std::size_t offset, Unsigned value) {
+    Bytes file = dsftest::BuildDsf(Stereo(100));
+    for (std::size_t i = 0; i < sizeof value; ++i) {
+        file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return file;
+}
+
+// A ZIP archive that stores a stereo file uncompressed, its local header sized so that the
+// file's chunk identifiers fall on the 4-byte steps in which a search for them reads.
+Bytes ZipHoldingADsfFile() {
+    const Bytes dsf = dsftest::BuildDsf(Stereo(100));
+    const std::string name = "t1.dsf";
+    Bytes zip = {'P', 'K', 3, 4, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int sizes = 0; sizes < 2; ++sizes) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            zip.push_back(static_cast<std::uint8_t>(dsf.size() >> (8 * i)));
+        }
+    }
+    zip.insert(zip.end(), {static_cast<std::uint8_t>(name.size()), 0, 0, 0});
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), dsf.begin(), dsf.end());
+    return zip;
+}
+
+// Four bytes inserted between the fmt chunk and the data chunk.
+Bytes DataChunkMovedOn() {
+    Bytes file = dsftest::BuildDsf(Stereo(100));
+    file.insert(file.begin() + 80, {'J', 'U', 'N', 'K'});
+    return file;
 }
 
 const std::vector<Disagreement> kDisagreements = {
@@ -197,6 +234,11 @@ const std::vector<Disagreement> kDisagreements = {
     {"TwoBitsPerSample", Changed(Stereo(100), [](DsfFixture& f) { f.bitsPerSample = 2; }),
      dsf::LayoutProblem::kBitsPerSample},
     {"NoBlockSize", Changed(Stereo(100), [](DsfFixture& f) { f.blockSize = 0; }),
+     dsf::LayoutProblem::kBlockSize},
+    // The format has one block size; a huge one would make a whole file one block of padding.
+    {"HugeBlocks", Changed(Stereo(100), [](DsfFixture& f) { f.blockSize = 1u << 30; }),
+     dsf::LayoutProblem::kBlockSize},
+    {"SmallBlocks", FixtureBytes({"", 2, 1, 16, 37, 37 * 8, 3, 11}),
      dsf::LayoutProblem::kBlockSize},
     {"PartialGroup",
      Changed(Stereo(100), [](DsfFixture& f) { f.sampleData.resize(f.sampleData.size() + 100); }),
@@ -212,6 +254,16 @@ const std::vector<Disagreement> kDisagreements = {
     {"SampleCountInBitsAt8Bits",
      Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.bitsPerSample = 8; }),
      dsf::LayoutProblem::kSampleCount},
+    // Files that hold the chunk identifiers without being laid out as a DSF file is: a mode
+    // that writes into the user's file must not take them for one.
+    {"ZipArchiveHoldingADsfFile", ZipHoldingADsfFile(), dsf::LayoutProblem::kDsdChunk},
+    {"FirstFourBytesOverwritten", WithField<std::uint32_t>(0, 0x58585858),
+     dsf::LayoutProblem::kDsdChunk},
+    {"DsdChunkOf29Bytes", WithField<std::uint64_t>(4, 29), dsf::LayoutProblem::kDsdChunk},
+    {"FmtChunkOf53Bytes", WithField<std::uint64_t>(32, 53), dsf::LayoutProblem::kFmtChunk},
+    {"FormatVersion2", WithField<std::uint32_t>(40, 2), dsf::LayoutProblem::kFormatVersion},
+    {"FormatId1", WithField<std::uint32_t>(44, 1), dsf::LayoutProblem::kFormatId},
+    {"DataChunkNotAt80", DataChunkMovedOn(), dsf::LayoutProblem::kDataChunkPlace},
 };
 
 class PaddingOnlyRefusalTest : public testing::TestWithParam<Disagreement> {};
@@ -219,7 +271,7 @@ class PaddingOnlyRefusalTest : public testing::TestWithParam<Disagreement> {};
 TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
     const Disagreement& disagreement = GetParam();
     dsftest::TempDir dir;
-    const Bytes content = dsftest::BuildDsf(disagreement.fixture);
+    const Bytes& content = disagreement.content;
     dsftest::WriteFile(dir / "t.dsf", content);
     fs::create_directory(dir / "out");
     dsftest::WriteFile(dir / "out" / "t_Hushtail.dsf", {'e'});  // an earlier copy
@@ -248,7 +300,7 @@ TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
 TEST_P(PaddingOnlyRefusalTest, InPlaceLeavesTheFileAsItWas) {
     const Disagreement& disagreement = GetParam();
     dsftest::TempDir dir;
-    const Bytes content = dsftest::BuildDsf(disagreement.fixture);
+    const Bytes& content = disagreement.content;
     const fs::path file = dir / "t.dsf";
     dsftest::WriteFile(file, content);
     const auto modified = fs::last_write_time(file) - std::chrono::hours(1);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "in_place_repair.h"
 #include "recording_prompts.h"
 #include "tail_silencer.h"
 
@@ -130,27 +132,37 @@ INSTANTIATE_TEST_SUITE_P(Changes, SourceChangeTest,
                                          ChangeCase{Change::kReplacedByText, true}),
                          CaseName);
 
-// A source replaced by a named pipe: inspection never opens one, and the conversion must
-// not wait on it either, for no writer may ever come. Windows has no named pipes in folders.
+// A source replaced by a named pipe: no mode may wait on it, for no writer may ever come.
+// Windows has no named pipes in folders.
 #ifndef _WIN32
-TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
+struct PipeCase {
+    const char* name;
+    // Runs the operation on the pipe at source; true when it claims success.
+    std::function<bool(const fs::path& source, const fs::path& out, RecordingPrompts&)> run;
+    std::optional<Shown> message;  // its text follows the source's path
+};
+
+void PrintTo(const PipeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SourceReplacedByPipeTest : public testing::TestWithParam<PipeCase> {};
+
+TEST_P(SourceReplacedByPipeTest, FailsWithoutWaitingForAWriter) {
     dsftest::TempDir dir;
     const fs::path source = dir / "t1.dsf";
     dsftest::WriteFile(source, dsftest::BuildDsf(dsftest::SampleData(9000, 9)));
-    dsf::DsfFileInfo info;
-    dsf::InspectDsfFile(source, info);
-    ASSERT_TRUE(info.IsAccepted());
+    ASSERT_TRUE(dsf::InspectDsf(source).IsAccepted());
     fs::remove(source);
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
     const fs::path out = dir / "out";
     RecordingPrompts prompts;
 
-    std::future<bool> converted = std::async(
-        std::launch::async, [&] { return dsf::SilenceTail(source, out, prompts).Converted(); });
+    std::future<bool> converted =
+        std::async(std::launch::async, [&] { return GetParam().run(source, out, prompts); });
     const bool returnedAlone =
         converted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    // If the conversion waits for a writer, become one for a moment, so that it goes on
-    // and the test ends.
+    // If it waits for a writer, become one for a moment, so that it goes on and the test ends.
     while (converted.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0) {
@@ -158,11 +170,43 @@ TEST(SourceReplacedByPipeTest, IsACopyFailureWithoutWaitingForAWriter) {
         }
     }
 
-    EXPECT_TRUE(returnedAlone) << "SilenceTail waited for a writer to open the pipe";
+    EXPECT_TRUE(returnedAlone) << "waited for a writer to open the pipe";
     EXPECT_FALSE(converted.get());
-    EXPECT_EQ(prompts.messages, std::vector<Shown>{CopyFailure(source)});
-    EXPECT_EQ(Entries(out), std::vector<std::string>{});
+    std::vector<Shown> expected;
+    if (const std::optional<Shown>& message = GetParam().message) {
+        expected.push_back({source.string() + message->text, message->caption});
+    }
+    EXPECT_EQ(prompts.messages, expected);
+    if (fs::exists(out)) {
+        EXPECT_EQ(Entries(out), std::vector<std::string>{});
+    }
 }
+
+const PipeCase kPipeCases[] = {
+    {"WindowCopy",
+     [](const fs::path& source, const fs::path& out, RecordingPrompts& prompts) {
+         return dsf::SilenceTail(source, out, prompts).Converted();
+     },
+     Shown{"を読み込めませんでした", "DSFファイル読み込み失敗"}},
+    {"PaddingOnlyCopy",
+     [](const fs::path& source, const fs::path& out, RecordingPrompts& prompts) {
+         return dsf::SilenceTail(source, out, prompts, dsf::SilenceMode::kPaddingOnly).Converted();
+     },
+     Shown{"を読み込めませんでした", "DSFファイル読み込み失敗"}},
+    {"InPlace",
+     [](const fs::path& source, const fs::path&, RecordingPrompts& prompts) {
+         return dsf::RepairInPlace(source, prompts).Converted();
+     },
+     Shown{"に書き込めませんでした", "DSFファイル書き込み失敗"}},
+    {"Inspection",
+     [](const fs::path& source, const fs::path&, RecordingPrompts&) {
+         return dsf::InspectDsf(source).IsAccepted();
+     },
+     std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SourceReplacedByPipeTest, testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

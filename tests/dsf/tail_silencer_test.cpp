@@ -260,10 +260,13 @@ class SilenceTailFailure : public SilenceTailTest {
             << outcome.error.message();
         const fs::path target = out / (source.stem().string() + "_Hushtail.dsf");
         EXPECT_EQ(outcome.output, target);
+        // A failure to read names the source; one to write names the copy, or the output
+        // folder that could not be made.
+        const fs::path written = expected.cause == dsf::FailureCause::kOutputFolder ? out : target;
         const Shown message =
             expected.stage == dsf::FailureStage::kCopy
                 ? Shown{source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}
-                : Shown{target.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
+                : Shown{written.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
         EXPECT_EQ(prompts.messages, std::vector<Shown>{message});
         if (!original.empty()) {
             EXPECT_EQ(dsftest::ReadFile(source), original);
@@ -287,7 +290,7 @@ TEST_F(SilenceTailFailure, MissingSourceIsAReadFailure) {
                   {kCopy, kSystemError, Errc(std::errc::no_such_file_or_directory)});
 }
 
-TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAReadFailure) {
+TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAWriteFailure) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     dsftest::WriteFile(out, {7});
@@ -297,7 +300,7 @@ TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAReadFailure) {
 #else
     const std::errc expected = std::errc::not_a_directory;
 #endif
-    ExpectFailure(source, original, {kCopy, kSystemError, Errc(expected)});
+    ExpectFailure(source, original, {kWrite, kSystemError, Errc(expected)});
     EXPECT_EQ(dsftest::ReadFile(out), Bytes(1, 7));
 }
 
@@ -307,7 +310,7 @@ TEST_F(SilenceTailFailure, OutputFolderThatCannotBeCreatedSaysSo) {
     out = dir / "no" / "such" / "out";
     ExpectFailure(
         source, original,
-        {kCopy, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
+        {kWrite, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -371,7 +374,7 @@ TEST_F(SilenceTailFailure, FolderUnderTheOutputNameIsAWriteFailure) {
 // A full disk while copying: the size limit makes every write past it fail with EFBIG.
 // Windows has no file size limit to set.
 #ifndef _WIN32
-TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
+TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAWriteFailure) {
     const Bytes original = BuildDsf(SampleData(1 << 20, 9));
     const fs::path source = MakeSource("big.dsf", original);
     fs::create_directory(out);
@@ -387,7 +390,7 @@ TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAReadFailure) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     ExpectReported(outcome, source, original,
-                   {kCopy, kSystemError, Errc(std::errc::file_too_large)});
+                   {kWrite, kSystemError, Errc(std::errc::file_too_large)});
 }
 #endif
 

@@ -1,0 +1,63 @@
+#include "file_read_buffer.h"
+
+#include <utility>
+
+namespace dsf {
+
+FileReadBuffer::FileReadBuffer(const RegularFile& file, std::stop_token stop)
+    : file_(file), stop_(std::move(stop)) {
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
+}
+
+std::uint64_t FileReadBuffer::Position() const {
+    return bufferStart_ + static_cast<std::uint64_t>(gptr() - eback());
+}
+
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+    const std::uint64_t next = Position();
+    if (!file_.IsOpen() || next >= file_.Size() || stop_.stop_requested()) {
+        return traits_type::eof();
+    }
+    const std::optional<std::size_t> got =
+        file_.ReadAt(next, buffer_.data(), buffer_.size(), error_);
+    if (!got || *got == 0) {
+        return traits_type::eof();
+    }
+    bufferStart_ = next;
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + *got);
+    return traits_type::to_int_type(buffer_[0]);
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                 std::ios_base::openmode which) {
+    const pos_type failed(off_type(-1));
+    if ((which & std::ios_base::in) == 0 || !file_.IsOpen()) {
+        return failed;
+    }
+    std::int64_t base = 0;
+    if (direction == std::ios_base::cur) {
+        base = static_cast<std::int64_t>(Position());
+    } else if (direction == std::ios_base::end) {
+        base = static_cast<std::int64_t>(file_.Size());
+    }
+    const std::int64_t target = base + static_cast<std::int64_t>(offset);
+    if (target < 0) {
+        return failed;
+    }
+    const auto at = static_cast<std::uint64_t>(target);
+    const auto buffered = static_cast<std::uint64_t>(egptr() - eback());
+    if (at >= bufferStart_ && at <= bufferStart_ + buffered) {
+        setg(eback(), eback() + (at - bufferStart_), egptr());
+    } else {
+        // Nothing buffered from here: the next read starts at the target.
+        bufferStart_ = at;
+        setg(buffer_.data(), buffer_.data(), buffer_.data());
+    }
+    return pos_type(static_cast<off_type>(at));
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+}  // namespace dsf

@@ -1,0 +1,46 @@
+// A stream over an open regular file for reading its structures: the header at the start,
+// a few bytes at the end of the sample data, or a search for a chunk through the whole file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stop_token>
+#include <streambuf>
+#include <system_error>
+
+#include "regular_file.h"
+
+namespace dsf {
+
+// A read-only stream buffer that reads at the stream's own position with one positioned
+// read per buffer, so a seek costs no system call. Once stop is requested it reads nothing
+// more and the stream ends, so that a search through a long file without the chunk it looks
+// for ends at once when the user gives up.
+class FileReadBuffer : public std::streambuf {
+  public:
+    explicit FileReadBuffer(const RegularFile& file, std::stop_token stop = {});
+    FileReadBuffer(const FileReadBuffer&) = delete;
+    FileReadBuffer& operator=(const FileReadBuffer&) = delete;
+
+    // The error of a read that failed, if any did.
+    std::error_code Error() const { return error_; }
+
+  protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+  private:
+    std::uint64_t Position() const;
+
+    static constexpr std::size_t kBufferSize = 4096;
+    const RegularFile& file_;
+    std::stop_token stop_;
+    std::error_code error_;
+    // The file offset of the buffer's first byte.
+    std::uint64_t bufferStart_ = 0;
+    std::array<char, kBufferSize> buffer_{};
+};
+
+}  // namespace dsf

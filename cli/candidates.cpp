@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "reasons.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 bool CandidateList::ContainsPath(const std::string& filePath) const {
@@ -35,7 +36,7 @@ std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& ar
 void ReportRefusals(const std::vector<dsf::Inspection>& candidates) {
     for (const dsf::Inspection& inspection : candidates) {
         if (!inspection.IsAccepted()) {
-            std::cerr << RefusalLine(inspection) << '\n';
+            WriteVisibleLine(std::cerr, RefusalLine(inspection));
         }
     }
 }

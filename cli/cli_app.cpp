@@ -8,6 +8,7 @@
 
 #include "convert_command.h"
 #include "inspect_command.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {
@@ -84,7 +85,8 @@ int ReportParseOutcome(const CLI::App& app, const CLI::ParseError& outcome) {
         app.exit(outcome);
         return kExitSuccess;
     }
-    std::cerr << kProgramName << ": " << outcome.what() << "\n\n" << app.help();
+    // The message quotes the argument it could not take, which may hold control characters.
+    std::cerr << kProgramName << ": " << VisibleText(outcome.what()) << "\n\n" << app.help();
     return kExitUsage;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "candidates.h"
@@ -13,6 +14,7 @@
 #include "json_output.h"
 #include "progress_line.h"
 #include "reasons.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {
@@ -24,7 +26,7 @@ struct Outcome {
     std::optional<std::string> output;  // only when converted
     bool converted = false;
     std::optional<std::string> message;  // what the user was told about this file, if anything
-    std::optional<std::string> reason;   // why it failed or was refused
+    std::optional<std::string> reason;   // why it failed, was refused, or was kept unasked
     std::uint32_t channelsMissedByWindow = 0;
     std::optional<std::uint64_t> changedBytes;  // only when converted
 };
@@ -45,11 +47,19 @@ std::optional<std::string> UnlessEmpty(std::string text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
 }
 
-// The message the silencer showed, with the reason after it, goes to standard error.
-void ReportFailure(const Outcome& outcome, ProgressLine& progress) {
-    if (outcome.message) {
+// What standard error says of the file: the message the silencer showed with the reason
+// after it, or the reason alone when nothing was shown (a copy kept unasked).
+std::optional<std::string> ReportLine(const Outcome& outcome) {
+    if (!outcome.message) {
+        return outcome.reason;
+    }
+    return *outcome.message + (outcome.reason ? ": " + *outcome.reason : "");
+}
+
+void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
+    if (const std::optional<std::string> line = ReportLine(outcome)) {
         progress.Clear();
-        std::cerr << *outcome.message << (outcome.reason ? ": " + *outcome.reason : "") << '\n';
+        WriteVisibleLine(std::cerr, *line);
     }
 }
 
@@ -61,10 +71,12 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
         return;
     }
     progress.Clear();
-    std::cerr << outcome.source << ": the padding of " << outcome.channelsMissedByWindow
-              << " of its " << inspection.channels.value_or(0)
-              << " channels lies outside the last 8192 bytes of sample data and was left as it "
-                 "is (--padding-only silences the padding of every channel)\n";
+    WriteVisibleLine(std::cerr,
+                     outcome.source + ": the padding of " +
+                         std::to_string(outcome.channelsMissedByWindow) + " of its " +
+                         std::to_string(inspection.channels.value_or(0)) +
+                         " channels lies outside the last 8192 bytes of sample data and was left "
+                         "as it is (--padding-only silences the padding of every channel)");
 }
 
 // One accepted file: its copy written, or the file repaired in place.
@@ -92,6 +104,10 @@ Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options
     }
     outcome.message = UnlessEmpty(prompts.TakeMessages());
     outcome.reason = UnlessEmpty(FailureText(result));
+    // Asked or not, the flag is taken, so that it cannot pass to the next file.
+    if (prompts.TakeUnasked() && result.status == dsf::ConversionStatus::kDeclined) {
+        outcome.reason = KeptUnaskedText(dsf::PathText(result.output));
+    }
     outcome.channelsMissedByWindow = result.channelsMissedByWindow;
     return outcome;
 }
@@ -151,11 +167,12 @@ int RunConvert(const ConvertOptions& options) {
         progress.Show(++number, total, dsf::PathText(inspection.path));
         outcomes.push_back(Convert(inspection, options, outputFolder, prompts, produced));
         const Outcome& outcome = outcomes.back();
-        ReportFailure(outcome, progress);
+        ReportUnconverted(outcome, progress);
         WarnOfMissedChannels(outcome, inspection, progress);
         if (outcome.converted && !options.json) {
             progress.Clear();
-            std::cout << *outcome.output << '\n' << std::flush;
+            WriteVisibleLine(std::cout, *outcome.output);
+            std::cout << std::flush;
         }
     }
     // Before the report: when standard output is the same terminal, it starts on a clean line.

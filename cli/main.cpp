@@ -6,6 +6,7 @@
 
 #include "cli_app.h"
 #include "platform.h"
+#include "terminal_text.h"
 
 int main(int argc, char** argv) {
     const hushtail::ConsoleSession console;
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
         pointers.push_back(nullptr);
         return hushtail::RunCli(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::exception& error) {
-        std::cerr << "dsf-hushtail-cli: " << error.what() << '\n';
+        // A file system error names its paths, and a name may hold control characters.
+        hushtail::WriteVisibleLine(std::cerr, std::string("dsf-hushtail-cli: ") + error.what());
     } catch (...) {
         std::cerr << "dsf-hushtail-cli: unexpected error\n";
     }

@@ -4,6 +4,7 @@
 
 #include "display_width.h"
 #include "platform.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 
@@ -23,7 +24,8 @@ void ProgressLine::Show(std::size_t number, std::size_t total, const std::string
     const std::size_t columns = StderrColumns() - 1;
     const std::size_t counterWidth = DisplayWidth(counter);
     const std::size_t room = columns > counterWidth ? columns - counterWidth : 0;
-    std::cerr << EraseLineText() << counter << TailWithinWidth(text, room) << std::flush;
+    std::cerr << EraseLineText() << counter << TailWithinWidth(VisibleText(text), room)
+              << std::flush;
     shown_ = true;
 }
 

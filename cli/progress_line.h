@@ -15,7 +15,8 @@ class ProgressLine {
     ProgressLine& operator=(const ProgressLine&) = delete;
     ~ProgressLine() { Clear(); }
 
-    // Replaces the line with "[number/total] text", cut to the terminal's width.
+    // Replaces the line with "[number/total] text", the text made visible (VisibleText) and
+    // cut to the terminal's width.
     void Show(std::size_t number, std::size_t total, const std::string& text);
     // Erases the line, so that other output starts on a clean line.
     void Clear();

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "platform.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {
@@ -33,6 +35,12 @@ bool IsYes(std::string_view reply) {
     return answer == "y" || answer == "yes" || answer == "はい";
 }
 
+std::string KeptUnaskedText(const std::string& copyPath) {
+    return copyPath +
+           ": exists and was kept; there is no terminal to ask whether to replace it "
+           "(--yes replaces, --no keeps)";
+}
+
 TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)
     : answer_(answer), canAsk_(StdinIsTerminal()), progress_(progress) {}
 
@@ -45,12 +53,21 @@ bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& capti
         case OverwriteAnswer::kAsk:
             break;
     }
-    return canAsk_ && AskOnTerminal(text, caption);
+    if (!canAsk_) {
+        unasked_ = true;
+        return false;
+    }
+    return AskOnTerminal(text, caption);
+}
+
+bool TerminalPrompts::TakeUnasked() {
+    return std::exchange(unasked_, false);
 }
 
 bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& caption) {
     progress_.Clear();
-    std::cerr << caption << ": " << text << " [y/N] " << std::flush;
+    // The question names the copy, whose name may hold control characters.
+    std::cerr << VisibleText(caption + ": " + text) << " [y/N] " << std::flush;
     const std::optional<std::string> reply = ReadTerminalLine();
     if (!reply) {
         // End of input answers no, like an empty line; the prompt line still ends.

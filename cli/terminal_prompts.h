@@ -20,6 +20,9 @@ class TerminalPrompts : public dsf::UserPrompts {
     // Asks on the terminal only in kAsk mode and when standard input is a terminal;
     // without one nobody can answer, and keeping the existing file is the safe choice.
     bool AskYesNo(const std::string& text, const std::string& caption) override;
+    // Whether a question has gone unasked for want of a terminal since the last call: the
+    // caller tells what was kept, which would otherwise happen without a word.
+    bool TakeUnasked();
     // Keeps the text for TakeMessages: the caller writes it out with the reason it learns
     // from the outcome.
     void ShowMessage(const std::string& text, const std::string& caption) override;
@@ -32,11 +35,16 @@ class TerminalPrompts : public dsf::UserPrompts {
 
     OverwriteAnswer answer_;
     bool canAsk_;
+    bool unasked_ = false;
     ProgressLine& progress_;
     std::vector<std::string> messages_;
 };
 
 // "y", "yes" (any case) and "はい", ignoring surrounding blanks.
 bool IsYes(std::string_view reply);
+
+// Why an existing copy was kept when there was no terminal to ask: its path, and the options
+// that answer the question beforehand. Standard error and the JSON report give it alike.
+std::string KeptUnaskedText(const std::string& copyPath);
 
 }  // namespace hushtail

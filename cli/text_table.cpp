@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "display_width.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {
@@ -35,12 +36,25 @@ std::string FormatLine(const TableRow& row, const std::vector<std::size_t>& widt
     return line + '\n';
 }
 
+// Escapes take columns of their own, so the cells are measured as they will be shown.
+std::vector<TableRow> VisibleRows(const std::vector<TableRow>& rows) {
+    std::vector<TableRow> visibleRows;
+    for (const TableRow& row : rows) {
+        TableRow& visibleRow = visibleRows.emplace_back();
+        for (const std::string& cell : row) {
+            visibleRow.push_back(VisibleText(cell));
+        }
+    }
+    return visibleRows;
+}
+
 }  // namespace
 
 std::string FormatTable(const TableRow& headers, const std::vector<TableRow>& rows) {
-    const std::vector<std::size_t> widths = ColumnWidths(headers, rows);
+    const std::vector<TableRow> visibleRows = VisibleRows(rows);
+    const std::vector<std::size_t> widths = ColumnWidths(headers, visibleRows);
     std::string table = FormatLine(headers, widths);
-    for (const TableRow& row : rows) {
+    for (const TableRow& row : visibleRows) {
         table += FormatLine(row, widths);
     }
     return table;

@@ -120,6 +120,29 @@ inline std::string Line(const std::string& message, const std::string& reason) {
     return message + ": " + reason + "\n";
 }
 
+// The note on standard error for a file whose padding the window cannot all reach; source is
+// the path as the line shows it.
+inline std::string UncoveredNote(const fs::path& source, std::uint32_t missed,
+                                 std::uint32_t channels) {
+    return source.string() + ": the padding of " + std::to_string(missed) + " of its " +
+           std::to_string(channels) +
+           " channels lies outside the last 8192 bytes of sample data and was left as it is "
+           "(--padding-only silences the padding of every channel)\n";
+}
+
+// The line on standard error, and the JSON reason, for an existing copy that was kept
+// because there was no terminal to ask; copy is the path as the line shows it.
+inline std::string KeptUnasked(const fs::path& copy) {
+    return copy.string() +
+           ": exists and was kept; there is no terminal to ask whether to replace it "
+           "(--yes replaces, --no keeps)";
+}
+
+// A cell of an expected inspect table: text of a known display width padded to the column's.
+inline std::string Cell(const std::string& text, std::size_t textWidth, std::size_t columnWidth) {
+    return text + std::string(columnWidth - textWidth, ' ') + "  ";
+}
+
 // What inspect --json says of a candidate that has no facts to tell: one refused before its
 // content was read, or one that is not a DSF file at all.
 inline nlohmann::json RefusedInfo(const fs::path& path, const std::string& name,
@@ -167,7 +190,8 @@ inline std::uint64_t CountChanged(const dsftest::Bytes& before, const dsftest::B
     return changed;
 }
 
-// Refused, failed (with message and reason), or declined (with neither).
+// Refused, failed (with message and reason), or declined: with neither when --no declined,
+// with a reason alone when a copy was kept because there was no terminal to ask.
 inline nlohmann::json NotConverted(const std::string& source,
                                    const nlohmann::json& message = nullptr,
                                    const nlohmann::json& reason = nullptr,

@@ -43,9 +43,12 @@ TEST_F(ConvertTest, ExistingCopyIsReplacedOnlyWithYes) {
     struct Case {
         std::vector<std::string> flags;
         bool replaced;
+        json reason;  // null, or the line that standard error gives too
     };
-    // Without a terminal nobody can answer, so the copy is kept unless --yes says otherwise.
-    const Case cases[] = {{{}, false}, {{"--no"}, false}, {{"--yes"}, true}};
+    // Without a terminal nobody can answer, so the copy is kept unless --yes says otherwise;
+    // the user hears of it and of the options, unless --no already chose to keep it.
+    const Case cases[] = {
+        {{}, false, KeptUnasked(copy)}, {{"--no"}, false, nullptr}, {{"--yes"}, true, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.flags));
         std::vector<std::string> args = {"convert", "--json", "--output-dir", outDir.string()};
@@ -55,14 +58,39 @@ TEST_F(ConvertTest, ExistingCopyIsReplacedOnlyWithYes) {
         const RunResult result = RunCli(args);
 
         EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
-        EXPECT_EQ(result.err, "");
-        // Keeping the copy is no failure: there is no message and no reason.
+        EXPECT_EQ(result.err, c.reason.is_null() ? "" : c.reason.get<std::string>() + "\n");
+        // Keeping the copy is no failure: there is no message.
         const json outcome =
             c.replaced ? Converted(source, copy.string(), CountChanged(original, expected))
-                       : NotConverted(source);
+                       : NotConverted(source, nullptr, c.reason);
         EXPECT_EQ(json::parse(result.out), json::array({outcome}));
         EXPECT_EQ(dsftest::ReadFile(copy), c.replaced ? expected : earlier);
     }
+}
+
+// Each kept copy gets a line of its own, naming it and the option that replaces it; the
+// files around it are converted as usual. Standard input is /dev/null, not a terminal.
+TEST_F(ConvertTest, EveryCopyKeptForWantOfATerminalIsReported) {
+    const fs::path second = work / "album/b.dsf";
+    const dsftest::Bytes secondOriginal = WriteTrack(second, 5000, 50);
+    const fs::path third = work / "album/c.dsf";
+    WriteTrack(third, 5000, 60);
+    const fs::path secondCopy = outDir / "b_Hushtail.dsf";
+    const fs::path thirdCopy = outDir / "c_Hushtail.dsf";
+    const dsftest::Bytes earlier = {'o', 'l', 'd'};
+    WriteBytes(copy, earlier);
+    WriteBytes(thirdCopy, earlier);
+
+    const RunResult result = RunCli({"convert", "--output-dir", outDir.string(), source.string(),
+                                     second.string(), third.string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, KeptUnasked(copy) + "\n" + KeptUnasked(thirdCopy) + "\n");
+    EXPECT_NE(result.err.find("--yes"), std::string::npos);
+    EXPECT_EQ(result.out, secondCopy.string() + "\n");
+    EXPECT_EQ(dsftest::ReadFile(copy), earlier);
+    EXPECT_EQ(dsftest::ReadFile(thirdCopy), earlier);
+    EXPECT_EQ(dsftest::ReadFile(secondCopy), dsftest::Silenced(secondOriginal, 5000));
 }
 
 // Libraries are full of "Disc 1/01.dsf": two of them share the default output path, and
@@ -145,12 +173,13 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     fs::create_directories(copy);  // a folder under the output name of the first source only
 
     const fs::path absent = work / "absent/out";  // a folder whose parent is missing too
-    const std::string cannotRead = CannotRead(source);
-    const std::string otherCannotRead = CannotRead(other);
     const std::string cannotWrite = CannotWrite(copy);
+    // The source was read well enough: the messages name what could not be written.
+    const std::string cannotWriteInFile = CannotWrite(occupied / "a_Hushtail.dsf");
+    const std::string otherCannotWriteInFile = CannotWrite(occupied / "b_Hushtail.dsf");
     const std::string notAFolder = "Not a directory";
-    const std::string cannotCreate =
-        "cannot create the output folder " + absent.string() + ": " + kNoSuchFile;
+    const std::string cannotMakeFolder = CannotWrite(absent);
+    const std::string cannotCreate = "the output folder cannot be created: " + kNoSuchFile;
     struct Case {
         fs::path outputDir;
         std::string err;
@@ -158,15 +187,15 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     };
     // Each file's outcome carries only the message shown for that file, and why.
     const Case cases[] = {
-        {occupied, Line(cannotRead, notAFolder) + Line(otherCannotRead, notAFolder),
-         json::array({NotConverted(source, cannotRead, notAFolder),
-                      NotConverted(other, otherCannotRead, notAFolder)})},
+        {occupied, Line(cannotWriteInFile, notAFolder) + Line(otherCannotWriteInFile, notAFolder),
+         json::array({NotConverted(source, cannotWriteInFile, notAFolder),
+                      NotConverted(other, otherCannotWriteInFile, notAFolder)})},
         {outDir, Line(cannotWrite, "Is a directory"),
          json::array({NotConverted(source, cannotWrite, "Is a directory"),
                       Converted(other, otherCopy.string(), 10)})},
-        {absent, Line(cannotRead, cannotCreate) + Line(otherCannotRead, cannotCreate),
-         json::array({NotConverted(source, cannotRead, cannotCreate),
-                      NotConverted(other, otherCannotRead, cannotCreate)})},
+        {absent, Line(cannotMakeFolder, cannotCreate) + Line(cannotMakeFolder, cannotCreate),
+         json::array({NotConverted(source, cannotMakeFolder, cannotCreate),
+                      NotConverted(other, cannotMakeFolder, cannotCreate)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputDir);
@@ -183,14 +212,6 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     EXPECT_EQ(FilesIn(outDir), (std::vector<fs::path>{copy, otherCopy}));
     EXPECT_TRUE(fs::is_empty(copy));
     EXPECT_EQ(dsftest::ReadFile(source), original);
-}
-
-// The note on standard error for a file whose padding the window cannot all reach.
-std::string UncoveredNote(const fs::path& source, std::uint32_t missed, std::uint32_t channels) {
-    return source.string() + ": the padding of " + std::to_string(missed) + " of its " +
-           std::to_string(channels) +
-           " channels lies outside the last 8192 bytes of sample data and was left as it is "
-           "(--padding-only silences the padding of every channel)\n";
 }
 
 class PaddingOnlyTest : public testing::Test {
@@ -300,7 +321,8 @@ TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
          "the channel count is not 1 to 6"},
         {"four bits per sample", [](dsftest::DsfFixture& f) { f.bitsPerSample = 4; },
          "the bits per sample are neither 1 nor 8"},
-        {"no block size", [](dsftest::DsfFixture& f) { f.blockSize = 0; }, "the block size is 0"},
+        {"no block size", [](dsftest::DsfFixture& f) { f.blockSize = 0; },
+         "the block size is not 4096"},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.label);

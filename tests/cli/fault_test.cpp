@@ -135,7 +135,7 @@ TEST_P(FullOutputTest, SourceLargerThanTheRoomLeftIsAReportedCopyFailure) {
 
     const RunResult result = Convert({});
 
-    ExpectReportedFailure(result, source, CannotRead(source), NoRoom());
+    ExpectReportedFailure(result, source, CannotWrite(copy), NoRoom());
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});  // no copy, no temporary
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }
@@ -150,7 +150,7 @@ TEST_P(FullOutputTest, EarlierCopySurvivesAReplacementThatDoesNotFit) {
 
     const RunResult result = Convert({"--yes"});
 
-    ExpectReportedFailure(result, source, CannotRead(source), NoRoom());
+    ExpectReportedFailure(result, source, CannotWrite(copy), NoRoom());
     EXPECT_EQ(dsftest::ReadFile(copy), earlier);
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(source), original);
@@ -185,20 +185,21 @@ TEST(ReadOnlyOutputTest, NothingIsWrittenAndEachCopyFailureIsReported) {
         const char* what;
         fs::path outputDir;
         fs::path source;
+        fs::path unwritten;  // what the message names: the copy, or the folder for it
         std::string reason;
     };
     const Case cases[] = {
-        {"copy into the read-only folder", outDir, source, readOnly},
-        {"folder to be made inside it", outDir / "sub", source,
-         "cannot create the output folder " + (outDir / "sub").string() + ": " + readOnly},
-        {"replacement of the earlier copy", outDir, other, readOnly},
+        {"copy into the read-only folder", outDir, source, outDir / "a_Hushtail.dsf", readOnly},
+        {"folder to be made inside it", outDir / "sub", source, outDir / "sub",
+         "the output folder cannot be created: " + readOnly},
+        {"replacement of the earlier copy", outDir, other, otherCopy, readOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult result = RunCli({"convert", "--json", "--yes", "--output-dir",
                                          c.outputDir.string(), c.source.string()});
 
-        ExpectReportedFailure(result, c.source, CannotRead(c.source), c.reason);
+        ExpectReportedFailure(result, c.source, CannotWrite(c.unwritten), c.reason);
     }
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{otherCopy});
     EXPECT_EQ(dsftest::ReadFile(otherCopy), earlier);

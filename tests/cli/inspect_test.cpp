@@ -210,11 +210,6 @@ TEST_F(InspectTest, FolderWithoutCandidatesGivesAnEmptyArray) {
     EXPECT_EQ(json::parse(result.out), json::array());
 }
 
-// A cell of the expected table: text of a known display width padded to the column's.
-std::string Cell(const std::string& text, std::size_t textWidth, std::size_t columnWidth) {
-    return text + std::string(columnWidth - textWidth, ' ') + "  ";
-}
-
 TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
     const fs::path song = work / "曲.dsf";
     WriteTrack(song, 9000, 10);
@@ -251,10 +246,12 @@ TEST_F(InspectTest, NameThatIsNotUtf8IsReportedWithoutFailing) {
     EXPECT_EQ(report[0].at("path"), (work.root() / "\uFFFD\uFFFD.dsf").string());
     EXPECT_EQ(report[0].at("accepted"), true);
 
-    // The table keeps the native bytes: pasted back into a shell, they name the file.
+    // The table writes each byte in octal, as ls -b does: the terminal cannot garble it,
+    // and pasted into $'...' in a shell it names the file again.
     const RunResult table = RunCli({"inspect", track.string()});
     EXPECT_EQ(table.exitStatus, 0);
-    EXPECT_NE(table.out.find(track.string() + "\n"), std::string::npos) << table.out;
+    const std::string shown = (work.root() / "\\377\\376.dsf").string();
+    EXPECT_NE(table.out.find(shown + "\n"), std::string::npos) << table.out;
 }
 
 }  // namespace

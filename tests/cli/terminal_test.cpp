@@ -124,5 +124,38 @@ TEST_F(TerminalTest, ProgressLineKeepsTheEndOfALongPathWithinTheWidth) {
     EXPECT_TRUE(source.string().ends_with(tail)) << line;
 }
 
+// A name that would set the terminal's title: the progress line and the question show it
+// escaped, and the terminal never receives the sequence itself.
+TEST_F(TerminalTest, ProgressLineAndQuestionShowTheNameEscaped) {
+    const auto terminal = OpenTerminal(200);
+    if (!terminal) {
+        GTEST_SKIP() << "no pseudo terminal";
+    }
+    const std::string titleSequence = "\x1b]0;pwned\a";
+    const fs::path titled = work / ("album/t" + titleSequence + ".dsf");
+    WriteTrack(titled, 9000, 10);
+    const dsftest::Bytes earlier = {'o', 'l', 'd'};
+    const fs::path titledCopy = outDir / ("t" + titleSequence + "_Hushtail.dsf");
+    WriteBytes(titledCopy, earlier);
+    terminal->Type("n\n");
+
+    const RunResult result = RunCli({"convert", "--output-dir", outDir.string(), titled.string()},
+                                    OnTerminal(terminal->Device()));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string shown = "t\\033]0;pwned\\a";
+    const std::string screen = terminal->Screen();
+    EXPECT_NE(
+        screen.find(std::string(kErase) + "[1/1] " + (work / ("album/" + shown + ".dsf")).string()),
+        std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("上書き確認: " + (outDir / (shown + "_Hushtail.dsf")).string() +
+                          "は既に存在します。上書きしますか？ [y/N] "),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("\x1b]"), std::string::npos) << screen;
+    EXPECT_EQ(dsftest::ReadFile(titledCopy), earlier);
+}
+
 }  // namespace
 }  // namespace clitest

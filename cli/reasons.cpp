@@ -20,6 +20,8 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
             return "the format is not DSD raw (format id 0)";
         case dsf::LayoutProblem::kDataChunkPlace:
             return "no data chunk follows the fmt chunk";
+        case dsf::LayoutProblem::kDataChunkSize:
+            return "the data chunk's size does not fit the file";
         case dsf::LayoutProblem::kFieldsMissing:
             return "the fmt chunk ends before its channel, sample and block fields";
         case dsf::LayoutProblem::kChannelCount:
@@ -31,7 +33,7 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
         case dsf::LayoutProblem::kPartialGroup:
             return "the sample data is not a whole number of blocks for every channel";
         case dsf::LayoutProblem::kSampleCount:
-            return "the sample count does not end in the last block of each channel";
+            return "the sample count reaches past the sample data";
     }
     return {};
 }

@@ -158,6 +158,8 @@ class FixedHeader {
 
 // Offsets of the fields of the fixed header.
 constexpr std::uint64_t kDsdSizeAt = 4;
+constexpr std::uint64_t kTotalSizeAt = 12;
+constexpr std::uint64_t kMetadataPointerAt = 20;
 constexpr std::uint64_t kFmtSizeAt = kFmtChunkOffset + kTokenSize;
 constexpr std::uint64_t kFormatVersionAt = kFmtSizeAt + 8;
 constexpr std::uint64_t kFormatIdAt = kFormatVersionAt + 4;
@@ -202,6 +204,37 @@ FmtFields FmtFieldsOf(const FixedHeader& header) {
 
 }  // namespace
 
+namespace {
+
+// True when the file ends at offset or an ID3 tag begins there: what may follow sample data.
+bool EndOrTagAt(std::istream& in, std::uint64_t offset, std::uint64_t fileSize) {
+    if (offset == fileSize) {
+        return true;
+    }
+    std::array<char, kId3Magic.size()> magic{};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    return fileSize - offset >= magic.size() && ReadExactly(in, magic.data(), magic.size()) &&
+           std::string_view(magic.data(), magic.size()) == kId3Magic;
+}
+
+// Where the sample data ends, from the data chunk's size field; nothing when it does not fit.
+std::optional<std::uint64_t> SampleDataEnd(std::istream& in, std::uint64_t chunkSize,
+                                           std::uint64_t fileSize, bool& withoutHeader) {
+    if (chunkSize < kDataHeaderSize || chunkSize > fileSize - kDataChunkOffset) {
+        return std::nullopt;
+    }
+    const std::uint64_t fieldEnd = kDataChunkOffset + chunkSize;
+    if (!EndOrTagAt(in, fieldEnd, fileSize) && fileSize - fieldEnd >= kDataHeaderSize &&
+        EndOrTagAt(in, fieldEnd + kDataHeaderSize, fileSize)) {
+        withoutHeader = true;
+        return fieldEnd + kDataHeaderSize;
+    }
+    return fieldEnd;
+}
+
+}  // namespace
+
 FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
     FixedLayoutScan result;
     std::array<unsigned char, kFixedHeaderSize> bytes{};
@@ -217,20 +250,20 @@ FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
     if (result.problem) {
         return result;
     }
+    result.declaredFileSize = header.At<std::uint64_t>(kTotalSizeAt);
+    result.metadataPointer = header.At<std::uint64_t>(kMetadataPointerAt);
     result.scan.sampleRate = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToSampleRate));
     result.scan.fmt = FmtFieldsOf(header);
-    const auto chunkSize = header.At<std::uint64_t>(kDataSizeAt);
-    if (chunkSize < kDataHeaderSize) {
-        return result;
-    }
-    if (chunkSize > fileSize - kDataChunkOffset) {
-        result.scan.truncated = true;
+    const std::optional<std::uint64_t> end = SampleDataEnd(
+        in, header.At<std::uint64_t>(kDataSizeAt), fileSize, result.dataSizeWithoutHeader);
+    if (!end) {
+        result.problem = LayoutProblem::kDataChunkSize;
         return result;
     }
     DataChunkLocation location;
     location.sampleRate = *result.scan.sampleRate;
     location.sampleDataBegin = kFixedHeaderSize;
-    location.sampleDataEnd = kDataChunkOffset + chunkSize;
+    location.sampleDataEnd = *end;
     result.scan.dataChunk = location;
     return result;
 }

@@ -70,12 +70,13 @@ enum class LayoutProblem {
     kFormatVersion,   // a format version other than 1
     kFormatId,        // a format other than DSD raw
     kDataChunkPlace,  // no "data" chunk right after the "fmt " chunk
+    kDataChunkSize,   // a data chunk smaller than its header, or reaching past the file's end
     kFieldsMissing,   // the file ends before the layout fields
     kChannelCount,    // not 1 to 6 channels
     kBitsPerSample,   // neither 1 nor 8
     kBlockSize,       // a block size other than 4096 (0 where the layout is found anyway)
     kPartialGroup,    // the sample data is not a whole number of groups of blocks
-    kSampleCount,     // the samples do not end inside the last group of blocks
+    kSampleCount,     // the samples reach past the sample data
 };
 
 // Where the structures of one file were found; every offset lies inside the file.
@@ -115,7 +116,17 @@ ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
 struct FixedLayoutScan {
     ScanResult scan;  // sampleRate and fmt are set whenever problem is not
     std::optional<LayoutProblem> problem;
+    // What the "DSD " chunk says, when it is there: the file's total size and where the
+    // metadata chunk starts (0 for none).
+    std::uint64_t declaredFileSize = 0;
+    std::uint64_t metadataPointer = 0;
+    // The data chunk's size field leaves out the chunk's own 12-byte header, as some writers
+    // get it wrong: nothing begins where the field says the chunk ends, but the file ends, or
+    // an ID3 tag begins, 12 bytes later. scan.dataChunk then ends there.
+    bool dataSizeWithoutHeader = false;
 };
+// The data chunk's extent is taken as the size field gives it, or 12 bytes further as above;
+// one that does not fit the file is kDataChunkSize.
 FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize);
 
 }  // namespace dsf

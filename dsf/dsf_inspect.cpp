@@ -7,6 +7,7 @@
 
 #include "dsf_format.h"
 #include "file_read_buffer.h"
+#include "padding_diagnosis.h"
 #include "padding_layout.h"
 #include "regular_file.h"
 
@@ -93,6 +94,17 @@ void InspectOpenedFile(Inspection& result, std::stop_token stop) {
     FileReadBuffer buffer(file, std::move(stop));
     std::istream in(&buffer);
     InspectContent(in, file.Size(), result);
+    if (result.IsAccepted()) {
+        std::error_code readError;
+        const Diagnosis diagnosis = Diagnose(file, readError);
+        result.padding = diagnosis.padding;
+        result.paddingUnknownBecause = diagnosis.unknownBecause;
+        result.problems = diagnosis.problems;
+        if (diagnosis.padding != PaddingState::kUnknown) {
+            // The layout the repair works from, which may correct the data chunk's extent.
+            result.paddingBytes = diagnosis.paddingBytesPerChannel;
+        }
+    }
 }
 
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "padding_diagnosis.h"
 
 namespace dsf {
 
@@ -33,6 +36,11 @@ struct Inspection {
     std::optional<std::uint32_t> channels;
     std::optional<std::uint64_t> sampleCount;   // per channel
     std::optional<std::uint64_t> paddingBytes;  // per channel, when the layout adds up
+    // The diagnosis of an accepted file (padding_diagnosis.h): whether its padding needs a
+    // repair, why it cannot be found, and its writer's faults.
+    PaddingState padding = PaddingState::kUnknown;
+    std::optional<LayoutProblem> paddingUnknownBecause;
+    std::vector<FileProblem> problems;
 
     bool IsAccepted() const { return !rejection; }
 };

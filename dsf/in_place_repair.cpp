@@ -85,6 +85,35 @@ ConversionOutcome Failure(ConversionOutcome outcome, FailureStage stage, Failure
 
 }  // namespace
 
+namespace {
+
+// The header fields a fix would set.
+bool HeaderNeedsFixing(const Diagnosis& diagnosis) {
+    return diagnosis.Has(FileProblem::kFileSize) || diagnosis.Has(FileProblem::kMetadataPointer) ||
+           diagnosis.Has(FileProblem::kDataSize);
+}
+
+// The bytes the repair rewrites, and how many of them it changes.
+struct Work {
+    std::vector<ByteRange> ranges;
+    Rewrite rewrite = Rewrite::kZerosToSilence;
+    std::uint64_t changes = 0;
+};
+
+Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
+    const Diagnosis& diagnosis = plan.diagnosis;
+    if (!options.restore) {
+        return {plan.ranges, Rewrite::kZerosToSilence, diagnosis.BytesToSilence()};
+    }
+    std::uint64_t padding = 0;
+    for (const ByteRange& range : diagnosis.paddingRanges) {
+        padding += range.Size();
+    }
+    return {diagnosis.paddingRanges, Rewrite::kAllToZero, padding - diagnosis.zerosInPadding};
+}
+
+}  // namespace
+
 ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
                                 const RepairOptions& options) {
     ConversionOutcome outcome;
@@ -97,15 +126,11 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
     const RewritePlan plan = PlanRewrite(file, SilenceMode::kPaddingOnly);
     if (plan.failure) {
         outcome.layoutProblem = plan.layoutProblem;
-        return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts);
+        return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts, plan.error);
     }
-    std::error_code readError;
-    const std::optional<std::uint64_t> zeros = CountZerosIn(file, plan.ranges, readError);
-    if (!zeros) {
-        return Failure(outcome, FailureStage::kCopy, FailureCause::kSystemError, prompts,
-                       readError);
-    }
-    if (*zeros == 0) {
+    const Work work = WorkOf(plan, options);
+    const bool fixHeader = options.fixHeader && HeaderNeedsFixing(plan.diagnosis);
+    if (work.changes == 0 && !fixHeader) {
         outcome.status = ConversionStatus::kConverted;
         return outcome;
     }
@@ -117,19 +142,24 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
     if (file.CurrentSize() != file.Size()) {
         return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
     }
-    SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
-    if (const std::error_code closeError = file.Close(); !silenced.error) {
-        silenced.error = closeError;
+    RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite);
+    if (fixHeader && !rewritten.error) {
+        outcome.headerFixes = FixHeader(file, plan.diagnosis, rewritten.error);
     }
-    if (silenced.error) {
+    if (const std::error_code closeError = file.Close(); !rewritten.error) {
+        rewritten.error = closeError;
+    }
+    if (rewritten.error) {
+        outcome.headerFixes.clear();
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
-                       silenced.error);
+                       rewritten.error);
     }
     if (options.keepModificationTime) {
         modified.RestoreTo(path);
     }
     outcome.status = ConversionStatus::kConverted;
-    outcome.changedBytes = silenced.changedBytes;
+    outcome.changedBytes = rewritten.changedBytes;
+    outcome.changedInsideSamples = options.restore ? 0 : plan.diagnosis.ZeroRunBytes();
     return outcome;
 }
 

@@ -14,13 +14,20 @@ struct RepairOptions {
     // Keep the file's modification time, as taggers' "preserve modification time" options
     // do; by default a repaired file shows as changed, so that backups take it up.
     bool keepModificationTime = false;
+    // Put the format's 0x00 fill back in every padding byte past the sample count, instead
+    // of silencing it: the way back for a file that is to be packed losslessly. Bytes inside
+    // the sample count stay, since a 0x69 there may be audio.
+    bool restore = false;
+    // Also set right the header fields the writer got wrong (FixHeader).
+    bool fixHeader = false;
     // Called after the padding has been read and before anything is written; lets tests
     // change the file in that moment.
     std::function<void()> beforeWriting;
 };
 
 // Opens the file for reading and writing, finds its padding from that same open file, and
-// silences it. Only a regular file laid out as the format fixes it is written: anything else
+// silences it, with the zero run at the end of each channel's audio where its writer counted
+// padding as samples. Only a regular file laid out as the format fixes it is written: anything else
 // may hold the chunk identifiers by chance. Converted when the padding holds no 0x00 afterwards: a
 // file that was already repaired is not written at all (changedBytes 0, its modification time
 // stays). Failed, with the file left as it was, when it cannot be opened for writing, its layout

@@ -9,38 +9,75 @@ LayoutCheck Problem(LayoutProblem problem) {
     return {std::nullopt, problem};
 }
 
-// Bytes of audio per channel.
-std::uint64_t AudioBytesPerChannel(const FmtFields& fmt) {
-    return fmt.bitsPerSample == 8 ? fmt.sampleCount
-                                  : fmt.sampleCount / 8 + (fmt.sampleCount % 8 != 0);
-}
-
-// True when a channel's audio of audioBytes ends inside the last of groups blocks. No samples
-// in one block is a silent track written as one block of padding.
-bool EndsInLastGroup(std::uint64_t audioBytes, std::uint64_t groups, std::uint64_t blockSize) {
-    if (groups == 0) {
-        return audioBytes == 0;
-    }
-    const std::uint64_t beforeLastGroup = (groups - 1) * blockSize;
-    const bool inside = audioBytes > beforeLastGroup && audioBytes - beforeLastGroup <= blockSize;
-    return inside || (groups == 1 && audioBytes == 0);
+std::uint64_t BlocksFor(std::uint64_t bytes, std::uint64_t blockSize) {
+    return bytes / blockSize + (bytes % blockSize != 0);
 }
 
 }  // namespace
 
-PaddingLayout::PaddingLayout(std::uint64_t lastGroupBegin, std::uint32_t channelCount,
-                             std::uint64_t blockSize, std::uint64_t paddingBytes)
-    : lastGroupBegin_(lastGroupBegin),
+std::uint64_t AudioBytesPerChannel(const FmtFields& fmt) {
+    return fmt.sampleCount / 8 + (fmt.sampleCount % 8 != 0);
+}
+
+PaddingLayout::PaddingLayout(std::uint64_t sampleDataBegin, std::uint32_t channelCount,
+                             std::uint64_t blockSize, std::uint64_t groups,
+                             std::uint64_t audioBytes)
+    : sampleDataBegin_(sampleDataBegin),
       channelCount_(channelCount),
       blockSize_(blockSize),
-      paddingBytes_(paddingBytes) {}
+      groups_(groups),
+      audioBytes_(audioBytes) {}
 
-std::uint64_t PaddingLayout::PaddingEnd(std::uint32_t channel) const {
-    return lastGroupBegin_ + (std::uint64_t{channel} + 1) * blockSize_;
+std::uint64_t PaddingLayout::BlockBegin(std::uint64_t group, std::uint32_t channel) const {
+    return sampleDataBegin_ + (group * channelCount_ + channel) * blockSize_;
+}
+
+std::uint64_t PaddingLayout::LastAudioGroup() const {
+    const std::uint64_t audioBlocks = BlocksFor(audioBytes_, blockSize_);
+    return audioBlocks == 0 ? 0 : audioBlocks - 1;
+}
+
+std::uint64_t PaddingLayout::AudioInLastBlock() const {
+    return audioBytes_ - LastAudioGroup() * blockSize_;
+}
+
+std::uint64_t PaddingLayout::PaddingBytes() const {
+    return groups_ * blockSize_ - audioBytes_;
+}
+
+std::uint64_t PaddingLayout::ExtraGroups() const {
+    return groups_ == 0 ? 0 : groups_ - 1 - LastAudioGroup();
 }
 
 std::uint64_t PaddingLayout::PaddingBegin(std::uint32_t channel) const {
-    return PaddingEnd(channel) - paddingBytes_;
+    if (groups_ == 0) {
+        return sampleDataBegin_;
+    }
+    return BlockBegin(LastAudioGroup(), channel) + AudioInLastBlock();
+}
+
+std::vector<ByteRange> PaddingLayout::PaddingOf(std::uint32_t channel) const {
+    std::vector<ByteRange> ranges;
+    if (groups_ == 0) {
+        return ranges;
+    }
+    const std::uint64_t last = LastAudioGroup();
+    const std::uint64_t blockEnd = BlockBegin(last, channel) + blockSize_;
+    if (PaddingBegin(channel) < blockEnd) {
+        ranges.push_back({PaddingBegin(channel), blockEnd});
+    }
+    for (std::uint64_t group = last + 1; group < groups_; ++group) {
+        ranges.push_back({BlockBegin(group, channel), BlockBegin(group, channel) + blockSize_});
+    }
+    return ranges;
+}
+
+std::optional<ByteRange> PaddingLayout::LastAudioBlock(std::uint32_t channel) const {
+    if (audioBytes_ == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t begin = BlockBegin(LastAudioGroup(), channel);
+    return ByteRange{begin, begin + AudioInLastBlock()};
 }
 
 LayoutCheck CheckPaddingLayout(const std::optional<FmtFields>& fmt, const DataChunkLocation& data) {
@@ -64,17 +101,12 @@ LayoutCheck CheckPaddingLayout(const std::optional<FmtFields>& fmt, const DataCh
     }
     const std::uint64_t groups = sampleBytes / groupSize;
     const std::uint64_t audioBytes = AudioBytesPerChannel(*fmt);
-    if (!EndsInLastGroup(audioBytes, groups, fmt->blockSize)) {
+    if (BlocksFor(audioBytes, fmt->blockSize) > groups) {
         return Problem(LayoutProblem::kSampleCount);
     }
-    if (groups == 0) {
-        return {PaddingLayout(data.sampleDataBegin, fmt->channelCount, 0, 0), {}};
-    }
-    const std::uint64_t beforeLastGroup = (groups - 1) * fmt->blockSize;
-    const std::uint64_t padding =
-        fmt->blockSize - (audioBytes - std::min(audioBytes, beforeLastGroup));
-    const std::uint64_t lastGroupBegin = data.sampleDataEnd - groupSize;
-    return {PaddingLayout(lastGroupBegin, fmt->channelCount, fmt->blockSize, padding), {}};
+    return {
+        PaddingLayout(data.sampleDataBegin, fmt->channelCount, fmt->blockSize, groups, audioBytes),
+        {}};
 }
 
 }  // namespace dsf

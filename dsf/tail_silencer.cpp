@@ -40,34 +40,45 @@ struct RewriteFailure {
 // What rewriting the copy did, or why it failed.
 struct CopyRewrite {
     std::uint64_t changedBytes = 0;
+    std::uint64_t changedInsideSamples = 0;
     std::uint32_t channelsMissed = 0;
+    std::vector<FileProblem> headerFixes;
     std::optional<RewriteFailure> failure;
 };
 
 CopyRewrite Failed(FailureCause cause, std::error_code error = {},
                    LayoutProblem problem = LayoutProblem::kFieldsMissing) {
-    return {0, 0, RewriteFailure{cause, error, problem}};
+    CopyRewrite rewrite;
+    rewrite.failure = RewriteFailure{cause, error, problem};
+    return rewrite;
 }
 
 // Rewrites the copy at path in place: every 0x00 in the mode's ranges becomes kSilenceByte.
 // The structures are read from the copy itself, which is what gets rewritten.
-CopyRewrite SilenceCopy(const fs::path& path, SilenceMode mode) {
+CopyRewrite SilenceCopy(const fs::path& path, SilenceMode mode, bool fixHeader) {
     RegularFile file;
     if (const std::error_code error = file.Open(path, RegularFile::Access::kReadWrite)) {
         return Failed(FailureCause::kSystemError, error);
     }
     const RewritePlan plan = PlanRewrite(file, mode);
     if (plan.failure) {
-        return Failed(*plan.failure, {}, plan.layoutProblem);
+        return Failed(*plan.failure, plan.error, plan.layoutProblem);
     }
-    SilenceResult silenced = SilenceZerosIn(file, plan.ranges);
+    CopyRewrite rewrite;
+    RewriteResult silenced = RewriteIn(file, plan.ranges, Rewrite::kZerosToSilence);
+    if (fixHeader && mode == SilenceMode::kPaddingOnly && !silenced.error) {
+        rewrite.headerFixes = FixHeader(file, plan.diagnosis, silenced.error);
+    }
     if (const std::error_code closeError = file.Close(); !silenced.error) {
         silenced.error = closeError;
     }
     if (silenced.error) {
         return Failed(FailureCause::kSystemError, silenced.error);
     }
-    return {silenced.changedBytes, plan.channelsMissed, std::nullopt};
+    rewrite.changedBytes = silenced.changedBytes;
+    rewrite.changedInsideSamples = plan.diagnosis.ZeroRunBytes();
+    rewrite.channelsMissed = plan.channelsMissed;
+    return rewrite;
 }
 
 // Padding-only mode looks at the source first: a file whose layout does not add up is
@@ -142,7 +153,8 @@ fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
 }
 
 ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFolder,
-                              UserPrompts& prompts, SilenceMode mode, RunOutputs* runOutputs) {
+                              UserPrompts& prompts, SilenceMode mode, RunOutputs* runOutputs,
+                              bool fixHeader) {
     const fs::path folder = OutputFolderFor(source, outputFolder);
     ConversionOutcome outcome;
     // One reading of the current directory for both, so they cannot disagree.
@@ -183,7 +195,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.
-    CopyRewrite rewrite = SilenceCopy(temporary, mode);
+    CopyRewrite rewrite = SilenceCopy(temporary, mode, fixHeader);
     if (!rewrite.failure) {
         if (const std::error_code moveError = MoveReplacing(temporary, outcome.output)) {
             rewrite.failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
@@ -202,6 +214,8 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     outcome.status = ConversionStatus::kConverted;
     outcome.channelsMissedByWindow = rewrite.channelsMissed;
     outcome.changedBytes = rewrite.changedBytes;
+    outcome.changedInsideSamples = rewrite.changedInsideSamples;
+    outcome.headerFixes = std::move(rewrite.headerFixes);
     if (runOutputs != nullptr) {
         runOutputs->Add(outcome.output);
     }

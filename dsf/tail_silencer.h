@@ -7,7 +7,9 @@
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
+#include "padding_diagnosis.h"
 #include "padding_layout.h"
 
 namespace dsf {
@@ -83,8 +85,14 @@ struct ConversionOutcome {
     // window, so that zeros of it were left (the first channels of a file with more than two
     // in 4096-byte blocks). 0 when the layout fields do not add up.
     std::uint32_t channelsMissedByWindow = 0;
-    // The 0x00 bytes that became 0x69 (a converted file only).
+    // The bytes changed (a converted file only): 0x00 made 0x69, or in a restore the padding
+    // made 0x00 again.
     std::uint64_t changedBytes = 0;
+    // Of changedBytes, those inside the sample count: a run of 0x00 at the end of the audio
+    // that the writer counted as samples.
+    std::uint64_t changedInsideSamples = 0;
+    // The header fields set right, when that was asked for.
+    std::vector<FileProblem> headerFixes;
 
     bool Converted() const { return status == ConversionStatus::kConverted; }
 };
@@ -107,9 +115,11 @@ class RunOutputs {
 // assembled under a temporary name in the output folder and renamed into place only when
 // complete, so nothing half-made ever stands under the output name. With runOutputs, an
 // output path it holds fails at once (kSameOutputInRun), and a converted copy is added.
+// With fixHeader, a padding-only copy also gets the header fields its writer got wrong set
+// right (FixHeader).
 ConversionOutcome SilenceTail(const std::filesystem::path& source,
                               const std::filesystem::path& outputFolder, UserPrompts& prompts,
                               SilenceMode mode = SilenceMode::kTailWindow,
-                              RunOutputs* runOutputs = nullptr);
+                              RunOutputs* runOutputs = nullptr, bool fixHeader = false);
 
 }  // namespace dsf

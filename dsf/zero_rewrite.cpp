@@ -1,7 +1,8 @@
-// Planning and carrying out the rewrite of 0x00 bytes.
+// Planning and carrying out the rewrite of padding bytes.
 #include "zero_rewrite.h"
 
 #include <algorithm>
+#include <array>
 #include <istream>
 
 #include "file_read_buffer.h"
@@ -13,6 +14,11 @@ namespace {
 // blocks cannot make us hold them whole.
 constexpr std::uint64_t kRewritePiece = 1 << 16;
 
+// Offsets of the header fields a fix may set.
+constexpr std::uint64_t kTotalSizeOffset = 12;
+constexpr std::uint64_t kMetadataPointerOffset = 20;
+constexpr std::uint64_t kDataSizeOffset = kDataChunkOffset + kTokenSize;
+
 // Window mode: the channels whose padding begins before the window, so that zeros of it
 // stay. Unknown, and taken as none, when the layout fields do not add up.
 std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t windowBegin) {
@@ -23,19 +29,6 @@ std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t win
         }
     }
     return missed;
-}
-
-// Reads the piece of range that starts at at into piece; false with error set when the
-// file ends early or cannot be read.
-bool ReadPiece(const RegularFile& file, const ByteRange& range, std::uint64_t at,
-               std::vector<char>& piece, std::error_code& error) {
-    piece.resize(std::min(kRewritePiece, range.end - at));
-    const std::optional<std::size_t> got = file.ReadAt(at, piece.data(), piece.size(), error);
-    if (got && *got != piece.size()) {
-        // The file was cut short since it was planned.
-        error = std::make_error_code(std::errc::io_error);
-    }
-    return got && *got == piece.size();
 }
 
 RewritePlan WindowPlan(const ScanResult& scan) {
@@ -51,78 +44,96 @@ RewritePlan WindowPlan(const ScanResult& scan) {
     return plan;
 }
 
-RewritePlan PaddingPlan(const FixedLayoutScan& fixed) {
+RewritePlan PaddingPlan(const RegularFile& file) {
     RewritePlan plan;
-    if (fixed.problem) {
+    plan.diagnosis = Diagnose(file, plan.error);
+    if (plan.error) {
+        plan.failure = FailureCause::kSystemError;
+    } else if (plan.diagnosis.padding == PaddingState::kUnknown) {
         plan.failure = FailureCause::kLayout;
-        plan.layoutProblem = *fixed.problem;
-        return plan;
-    }
-    if (!fixed.scan.dataChunk) {
-        plan.failure = FailureCause::kNoSampleData;
-        return plan;
-    }
-    const LayoutCheck check = CheckPaddingLayout(fixed.scan.fmt, *fixed.scan.dataChunk);
-    if (!check.layout) {
-        plan.failure = FailureCause::kLayout;
-        plan.layoutProblem = check.problem;
-        return plan;
-    }
-    for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-        plan.ranges.push_back(
-            {check.layout->PaddingBegin(channel), check.layout->PaddingEnd(channel)});
+        plan.layoutProblem = plan.diagnosis.unknownBecause.value_or(LayoutProblem::kFieldsMissing);
+    } else {
+        plan.ranges = plan.diagnosis.paddingRanges;
+        plan.ranges.insert(plan.ranges.end(), plan.diagnosis.zeroRuns.begin(),
+                           plan.diagnosis.zeroRuns.end());
     }
     return plan;
+}
+
+// Rewrites piece in memory; the number of bytes changed.
+std::uint64_t RewritePiece(std::vector<char>& piece, Rewrite rewrite) {
+    const auto zeros = static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
+    if (rewrite == Rewrite::kZerosToSilence) {
+        std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
+        return zeros;
+    }
+    std::fill(piece.begin(), piece.end(), '\0');
+    return piece.size() - zeros;
+}
+
+std::error_code WriteField(RegularFile& file, std::uint64_t offset, std::uint64_t value) {
+    std::array<char, 8> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    return file.WriteAt(offset, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode) {
-    FileReadBuffer buffer(file);
-    std::istream in(&buffer);
     if (mode == SilenceMode::kTailWindow) {
+        FileReadBuffer buffer(file);
+        std::istream in(&buffer);
         return WindowPlan(ScanDsfStructure(in, file.Size()));
     }
-    return PaddingPlan(ScanFixedLayout(in, file.Size()));
+    return PaddingPlan(file);
 }
 
-std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
-                                          const std::vector<ByteRange>& ranges,
-                                          std::error_code& error) {
-    std::uint64_t zeros = 0;
+RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite) {
+    RewriteResult result;
     std::vector<char> piece;
     for (const ByteRange& range : ranges) {
         for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-            if (!ReadPiece(file, range, at, piece, error)) {
-                return std::nullopt;
-            }
-            zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
-        }
-    }
-    return zeros;
-}
-
-SilenceResult SilenceZerosIn(RegularFile& file, const std::vector<ByteRange>& ranges) {
-    SilenceResult result;
-    std::vector<char> piece;
-    for (const ByteRange& range : ranges) {
-        for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-            if (!ReadPiece(file, range, at, piece, result.error)) {
+            piece.resize(std::min(kRewritePiece, range.end - at));
+            const std::optional<std::size_t> got =
+                file.ReadAt(at, piece.data(), piece.size(), result.error);
+            if (!got || *got != piece.size()) {
+                if (!result.error) {
+                    result.error = std::make_error_code(std::errc::io_error);
+                }
                 return result;
             }
-            const auto zeros = std::count(piece.begin(), piece.end(), '\0');
-            if (zeros == 0) {
+            const std::uint64_t changed = RewritePiece(piece, rewrite);
+            if (changed == 0) {
                 continue;
             }
-            std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
             result.error = file.WriteAt(at, piece.data(), piece.size());
             if (result.error) {
                 return result;
             }
-            result.changedBytes += static_cast<std::uint64_t>(zeros);
+            result.changedBytes += changed;
         }
     }
     return result;
+}
+
+std::vector<FileProblem> FixHeader(RegularFile& file, const Diagnosis& diagnosis,
+                                   std::error_code& error) {
+    std::vector<FileProblem> fixed;
+    const auto fix = [&](FileProblem problem, std::uint64_t offset, std::uint64_t value) {
+        if (!error && diagnosis.Has(problem)) {
+            error = WriteField(file, offset, value);
+            if (!error) {
+                fixed.push_back(problem);
+            }
+        }
+    };
+    fix(FileProblem::kFileSize, kTotalSizeOffset, diagnosis.fileSize);
+    fix(FileProblem::kMetadataPointer, kMetadataPointerOffset,
+        diagnosis.tagAfterSamples.value_or(0));
+    fix(FileProblem::kDataSize, kDataSizeOffset, diagnosis.sampleDataEnd - kDataChunkOffset);
+    return fixed;
 }
 
 }  // namespace dsf

@@ -1,5 +1,6 @@
 // The byte work shared by the converted copy and the repair in place: which ranges of a file
-// a mode rewrites, and making the 0x00 bytes in them DSD silence.
+// a mode rewrites, making the 0x00 bytes in them DSD silence (or putting the format's 0x00
+// fill back), and the header fixes asked for.
 #pragma once
 
 #include <cstdint>
@@ -8,27 +9,27 @@
 #include <vector>
 
 #include "dsf_format.h"
+#include "padding_diagnosis.h"
 #include "padding_layout.h"
 #include "regular_file.h"
 #include "tail_silencer.h"
 
 namespace dsf {
 
-// A byte range of the file, [begin, end).
-struct ByteRange {
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;
-};
-
 // What a mode rewrites in a file: its byte ranges, or why there are none to be found.
 struct RewritePlan {
+    // Window mode: the window. Padding-only mode: the padding, then the zero runs.
     std::vector<ByteRange> ranges;
     // Window mode: the channels whose padding begins before the window (0 when the layout
     // fields do not add up).
     std::uint32_t channelsMissed = 0;
-    // kNoSampleData or kLayout when there is nothing the mode may rewrite.
+    // kNoSampleData, kLayout or kSystemError (error holds why) when there is nothing the
+    // mode may rewrite.
     std::optional<FailureCause> failure;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;  // with kLayout
+    std::error_code error;                                        // with kSystemError
+    // Padding-only mode: what the plan was made from.
+    Diagnosis diagnosis;
 };
 
 // Reads the structures of the open file as the mode needs them and plans its rewrite. The
@@ -36,17 +37,24 @@ struct RewritePlan {
 // into the user's own file, takes only a file laid out as the format fixes it.
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode);
 
-// The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
-std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
-                                          const std::vector<ByteRange>& ranges,
-                                          std::error_code& error);
+// How the bytes of the ranges are rewritten.
+enum class Rewrite {
+    kZerosToSilence,  // every 0x00 becomes kSilenceByte
+    kAllToZero,       // every byte becomes 0x00, the fill the format asks for in its padding
+};
 
-// Makes every 0x00 in the ranges kSilenceByte, a piece of at most 64 KiB at a time; a piece
-// without a zero is not written. The number of bytes changed, or the error that stopped it.
-struct SilenceResult {
+// Rewrites the ranges a piece of at most 64 KiB at a time; a piece with nothing to change is
+// not written. The number of bytes changed, or the error that stopped it.
+struct RewriteResult {
     std::uint64_t changedBytes = 0;
     std::error_code error;
 };
-SilenceResult SilenceZerosIn(RegularFile& file, const std::vector<ByteRange>& ranges);
+RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite);
+
+// Sets the header fields the diagnosis found wrong, and only those: the total file size to
+// the file's length, the metadata pointer to the ID3 tag right after the sample data (0
+// without one), the data chunk's size to cover its header. The problems it fixed.
+std::vector<FileProblem> FixHeader(RegularFile& file, const Diagnosis& diagnosis,
+                                   std::error_code& error);
 
 }  // namespace dsf

@@ -310,10 +310,7 @@ TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
     const LayoutCase cases[] = {
         {"samples past the last block",
          [](dsftest::DsfFixture& f) { f.sampleCount = (5000 + 4096) * 8; },
-         "the sample count does not end in the last block of each channel"},
-        {"samples ending before the last group",
-         [](dsftest::DsfFixture& f) { f.sampleCount = 100 * 8; },
-         "the sample count does not end in the last block of each channel"},
+         "the sample count reaches past the sample data"},
         {"sample data ending inside a block",
          [](dsftest::DsfFixture& f) { f.sampleData.resize(f.sampleData.size() - 100); },
          "the sample data is not a whole number of blocks for every channel"},

@@ -60,7 +60,8 @@ Bytes BuildTrack(const Track& track) {
     dsftest::DsfFixture fixture;
     fixture.channels = track.channels;
     fixture.bitsPerSample = track.bitsPerSample;
-    fixture.sampleCount = track.bitsPerSample == 8 ? track.audioBytes : track.audioBytes * 8 - 3;
+    // In one-bit samples whatever the bits per sample, as the decoder reads it.
+    fixture.sampleCount = track.audioBytes * 8 - 3;
     const std::uint64_t groups = (track.audioBytes + kBlock - 1) / kBlock;
     fixture.sampleData =
         dsftest::BlockedSampleData(track.channels, kBlock, track.audioBytes, groups);

@@ -49,19 +49,19 @@ DsfFixture FixtureOf(const Layout& layout) {
     return fixture;
 }
 
-// The copy worked out by hand: in each channel's last block, the zeros after its audio.
+// The copy worked out by hand: every 0x00 of a channel's blocks that lies past its audio.
 Bytes PaddingSilenced(Bytes file, const Layout& layout) {
-    if (layout.groups == 0) {
-        return file;
-    }
-    const std::uint64_t groups = layout.groups;
-    const std::uint64_t audioInLastBlock = layout.audioBytes - (groups - 1) * layout.blockSize;
-    for (std::uint32_t channel = 0; channel < layout.channels; ++channel) {
-        const std::uint64_t block = dsftest::kSampleDataOffset +
-                                    ((groups - 1) * layout.channels + channel) * layout.blockSize;
-        std::replace(file.begin() + static_cast<std::ptrdiff_t>(block + audioInLastBlock),
-                     file.begin() + static_cast<std::ptrdiff_t>(block + layout.blockSize),
-                     std::uint8_t{0}, dsf::kSilenceByte);
+    for (std::uint64_t group = 0; group < layout.groups; ++group) {
+        for (std::uint32_t channel = 0; channel < layout.channels; ++channel) {
+            const std::uint64_t block =
+                dsftest::kSampleDataOffset + (group * layout.channels + channel) * layout.blockSize;
+            for (std::uint64_t i = 0; i < layout.blockSize; ++i) {
+                std::uint8_t& byte = file[block + i];
+                if (group * layout.blockSize + i >= layout.audioBytes && byte == 0) {
+                    byte = dsf::kSilenceByte;
+                }
+            }
+        }
     }
     return file;
 }
@@ -95,8 +95,12 @@ const Layout kLayouts[] = {
     // 8189 bytes hold the 65507 samples: the last byte is only partly audio, still audio.
     {"Stereo1BitPartialByte", 2, 1, kBlock, 2 * kBlock - 3, (2 * kBlock - 3) * 8 - 5, 2, 3},
     {"SixChannels1BitAllButOne", 6, 1, kBlock, kBlock + 1, (kBlock + 1) * 8, 2, kBlock - 1},
-    {"Stereo8Bit", 2, 8, kBlock, 5000, 5000, 2, 2 * kBlock - 5000},
-    {"SixChannels8BitNoPadding", 6, 8, kBlock, kBlock, kBlock, 1, 0},
+    // The sample count is in one-bit samples at 8 bits per sample too.
+    {"Stereo8Bit", 2, 8, kBlock, 5000, 5000 * 8, 2, 2 * kBlock - 5000},
+    {"SixChannels8BitNoPadding", 6, 8, kBlock, kBlock, kBlock * 8, 1, 0},
+    // A writer that added a whole group of blocks past the samples: all of it is padding.
+    {"ExtraGroupAfterTheSamples", 2, 1, kBlock, kBlock + 1, (kBlock + 1) * 8, 3, 2 * kBlock - 1},
+    {"TwoExtraGroups8Bit", 6, 8, kBlock, 100, 800, 3, 3 * kBlock - 100},
     // A track with no samples written as one block per channel: all of it is padding.
     {"NoSamplesOneBlock", 1, 1, kBlock, 0, 0, 1, kBlock},
     // No sample data at all: nothing to silence.
@@ -245,14 +249,6 @@ const std::vector<Disagreement> kDisagreements = {
      dsf::LayoutProblem::kPartialGroup},
     {"MoreSamplesThanBlocks",
      Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.sampleCount = (2 * kBlock + 1) * 8; }),
-     dsf::LayoutProblem::kSampleCount},
-    // The samples end with the first group: the second group is all padding.
-    {"FewerSamplesThanBlocks",
-     Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.sampleCount = kBlock * 8; }),
-     dsf::LayoutProblem::kSampleCount},
-    // Bits per sample of 8 turn the sample count into bytes: 8 times too many.
-    {"SampleCountInBitsAt8Bits",
-     Changed(Stereo(kBlock + 1), [](DsfFixture& f) { f.bitsPerSample = 8; }),
      dsf::LayoutProblem::kSampleCount},
     // Files that hold the chunk identifiers without being laid out as a DSF file is: a mode
     // that writes into the user's file must not take them for one.

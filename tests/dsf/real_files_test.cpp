@@ -9,6 +9,7 @@
 #include "dsf_format.h"
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "in_place_repair.h"
 #include "padding_layout.h"
 #include "tail_silencer.h"
 
@@ -28,28 +29,107 @@ struct RealFile {
     std::optional<std::uint64_t> paddingBytes;
     std::size_t zerosInPadding;
     std::optional<dsf::LayoutProblem> layoutProblem;
+    dsf::PaddingState padding;
+    std::vector<dsf::FileProblem> problems;
 };
 
 constexpr auto kPartialGroup = dsf::LayoutProblem::kPartialGroup;
+constexpr auto kZero = dsf::PaddingState::kZero;
+constexpr auto kSilent = dsf::PaddingState::kSilent;
+constexpr auto kNone = dsf::PaddingState::kNone;
+constexpr auto kUnknown = dsf::PaddingState::kUnknown;
 
 // Facts read off the files with a hex viewer and a few lines of a script, independently of
 // this program.
 const std::vector<RealFile> kRealFiles = {
-    {"dsd2dxd-id3_test_1kHz_mono_brokenid3.dsf", "2822400", false, true, 0, 1, 1376, 0, {}},
-    {"dsd2dxd-test_1kHz_mono_128.dsf", "5644800", true, false, 1920, 1, 1920, 1920, {}},
-    {"dsd2dxd-test_1kHz_mono_p.dsf", "2822400", false, false, 0, 1, 1376, 0, {}},
-    {"dsd2dxd-test_1kHz_stereo_128.dsf", "5644800", true, false, 3840, 2, 1920, 3840, {}},
-    {"dsd2dxd-test_pinknoise_mono_128.dsf", "5644800", true, false, 1920, 1, 1920, 1920, {}},
-    {"dsd2dxd-test_pinknoise_stereo_128.dsf", "5644800", true, false, 3840, 2, 1920, 3840, {}},
-    // Its data chunk size leaves out the chunk header, so the blocks do not add up.
-    {"lofty-full_test.dsf", "2822400", true, false, 8192, 2, {}, 0, kPartialGroup},
+    // The DSD chunk's total size is 1,026 bytes more than the file holds.
+    {"dsd2dxd-id3_test_1kHz_mono_brokenid3.dsf",
+     "2822400",
+     false,
+     true,
+     0,
+     1,
+     1376,
+     0,
+     {},
+     kSilent,
+     {dsf::FileProblem::kFileSize}},
+    {"dsd2dxd-test_1kHz_mono_128.dsf", "5644800", true, false, 1920, 1, 1920, 1920, {}, kZero, {}},
+    {"dsd2dxd-test_1kHz_mono_p.dsf", "2822400", false, false, 0, 1, 1376, 0, {}, kSilent, {}},
+    {"dsd2dxd-test_1kHz_stereo_128.dsf",
+     "5644800",
+     true,
+     false,
+     3840,
+     2,
+     1920,
+     3840,
+     {},
+     kZero,
+     {}},
+    {"dsd2dxd-test_pinknoise_mono_128.dsf",
+     "5644800",
+     true,
+     false,
+     1920,
+     1,
+     1920,
+     1920,
+     {},
+     kZero,
+     {}},
+    {"dsd2dxd-test_pinknoise_stereo_128.dsf",
+     "5644800",
+     true,
+     false,
+     3840,
+     2,
+     1920,
+     3840,
+     {},
+     kZero,
+     {}},
+    // Its data chunk size leaves out the chunk header: the ID3 tag begins 12 bytes past where
+    // the size says the samples end. All its audio is 0x00, which reaches back to the start of
+    // the last blocks, so only the padding changes.
+    {"lofty-full_test.dsf",
+     "2822400",
+     true,
+     false,
+     8192,
+     2,
+     3552,
+     7104,
+     {},
+     kZero,
+     {dsf::FileProblem::kDataSize}},
     // No samples: the one block is all padding.
-    {"mutagen-2822400-1ch-0s-silence.dsf", "2822400", true, false, 4096, 1, 4096, 4096, {}},
+    {"mutagen-2822400-1ch-0s-silence.dsf",
+     "2822400",
+     true,
+     false,
+     4096,
+     1,
+     4096,
+     4096,
+     {},
+     kZero,
+     {}},
     // The data chunk is not a whole number of stereo block pairs.
-    {"mutagen-5644800-2ch-s01-silence.dsf", "5644800", true, false, 8192, 2, {}, 0, kPartialGroup},
+    {"mutagen-5644800-2ch-s01-silence.dsf",
+     "5644800",
+     true,
+     false,
+     8192,
+     2,
+     {},
+     0,
+     kPartialGroup,
+     kUnknown,
+     {}},
     // No sample data at all, hence no padding.
-    {"mutagen-with-id3.dsf", "2822400", false, true, 0, 1, 0, 0, {}},
-    {"taglib-empty10ms.dsf", "2822400", false, false, 0, 2, 568, 0, {}},
+    {"mutagen-with-id3.dsf", "2822400", false, true, 0, 1, 0, 0, {}, kNone, {}},
+    {"taglib-empty10ms.dsf", "2822400", false, false, 0, 2, 568, 0, {}, kSilent, {}},
 };
 
 void PrintTo(const RealFile& file, std::ostream* out) {
@@ -106,6 +186,9 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     const dsf::Inspection inspection = dsf::InspectDsf(source);
     EXPECT_EQ(inspection.channels, file.channels);
     EXPECT_EQ(inspection.paddingBytes, file.paddingBytes);
+    EXPECT_EQ(inspection.padding, file.padding);
+    EXPECT_EQ(inspection.problems, file.problems);
+    EXPECT_EQ(inspection.paddingUnknownBecause, file.layoutProblem);
 
     NoQuestions prompts;
     dsftest::TempDir out;
@@ -145,6 +228,26 @@ TEST_P(RealFileTest, ConvertsPaddingOnlyWhenTheLayoutAddsUp) {
                   file.zerosInPadding);
     }
     EXPECT_EQ(dsftest::ReadFile(source), before);
+}
+
+// In place the same bytes change, and a second repair finds nothing more to do.
+TEST_P(RealFileTest, RepairsInPlaceWhenTheLayoutAddsUp) {
+    const RealFile& file = GetParam();
+    if (!fs::exists(RealFilePath(file))) {
+        GTEST_SKIP() << "no " << RealFilePath(file);
+    }
+    dsftest::TempDir dir;
+    const fs::path copy = dir / "t.dsf";
+    const auto before = dsftest::ReadFile(RealFilePath(file));
+    dsftest::WriteFile(copy, before);
+    NoQuestions prompts;
+
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(copy, prompts);
+
+    EXPECT_EQ(outcome.Converted(), !file.layoutProblem);
+    EXPECT_EQ(CountSilencedBytes(before, dsftest::ReadFile(copy)), file.zerosInPadding);
+    EXPECT_EQ(outcome.changedBytes, file.zerosInPadding);
+    EXPECT_EQ(dsf::InspectDsf(copy).padding, file.padding == kZero ? kSilent : file.padding);
 }
 
 INSTANTIATE_TEST_SUITE_P(

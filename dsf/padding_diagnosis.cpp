@@ -1,0 +1,162 @@
+#include "padding_diagnosis.h"
+
+#include <algorithm>
+#include <array>
+#include <istream>
+#include <numeric>
+#include <string_view>
+
+#include "file_read_buffer.h"
+
+namespace dsf {
+namespace {
+
+// Ranges are read a piece at a time, so a file whose fields claim huge blocks cannot make us
+// hold them whole.
+constexpr std::uint64_t kReadPiece = 1 << 16;
+
+bool TagAt(const RegularFile& file, std::uint64_t offset, std::error_code& error) {
+    std::array<char, kId3Magic.size()> magic{};
+    const std::optional<std::size_t> got = file.ReadAt(offset, magic.data(), magic.size(), error);
+    return got && *got == magic.size() && std::string_view(magic.data(), magic.size()) == kId3Magic;
+}
+
+// The run of 0x00 at the end of a channel's audio in its last block, when it is at least
+// kZeroRunMinimum long and does not reach back to the block's first byte (a block of
+// digital silence is audio as the writer made it).
+std::optional<ByteRange> ZeroRunIn(const RegularFile& file, const ByteRange& audio,
+                                   std::error_code& error) {
+    std::vector<char> bytes(audio.Size());
+    const std::optional<std::size_t> got =
+        file.ReadAt(audio.begin, bytes.data(), bytes.size(), error);
+    if (!got || *got != bytes.size()) {
+        return std::nullopt;
+    }
+    const auto nonZero = std::find_if(bytes.rbegin(), bytes.rend(), [](char c) { return c != 0; });
+    const auto run = static_cast<std::uint64_t>(nonZero - bytes.rbegin());
+    if (run < kZeroRunMinimum || run == bytes.size()) {
+        return std::nullopt;
+    }
+    return ByteRange{audio.end - run, audio.end};
+}
+
+void NoteHeaderProblems(const RegularFile& file, const FixedLayoutScan& fixed, Diagnosis& diagnosis,
+                        std::error_code& error) {
+    if (fixed.declaredFileSize != diagnosis.fileSize) {
+        diagnosis.problems.push_back(FileProblem::kFileSize);
+    }
+    const std::uint64_t pointer = fixed.metadataPointer;
+    const bool pointsAtTag = pointer >= diagnosis.sampleDataEnd && pointer < diagnosis.fileSize &&
+                             TagAt(file, pointer, error);
+    if (pointer != 0 && !pointsAtTag) {
+        diagnosis.problems.push_back(FileProblem::kMetadataPointer);
+    }
+    if (fixed.dataSizeWithoutHeader) {
+        diagnosis.problems.push_back(FileProblem::kDataSize);
+    }
+}
+
+// The padding and zero runs of a file whose layout adds up.
+void NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis& diagnosis,
+                 std::error_code& error) {
+    for (std::uint32_t channel = 0; channel < layout.ChannelCount(); ++channel) {
+        const std::vector<ByteRange> padding = layout.PaddingOf(channel);
+        diagnosis.paddingRanges.insert(diagnosis.paddingRanges.end(), padding.begin(),
+                                       padding.end());
+        if (const std::optional<ByteRange> audio = layout.LastAudioBlock(channel)) {
+            if (const std::optional<ByteRange> run = ZeroRunIn(file, *audio, error)) {
+                diagnosis.zeroRuns.push_back(*run);
+            }
+        }
+    }
+    std::sort(diagnosis.paddingRanges.begin(), diagnosis.paddingRanges.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    diagnosis.paddingBytesPerChannel = layout.PaddingBytes();
+    if (layout.ExtraGroups() > 0) {
+        diagnosis.problems.push_back(FileProblem::kExtraBlocks);
+    }
+    if (!diagnosis.zeroRuns.empty()) {
+        diagnosis.problems.push_back(FileProblem::kZeroRun);
+    }
+}
+
+PaddingState StateOf(const Diagnosis& diagnosis) {
+    if (diagnosis.BytesToSilence() > 0) {
+        return PaddingState::kZero;
+    }
+    return diagnosis.paddingBytesPerChannel > 0 ? PaddingState::kSilent : PaddingState::kNone;
+}
+
+}  // namespace
+
+bool Diagnosis::Has(FileProblem problem) const {
+    return std::find(problems.begin(), problems.end(), problem) != problems.end();
+}
+
+std::uint64_t Diagnosis::ZeroRunBytes() const {
+    return std::accumulate(
+        zeroRuns.begin(), zeroRuns.end(), std::uint64_t{0},
+        [](std::uint64_t sum, const ByteRange& run) { return sum + run.Size(); });
+}
+
+Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
+    Diagnosis diagnosis;
+    diagnosis.fileSize = file.Size();
+    FileReadBuffer buffer(file);
+    std::istream in(&buffer);
+    const FixedLayoutScan fixed = ScanFixedLayout(in, file.Size());
+    if (fixed.problem && fixed.problem != LayoutProblem::kDataChunkSize) {
+        diagnosis.unknownBecause = fixed.problem;
+        return diagnosis;
+    }
+    if (fixed.scan.dataChunk) {
+        diagnosis.sampleDataEnd = fixed.scan.dataChunk->sampleDataEnd;
+        if (diagnosis.sampleDataEnd < diagnosis.fileSize &&
+            TagAt(file, diagnosis.sampleDataEnd, error)) {
+            diagnosis.tagAfterSamples = diagnosis.sampleDataEnd;
+        }
+    }
+    NoteHeaderProblems(file, fixed, diagnosis, error);
+    if (fixed.problem) {
+        diagnosis.unknownBecause = fixed.problem;
+        return diagnosis;
+    }
+    const LayoutCheck check = CheckPaddingLayout(fixed.scan.fmt, *fixed.scan.dataChunk);
+    if (!check.layout) {
+        diagnosis.unknownBecause = check.problem;
+        return diagnosis;
+    }
+    NotePadding(file, *check.layout, diagnosis, error);
+    const std::optional<std::uint64_t> zeros = CountZerosIn(file, diagnosis.paddingRanges, error);
+    if (error || !zeros) {
+        return diagnosis;
+    }
+    diagnosis.zerosInPadding = *zeros;
+    diagnosis.padding = StateOf(diagnosis);
+    return diagnosis;
+}
+
+std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
+                                          const std::vector<ByteRange>& ranges,
+                                          std::error_code& error) {
+    std::uint64_t zeros = 0;
+    std::vector<char> piece;
+    for (const ByteRange& range : ranges) {
+        for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
+            piece.resize(std::min(kReadPiece, range.end - at));
+            const std::optional<std::size_t> got =
+                file.ReadAt(at, piece.data(), piece.size(), error);
+            if (!got || *got != piece.size()) {
+                if (!error) {
+                    // The file was cut short since its layout was read.
+                    error = std::make_error_code(std::errc::io_error);
+                }
+                return std::nullopt;
+            }
+            zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
+        }
+    }
+    return zeros;
+}
+
+}  // namespace dsf

@@ -1,0 +1,69 @@
+// A diagnosis of one file's header and padding: where the padding lies and whether a repair
+// would change it, and the faults of its writer that this program can see. Only a file laid
+// out as the format fixes it is diagnosed; repairs are made from the same diagnosis.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "dsf_format.h"
+#include "padding_layout.h"
+#include "regular_file.h"
+
+namespace dsf {
+
+enum class PaddingState {
+    kZero,     // a repair would change at least one byte
+    kSilent,   // there is padding, and it holds no 0x00
+    kNone,     // every channel's audio fills its last block
+    kUnknown,  // the layout does not show where the padding is
+};
+
+// A writer's fault, in the order they are reported.
+enum class FileProblem {
+    kFileSize,         // the "DSD " chunk's total size is not the file's length
+    kMetadataPointer,  // the pointer is not 0 and no ID3 tag begins at it
+    kDataSize,         // the data chunk's size leaves out its 12-byte header
+    kExtraBlocks,      // whole blocks of padding follow the sample count
+    kZeroRun,          // the audio ends in a run of 0x00 the writer counted as samples
+};
+
+// A channel's audio that ends in at least this many bytes of 0x00 (128 samples at full
+// negative scale, which no modulator produces) ends in padding the writer counted as samples.
+inline constexpr std::uint64_t kZeroRunMinimum = 16;
+
+struct Diagnosis {
+    PaddingState padding = PaddingState::kUnknown;
+    std::optional<LayoutProblem> unknownBecause;  // why, with kUnknown
+    std::vector<FileProblem> problems;
+    // With a layout: the padding past each channel's sample count, in file order, and the
+    // zero runs inside it (each all 0x00).
+    std::vector<ByteRange> paddingRanges;
+    std::vector<ByteRange> zeroRuns;
+    std::uint64_t paddingBytesPerChannel = 0;
+    std::uint64_t zerosInPadding = 0;
+    // For header fixes: the file's length, where its sample data ends, and the ID3 tag that
+    // begins right there, if one does.
+    std::uint64_t fileSize = 0;
+    std::uint64_t sampleDataEnd = 0;
+    std::optional<std::uint64_t> tagAfterSamples;
+
+    bool Has(FileProblem problem) const;
+    std::uint64_t ZeroRunBytes() const;
+    // The 0x00 bytes a repair makes 0x69: in the padding and in the zero runs.
+    std::uint64_t BytesToSilence() const { return zerosInPadding + ZeroRunBytes(); }
+};
+
+// Reads the header, the bytes just past the sample data and where the metadata pointer
+// points, each channel's last block of audio, and the padding. error is set when a read
+// fails; the padding is then unknown.
+Diagnosis Diagnose(const RegularFile& file, std::error_code& error);
+
+// The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
+std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
+                                          const std::vector<ByteRange>& ranges,
+                                          std::error_code& error);
+
+}  // namespace dsf

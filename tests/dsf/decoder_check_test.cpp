@@ -1,7 +1,7 @@
 // Padding-only copies and repairs in place checked with a DSF decoder nobody here wrote:
 // FFmpeg trims playback to the sample count, so the padding is never heard and a file must
-// decode to the same audio before and after. Skips when ffmpeg is not installed (the set-up
-// installs it).
+// decode to the same audio before and after. A restored file is checked with WavPack's round
+// trip. Each check skips when its program is not installed (the set-up installs both).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,6 +113,61 @@ TEST_P(DecoderCheckTest, PaddingOnlyCopyDecodesToTheSameAudio) {
     const fs::path source = dir / "t.dsf";
     dsftest::WriteFile(source, BuildTrack(GetParam()));
     ExpectSameAudio(source);
+}
+
+bool HaveWavPack() {
+    static const bool found =
+        std::system("command -v wavpack >/dev/null 2>&1 && command -v wvunpack >/dev/null 2>&1") ==
+        0;
+    return found;
+}
+
+// What WavPack, the lossless packer archivists keep DSD in, makes of a file: what it warned
+// of while packing, and the file it unpacks again.
+struct RoundTrip {
+    std::string warnings;
+    std::optional<Bytes> unpacked;
+};
+
+RoundTrip PackAndUnpack(const fs::path& dsf, const fs::path& dir) {
+    const fs::path packed = dir / "packed.wv";
+    const fs::path unpacked = dir / "unpacked.dsf";
+    const fs::path warnings = dir / "warnings.txt";
+    RoundTrip trip;
+    const std::string pack = "wavpack -q -y " + Quoted(dsf) + " -o " + Quoted(packed) + " 2>" +
+                             Quoted(warnings) + " >/dev/null";
+    const std::string unpack =
+        "wvunpack -q -y " + Quoted(packed) + " -o " + Quoted(unpacked) + " >/dev/null 2>&1";
+    if (std::system(pack.c_str()) == 0 && std::system(unpack.c_str()) == 0) {
+        trip.unpacked = dsftest::ReadFile(unpacked);
+    }
+    const Bytes said = dsftest::ReadFile(warnings);
+    trip.warnings.assign(said.begin(), said.end());
+    return trip;
+}
+
+// A repaired file's padding is not the 0x00 fill the format asks for, so WavPack cannot give
+// it back as it was; after a restore it can, and the file is the writer's own again.
+TEST_P(DecoderCheckTest, WavPackRoundTripIsExactAfterARestore) {
+    if (!HaveWavPack()) {
+        GTEST_SKIP() << "wavpack is not installed";
+    }
+    const fs::path file = dir / "t.dsf";
+    const Bytes original = BuildTrack(GetParam());
+    dsftest::WriteFile(file, original);
+    dsftest::RecordingPrompts prompts;
+    ASSERT_TRUE(dsf::RepairInPlace(file, prompts).Converted());
+    const RoundTrip repaired = PackAndUnpack(file, dir.path());
+    EXPECT_NE(repaired.warnings.find("not padded with NULLs"), std::string::npos);
+    EXPECT_NE(repaired.unpacked, dsftest::ReadFile(file));
+
+    dsf::RepairOptions restore;
+    restore.restore = true;
+    ASSERT_TRUE(dsf::RepairInPlace(file, prompts, restore).Converted());
+    EXPECT_EQ(dsftest::ReadFile(file), original);
+    const RoundTrip restored = PackAndUnpack(file, dir.path());
+    EXPECT_EQ(restored.warnings.find("not padded"), std::string::npos) << restored.warnings;
+    EXPECT_EQ(restored.unpacked, original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, DecoderCheckTest, testing::ValuesIn(kTracks),

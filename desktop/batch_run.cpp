@@ -2,14 +2,18 @@
 #include "batch_run.h"
 
 #include <optional>
-
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 #include "in_place_repair.h"
+#include "window_texts.h"
 
 namespace hushtail {
 
-// The converter's questions and messages, shown on the UI thread while the worker waits.
+// The converter's questions and messages, shown on the UI thread while the worker waits. A
+// message waits until the file is done, so that a padding-only or in-place run can say in
+// it why the file was left alone.
 class BatchRun::Prompts : public dsf::UserPrompts {
   public:
     explicit Prompts(BatchRun& run) : run_(run) {}
@@ -17,11 +21,27 @@ class BatchRun::Prompts : public dsf::UserPrompts {
         return run_.handOver_.Call([&] { return run_.view_.Ask(ValidUtf8(text), caption); });
     }
     void ShowMessage(const std::string& text, const std::string& caption) override {
-        run_.handOver_.Call([&] { run_.view_.Inform(ValidUtf8(text), caption); });
+        messages_.push_back({text, caption});
+    }
+    // Shows the messages, the reason after the last one.
+    void Show(const std::string& reason) {
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            const bool last = i + 1 == messages_.size();
+            const std::string text =
+                messages_[i].text + (last && !reason.empty() ? "\n" + reason : "");
+            run_.handOver_.Call([&] { run_.view_.Inform(ValidUtf8(text), messages_[i].caption); });
+        }
+        messages_.clear();
     }
 
   private:
+    struct Message {
+        std::string text;
+        std::string caption;
+    };
+
     BatchRun& run_;
+    std::vector<Message> messages_;
 };
 
 BatchRun::BatchRun(FileList& list, RunView& view, Ended ended, UiHandOver& handOver,
@@ -76,11 +96,13 @@ void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally&
     handOver_.Call([&] { view_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
     Prompts prompts(*this);
     const std::filesystem::path file = dsf::PathFromText(path);
-    const bool converted =
-        (settings_.inPlace
-             ? dsf::RepairInPlace(file, prompts)
-             : dsf::SilenceTail(file, settings_.outputFolder, prompts, settings_.mode, &outputs_))
-            .Converted();
+    const dsf::ConversionOutcome outcome =
+        settings_.inPlace
+            ? dsf::RepairInPlace(file, prompts)
+            : dsf::SilenceTail(file, settings_.outputFolder, prompts, settings_.mode, &outputs_);
+    const bool paddingOnly = settings_.inPlace || settings_.mode == dsf::SilenceMode::kPaddingOnly;
+    prompts.Show(paddingOnly ? texts::LeftAloneReason(outcome) : std::string());
+    const bool converted = outcome.Converted();
     ++tally.handled;
     if (converted) {
         handOver_.Call([&] {

@@ -46,4 +46,59 @@ std::string InPlaceQuestion(int files) {
            "件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
 }
 
+namespace {
+
+std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
+    switch (problem) {
+        case dsf::LayoutProblem::kHeaderCutShort:
+            return "ファイルがDSFヘッダーの途中で終わっています。";
+        case dsf::LayoutProblem::kDsdChunk:
+            return "ファイルの先頭に28バイトのDSDチャンクがありません。";
+        case dsf::LayoutProblem::kFmtChunk:
+            return "DSDチャンクの後に52バイトのfmtチャンクがありません。";
+        case dsf::LayoutProblem::kFormatVersion:
+            return "フォーマットバージョンが1ではありません。";
+        case dsf::LayoutProblem::kFormatId:
+            return "フォーマットがDSD rawではありません。";
+        case dsf::LayoutProblem::kDataChunkPlace:
+            return "fmtチャンクの後にdataチャンクがありません。";
+        case dsf::LayoutProblem::kDataChunkSize:
+            return "dataチャンクのサイズがファイルに合いません。";
+        case dsf::LayoutProblem::kFieldsMissing:
+            return "fmtチャンクがチャンネル数・サンプル数・ブロックサイズの前で終わっています。";
+        case dsf::LayoutProblem::kChannelCount:
+            return "チャンネル数が1～6ではありません。";
+        case dsf::LayoutProblem::kBitsPerSample:
+            return "サンプルあたりのビット数が1でも8でもありません。";
+        case dsf::LayoutProblem::kBlockSize:
+            return "ブロックサイズが4096ではありません。";
+        case dsf::LayoutProblem::kPartialGroup:
+            return "サンプルデータが各チャンネルのブロックの整数倍ではありません。";
+        case dsf::LayoutProblem::kSampleCount:
+            return "サンプル数がサンプルデータを超えています。";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return {};
+    }
+    switch (outcome.cause) {
+        case dsf::FailureCause::kLayout:
+            return std::string(LayoutProblemText(outcome.layoutProblem));
+        case dsf::FailureCause::kNoSampleData:
+            return "完全なdataチャンクがありません。";
+        case dsf::FailureCause::kSizeChanged:
+            return "修復中にファイルのサイズが変わりました。";
+        case dsf::FailureCause::kSystemError:
+        case dsf::FailureCause::kOutputFolder:
+        case dsf::FailureCause::kSameOutputInRun:
+            break;
+    }
+    return {};
+}
+
 }  // namespace hushtail::texts

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tail_silencer.h"
+
 namespace hushtail::texts {
 
 // The main window.
@@ -66,6 +68,10 @@ std::string FoundText(int files);
 // many more there are. shown holds the first paths, total counts them all.
 inline constexpr std::size_t kRefusalsNamed = 5;
 std::string RefusalsText(const std::vector<std::string>& shown, int total);
+
+// Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
+// where the converter's message says all there is to say (the system's errors).
+std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);
 
 // The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
 std::string InPlaceQuestion(int files);

@@ -221,6 +221,35 @@ class BatchRunTest : public QObject {
         QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
     }
 
+    // A padding-only run, as a copy or in place, that leaves a file alone says why in its
+    // message; the file keeps its row.
+    void paddingOnlyRunNamesTheReasonItLeftAFileAlone() {
+        dsftest::DsfFixture fixture;
+        fixture.channels = 7;
+        fixture.sampleData = dsftest::BlockedSampleData(7, 4096, 100, 1);
+        fixture.sampleCount = 100 * 8;
+        const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+        const fs::path source = dir->path() / "Album" / "seven.dsf";
+        fs::create_directories(source.parent_path());
+        dsftest::WriteFile(source, original);
+        QVERIFY(Drop(dlg.get(), {source}));
+        ChooseOutputFolder(PathText(out()));
+        ui().paddingOnlyAction->trigger();
+        const QString refused = PathText(source) + Utf8("を読み込めませんでした\n") +
+                                Utf8("チャンネル数が1～6ではありません。");
+
+        QVERIFY(RunWith(ui().m_btnRunAll));
+        QCOMPARE(dialogs->InformTexts(), (QStringList{refused, Done(0)}));
+
+        ui().inPlaceAction->trigger();
+        dialogs->answer = true;
+        QVERIFY(RunWith(ui().m_btnRunAll));
+        QCOMPARE(dialogs->InformTexts(), (QStringList{refused, Done(0), refused, Done(0)}));
+        QCOMPARE(RowNames(), QStringList{"seven"});
+        QVERIFY(dsftest::ReadFile(source) == original);
+        QVERIFY(!fs::exists(out() / "seven_Hushtail.dsf"));
+    }
+
     void runs_data() {
         QTest::addColumn<bool>("allRows");
         QTest::addColumn<int>("files");

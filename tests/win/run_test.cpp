@@ -320,6 +320,29 @@ TEST_F(RunTest, PaddingOnlyChoiceIsRememberedAndUsed) {
 // themselves. No leaves everything as it was; Yes repairs the files where they stand (only
 // the 0x00 padding after each channel's audio in its last block), writes nothing else, and
 // their rows leave. With padding-only off again the kept choice is passed over.
+// A padding-only run that leaves a file alone says why in its message, in Japanese as the
+// window speaks; the file keeps its row and is not written.
+TEST_F(RunTest, PaddingOnlyRunNamesTheReasonItLeftAFileAlone) {
+    dsftest::DsfFixture fixture;
+    fixture.channels = 7;
+    fixture.sampleData = dsftest::BlockedSampleData(7, 4096, 100, 1);
+    fixture.sampleCount = 100 * 8;
+    const dsftest::Bytes original = dsftest::BuildDsf(fixture);
+    const fs::path seven = Write("Album/seven.dsf", original);
+    Drop(Main(), {seven});
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+
+    const std::wstring refused =
+        seven.wstring() + L"を読み込めませんでした\nチャンネル数が1～6ではありません。";
+    EXPECT_EQ(Informs(), (std::vector<std::wstring>{refused, Done(0)}));
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"seven"});
+    EXPECT_EQ(dsftest::ReadFile(seven), original);
+    EXPECT_FALSE(fs::exists(output / "seven_Hushtail.dsf"));
+}
+
 TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
     // Stereo, 5000 bytes of audio per channel: 904 of them in each channel's last block.
     dsftest::DsfFixture fixture;

@@ -34,7 +34,9 @@ void AddPathsOption(CLI::App& command, std::vector<std::string>& paths) {
 
 CLI::App* AddInspectCommand(CLI::App& app, Arguments& arguments) {
     CLI::App* inspect = app.add_subcommand(
-        "inspect", "List the sample rate, zero fill and ID3 tag verdicts of each file");
+        "inspect",
+        "List the sample rate, zero fill and ID3 tag verdicts of each file, whether a repair "
+        "would change its padding, and the faults of its writer");
     inspect->add_flag("--json", arguments.inspect.json, "Write a JSON array to standard output");
     AddPathsOption(*inspect, arguments.inspect.paths);
     return inspect;
@@ -42,7 +44,9 @@ CLI::App* AddInspectCommand(CLI::App& app, Arguments& arguments) {
 
 CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     CLI::App* convert = app.add_subcommand(
-        "convert", "Write copies whose trailing zero bytes are DSD silence (0x69)");
+        "convert",
+        "Write copies whose trailing zero bytes are DSD silence (0x69), or repair the files "
+        "in place");
     CLI::Option* outputDir =
         convert
             ->add_option("--output-dir", arguments.convert.outputDir,
@@ -56,16 +60,28 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     yes->excludes(no);
     no->excludes(yes);
     convert->add_flag("--padding-only", arguments.paddingOnly,
-                      "Silence the padding of every channel's last block and nothing else, "
-                      "instead of every zero byte in the last 8192 bytes");
+                      "Silence the padding past every channel's sample count, and a run of 0x00 "
+                      "that ends a channel's audio (padding its writer counted as samples), and "
+                      "nothing else, instead of every zero byte in the last 8192 bytes");
     CLI::Option* inPlace = convert->add_flag(
         "--in-place", arguments.convert.inPlace,
-        "Repair the files themselves: silence the padding of every channel's last block "
-        "(as --padding-only does) without writing copies");
+        "Repair the files themselves: silence what --padding-only silences, without writing "
+        "copies");
     inPlace->excludes(outputDir);
     convert
         ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
                    "With --in-place: keep each repaired file's modification time")
+        ->needs(inPlace);
+    convert->add_flag("--fix-header", arguments.convert.fixHeader,
+                      "With --in-place or --padding-only: also set right the header fields the "
+                      "file's writer got wrong (total file size, metadata pointer, data chunk "
+                      "size)");
+    convert
+        ->add_flag("--restore", arguments.convert.restore,
+                   "With --in-place: put 0x00 back in every padding byte past the sample count, "
+                   "undoing a repair, e.g. before packing the files losslessly; bytes inside the "
+                   "sample count are not touched, so a silenced zero run stays silent (a 0x69 "
+                   "there may be audio)")
         ->needs(inPlace);
     convert->add_flag("--json", arguments.convert.json, "Write a JSON array to standard output");
     AddPathsOption(*convert, arguments.convert.paths);
@@ -77,6 +93,15 @@ OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
         return OverwriteAnswer::kYes;
     }
     return arguments.answerNo ? OverwriteAnswer::kNo : OverwriteAnswer::kAsk;
+}
+
+// Header fixes come from the diagnosis of a file laid out as the format fixes it, which only
+// the padding-only modes make (the window mode takes the chunks wherever they are): with the
+// window, the option would do nothing without a word.
+void CheckFixHeaderMode(const Arguments& arguments) {
+    if (arguments.convert.fixHeader && !arguments.paddingOnly && !arguments.convert.inPlace) {
+        throw CLI::ValidationError("--fix-header", "needs --in-place or --padding-only");
+    }
 }
 
 // Help and version are "errors" of CLI11 with a success code; everything else is misuse.
@@ -105,6 +130,7 @@ int RunCli(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        CheckFixHeaderMode(arguments);
     } catch (const CLI::ParseError& outcome) {
         return ReportParseOutcome(app, outcome);
     }

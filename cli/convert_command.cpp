@@ -14,6 +14,7 @@
 #include "json_output.h"
 #include "progress_line.h"
 #include "reasons.h"
+#include "report_texts.h"
 #include "terminal_text.h"
 
 namespace hushtail {
@@ -25,10 +26,12 @@ struct Outcome {
     std::string source;
     std::optional<std::string> output;  // only when converted
     bool converted = false;
-    std::optional<std::string> message;  // what the user was told about this file, if anything
-    std::optional<std::string> reason;   // why it failed, was refused, or was kept unasked
+    std::optional<std::string> message;   // what the user was told about this file, if anything
+    std::optional<std::string> reason;    // why it failed, was refused, or was kept unasked
+    std::optional<std::string> keptCopy;  // an existing copy that was kept
     std::uint32_t channelsMissedByWindow = 0;
-    std::optional<std::uint64_t> changedBytes;  // only when converted
+    // What became of the file; its counts and header fixes tell of a converted file only.
+    FileChange change;
 };
 
 // A relative --output-dir is taken from the current folder now, so that every reported
@@ -86,9 +89,43 @@ dsf::ConversionOutcome ConvertFile(const dsf::Inspection& inspection, const Conv
     if (options.inPlace) {
         dsf::RepairOptions repair;
         repair.keepModificationTime = options.keepModificationTime;
+        repair.restore = options.restore;
+        repair.fixHeader = options.fixHeader;
         return dsf::RepairInPlace(inspection.path, prompts, repair);
     }
-    return dsf::SilenceTail(inspection.path, outputFolder, prompts, options.mode, &produced);
+    return dsf::SilenceTail(inspection.path, outputFolder, prompts, options.mode, &produced,
+                            options.fixHeader);
+}
+
+FileResult ResultOf(const dsf::ConversionOutcome& result, const ConvertOptions& options) {
+    switch (result.status) {
+        case dsf::ConversionStatus::kFailed:
+            return FileResult::kFailed;
+        case dsf::ConversionStatus::kDeclined:
+            return FileResult::kKept;
+        case dsf::ConversionStatus::kConverted:
+            break;
+    }
+    if (options.restore) {
+        return FileResult::kRestored;
+    }
+    // Nothing changed in the window says nothing of the padding before it, which may be the
+    // first channels' of a file with more than two.
+    if (result.changedBytes == 0 && options.mode == dsf::SilenceMode::kPaddingOnly) {
+        return FileResult::kAlreadySilent;
+    }
+    return options.inPlace ? FileResult::kRepaired : FileResult::kConverted;
+}
+
+FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& options) {
+    FileChange change;
+    change.result = ResultOf(result, options);
+    if (result.Converted()) {
+        change.changedBytes = result.changedBytes;
+        change.changedInsideSamples = result.changedInsideSamples;
+        change.headerFixes = result.headerFixes;
+    }
+    return change;
 }
 
 Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
@@ -98,9 +135,12 @@ Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
+    outcome.change = ChangeOf(result, options);
     if (outcome.converted) {
         outcome.output = dsf::PathText(result.output);
-        outcome.changedBytes = result.changedBytes;
+    }
+    if (result.status == dsf::ConversionStatus::kDeclined) {
+        outcome.keptCopy = dsf::PathText(result.output);
     }
     outcome.message = UnlessEmpty(prompts.TakeMessages());
     outcome.reason = UnlessEmpty(FailureText(result));
@@ -117,6 +157,7 @@ Outcome Refused(const dsf::Inspection& inspection) {
     outcome.source = dsf::PathText(inspection.path);
     outcome.message = RefusalMessage(inspection);
     outcome.reason = RejectionText(inspection);
+    outcome.change.result = FileResult::kRefused;
     return outcome;
 }
 
@@ -126,19 +167,51 @@ std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); }));
 }
 
+// A count of a converted file; null for the others, which changed nothing.
+nlohmann::json CountOf(const Outcome& outcome, std::uint64_t count) {
+    return outcome.converted ? nlohmann::json(count) : nlohmann::json(nullptr);
+}
+
 void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions& options) {
     nlohmann::json report = nlohmann::json::array();
     for (const Outcome& outcome : outcomes) {
-        report.push_back({{"source", outcome.source},
-                          {"output", OrNull(outcome.output)},
-                          {"converted", outcome.converted},
-                          {"mode", ModeWord(options.mode)},
-                          {"inPlace", options.inPlace},
-                          {"changedBytes", OrNull(outcome.changedBytes)},
-                          {"message", OrNull(outcome.message)},
-                          {"reason", OrNull(outcome.reason)}});
+        report.push_back(
+            {{"source", outcome.source},
+             {"output", OrNull(outcome.output)},
+             {"converted", outcome.converted},
+             {"mode", ModeWord(options.mode, options.restore)},
+             {"inPlace", options.inPlace},
+             {"changedBytes", CountOf(outcome, outcome.change.changedBytes)},
+             {"changedInsideSamples", CountOf(outcome, outcome.change.changedInsideSamples)},
+             {"headerFixes", ProblemWords(outcome.change.headerFixes)},
+             {"message", OrNull(outcome.message)},
+             {"reason", OrNull(outcome.reason)}});
     }
     PrintJson(report);
+}
+
+// What happened to a file that failed, was refused or was kept unasked was told as it
+// happened. A converted file gets a line on standard error, and its output path on standard
+// output, which scripts read one path a line.
+void ReportForPeople(const Outcome& outcome, ProgressLine& progress) {
+    if (outcome.converted) {
+        progress.Clear();
+        WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));
+        WriteVisibleLine(std::cout, *outcome.output);
+        std::cout << std::flush;
+    } else if (outcome.keptCopy && !outcome.reason) {
+        progress.Clear();
+        WriteVisibleLine(std::cerr, KeptLine(*outcome.keptCopy));
+    }
+}
+
+RunTally TallyOf(const std::vector<Outcome>& outcomes) {
+    RunTally tally;
+    for (const Outcome& outcome : outcomes) {
+        tally.Add(outcome.change.result);
+        tally.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
+    }
+    return tally;
 }
 
 bool AllConverted(const std::vector<Outcome>& outcomes) {
@@ -169,16 +242,16 @@ int RunConvert(const ConvertOptions& options) {
         const Outcome& outcome = outcomes.back();
         ReportUnconverted(outcome, progress);
         WarnOfMissedChannels(outcome, inspection, progress);
-        if (outcome.converted && !options.json) {
-            progress.Clear();
-            WriteVisibleLine(std::cout, *outcome.output);
-            std::cout << std::flush;
+        if (!options.json) {
+            ReportForPeople(outcome, progress);
         }
     }
     // Before the report: when standard output is the same terminal, it starts on a clean line.
     progress.Clear();
     if (options.json) {
         PrintJsonReport(outcomes, options);
+    } else {
+        WriteVisibleLine(std::cerr, SummaryLine(TallyOf(outcomes)));
     }
     return AllConverted(outcomes) ? kExitSuccess : kExitIncomplete;
 }

@@ -19,6 +19,10 @@ struct ConvertOptions {
     // Repair each file where it stands (always the padding-only mode), with no copy.
     bool inPlace = false;
     bool keepModificationTime = false;  // in place only
+    // Put the format's 0x00 fill back in the padding instead of silencing it (in place only).
+    bool restore = false;
+    // Also set right the header fields the writer got wrong (padding-only mode only).
+    bool fixHeader = false;
 };
 
 // Exit status 0 when every candidate was converted, else 1.

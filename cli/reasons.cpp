@@ -1,10 +1,83 @@
 #include "reasons.h"
 
+#include <algorithm>
+
 #include "intake.h"
 #include "platform.h"
 
 namespace hushtail {
 namespace {
+
+std::string_view ProblemWord(dsf::FileProblem problem) {
+    switch (problem) {
+        case dsf::FileProblem::kFileSize:
+            return "file-size";
+        case dsf::FileProblem::kMetadataPointer:
+            return "metadata-pointer";
+        case dsf::FileProblem::kDataSize:
+            return "data-size";
+        case dsf::FileProblem::kExtraBlocks:
+            return "extra-blocks";
+        case dsf::FileProblem::kZeroRun:
+            return "zero-run";
+    }
+    return {};
+}
+
+// The system's own words, such as "No such file or directory" for a mistyped name.
+std::string UnreadableText(const dsf::Inspection& inspection) {
+    return inspection.error ? ErrorText(inspection.error) : "not a regular file";
+}
+
+}  // namespace
+
+std::string_view RejectReasonWord(dsf::RejectReason reason) {
+    switch (reason) {
+        case dsf::RejectReason::kExtension:
+            return "extension";
+        case dsf::RejectReason::kUnreadable:
+            return "unreadable";
+        case dsf::RejectReason::kNotDsf:
+            return "not-dsf";
+        case dsf::RejectReason::kSampleRate:
+            return "sample-rate";
+        case dsf::RejectReason::kTruncated:
+            return "truncated";
+    }
+    return {};
+}
+
+std::string_view ModeWord(dsf::SilenceMode mode, bool restore) {
+    if (restore) {
+        return "restore";
+    }
+    return mode == dsf::SilenceMode::kPaddingOnly ? "padding-only" : "window";
+}
+
+std::string_view PaddingWord(dsf::PaddingState padding) {
+    switch (padding) {
+        case dsf::PaddingState::kZero:
+            return "zero";
+        case dsf::PaddingState::kSilent:
+            return "silent";
+        case dsf::PaddingState::kNone:
+            return "none";
+        case dsf::PaddingState::kUnknown:
+            return "unknown";
+    }
+    return {};
+}
+
+std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems) {
+    // Scripts may compare the arrays whole, so the order is this tool's, whatever the order
+    // the problems were found in.
+    std::sort(problems.begin(), problems.end());
+    std::vector<std::string> words;
+    for (const dsf::FileProblem problem : problems) {
+        words.emplace_back(ProblemWord(problem));
+    }
+    return words;
+}
 
 std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     switch (problem) {
@@ -36,33 +109,6 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
             return "the sample count reaches past the sample data";
     }
     return {};
-}
-
-// The system's own words, such as "No such file or directory" for a mistyped name.
-std::string UnreadableText(const dsf::Inspection& inspection) {
-    return inspection.error ? ErrorText(inspection.error) : "not a regular file";
-}
-
-}  // namespace
-
-std::string_view RejectReasonWord(dsf::RejectReason reason) {
-    switch (reason) {
-        case dsf::RejectReason::kExtension:
-            return "extension";
-        case dsf::RejectReason::kUnreadable:
-            return "unreadable";
-        case dsf::RejectReason::kNotDsf:
-            return "not-dsf";
-        case dsf::RejectReason::kSampleRate:
-            return "sample-rate";
-        case dsf::RejectReason::kTruncated:
-            return "truncated";
-    }
-    return {};
-}
-
-std::string_view ModeWord(dsf::SilenceMode mode) {
-    return mode == dsf::SilenceMode::kPaddingOnly ? "padding-only" : "window";
 }
 
 std::string RejectionText(const dsf::Inspection& inspection) {

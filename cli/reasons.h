@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
@@ -14,8 +15,19 @@ namespace hushtail {
 // "truncated".
 std::string_view RejectReasonWord(dsf::RejectReason reason);
 
-// The JSON word of a conversion mode: "window" or "padding-only".
-std::string_view ModeWord(dsf::SilenceMode mode);
+// The JSON word of a run's mode: "window" or "padding-only", or "restore" for a run that puts
+// the format's 0x00 fill back.
+std::string_view ModeWord(dsf::SilenceMode mode, bool restore);
+
+// The JSON word of a padding state: "zero", "silent", "none" or "unknown".
+std::string_view PaddingWord(dsf::PaddingState padding);
+
+// The JSON words of a writer's faults, in the order of dsf::FileProblem: "file-size",
+// "metadata-pointer", "data-size", "extra-blocks", "zero-run".
+std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems);
+
+// Why the padding cannot be found, in words.
+std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 
 // Why the candidate was refused, in words; empty for an accepted one.
 std::string RejectionText(const dsf::Inspection& inspection);

@@ -91,6 +91,83 @@ inline dsftest::Bytes PaddingSilenced(dsftest::Bytes file, const BlockedTrack& t
     return file;
 }
 
+// ---------------------------------------------------------------------------------------
+// Files whose writers got the format wrong, and the header fields they get wrong.
+
+inline constexpr std::size_t kTotalSizeAt = 12;  // the "DSD " chunk's size of the whole file
+inline constexpr std::size_t kDataSizeAt = 84;   // the data chunk's, its 12-byte header included
+
+inline void PutUint64(dsftest::Bytes& file, std::size_t offset, std::uint64_t value) {
+    for (std::size_t i = 0; i < 8; ++i) {
+        file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+inline std::uint64_t GetUint64(const dsftest::Bytes& file, std::size_t offset) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        value |= std::uint64_t{file[offset + i]} << (8 * i);
+    }
+    return value;
+}
+
+// A stereo track of two groups, 5000 bytes of audio a channel and 3192 bytes of zero padding
+// after it; an ID3 tag follows the samples.
+inline const BlockedTrack kPaddedTrack{2, 4096, 5000, 2};
+
+inline dsftest::Bytes PaddedFile() {
+    return dsftest::BuildDsf(kPaddedTrack.Fixture());
+}
+
+// Its data chunk's size leaves out the chunk's 12-byte header.
+inline dsftest::Bytes DataSizeWithoutHeader() {
+    dsftest::DsfFixture fixture = kPaddedTrack.Fixture();
+    fixture.dataChunkSize = fixture.sampleData.size();
+    return dsftest::BuildDsf(fixture);
+}
+
+inline dsftest::Bytes WithWrongTotalSize(dsftest::Bytes file) {
+    PutUint64(file, kTotalSizeAt, file.size() + 1000);
+    return file;
+}
+
+// The header of a track of kPaddedTrack's layout, set right.
+inline dsftest::Bytes WithSoundHeader(dsftest::Bytes file) {
+    PutUint64(file, kTotalSizeAt, file.size());
+    PutUint64(file, kDataSizeAt, 12 + kPaddedTrack.SampleBytes());
+    return file;
+}
+
+// A stereo track whose audio fills both its blocks in each channel, so that it has no
+// padding, and ends in kZeroRun bytes of 0x00: padding its writer counted as samples.
+inline const BlockedTrack kFullTrack{2, 4096, 8192, 2};
+inline constexpr std::size_t kZeroRun = 20;
+
+// Calls change(byte) on each byte of every channel's zero run.
+template <typename Change>
+dsftest::Bytes ChangeZeroRuns(dsftest::Bytes file, Change change) {
+    for (std::uint32_t channel = 0; channel < kFullTrack.channels; ++channel) {
+        const std::size_t end = kFullTrack.PaddingEnd(channel);
+        std::for_each(file.begin() + static_cast<std::ptrdiff_t>(end - kZeroRun),
+                      file.begin() + static_cast<std::ptrdiff_t>(end), change);
+    }
+    return file;
+}
+
+inline dsftest::Bytes ZeroRunFile() {
+    dsftest::Bytes file = dsftest::BuildDsf(kFullTrack.Fixture());
+    for (std::uint32_t channel = 0; channel < kFullTrack.channels; ++channel) {
+        // The audio before the run is not 0x00 by chance, so the run is kZeroRun bytes long.
+        file[kFullTrack.PaddingEnd(channel) - kZeroRun - 1] = 0x5a;
+    }
+    return ChangeZeroRuns(file, [](std::uint8_t& byte) { byte = 0; });
+}
+
+// The zero-run file repaired: its runs are DSD silence.
+inline dsftest::Bytes ZeroRunsSilenced(dsftest::Bytes file) {
+    return ChangeZeroRuns(file, [](std::uint8_t& byte) { byte = 0x69; });
+}
+
 // The messages of a refused candidate or a failed copy: the path, then the phrase.
 inline std::string NotDsf(const fs::path& path) {
     return path.string() + "はDSFファイルではありません";
@@ -110,6 +187,10 @@ inline const std::string kNoSuchFile = "No such file or directory";
 inline const std::string kNotRegular = "not a regular file";
 inline const std::string kNoChunks = "no DSF fmt and data chunks";
 inline const std::string kCutShort = "the file is cut short";
+
+// Why the padding of a file from WriteTrack cannot be found, in the inspect table.
+inline const std::string kNotWholeBlocks =
+    "the sample data is not a whole number of blocks for every channel";
 
 inline std::string UnsupportedRate(std::uint32_t rate) {
     return "unsupported sampling rate " + std::to_string(rate) + " Hz";
@@ -147,15 +228,16 @@ inline std::string Cell(const std::string& text, std::size_t textWidth, std::siz
 // content was read, or one that is not a DSF file at all.
 inline nlohmann::json RefusedInfo(const fs::path& path, const std::string& name,
                                   const std::string& reason) {
-    return {{"path", path.string()},  {"name", name},          {"accepted", false},
-            {"reason", reason},       {"sampleRate", nullptr}, {"zeroFill", nullptr},
-            {"id3Tag", nullptr},      {"channels", nullptr},   {"sampleCount", nullptr},
-            {"paddingBytes", nullptr}};
+    return {
+        {"path", path.string()},   {"name", name},          {"accepted", false},
+        {"reason", reason},        {"sampleRate", nullptr}, {"zeroFill", nullptr},
+        {"id3Tag", nullptr},       {"channels", nullptr},   {"sampleCount", nullptr},
+        {"paddingBytes", nullptr}, {"padding", "unknown"},  {"problems", nlohmann::json::array()}};
 }
 
 // What inspect --json says of an accepted stereo track from WriteTrack (an ID3 tag follows
 // its data) or BuildDsf: 8 samples a byte, and sampleBytes that are not a whole number of
-// 4096-byte blocks per channel, so the padding cannot be told.
+// 4096-byte blocks per channel, so the padding cannot be told; its header is sound.
 inline nlohmann::json TrackInfo(const std::string& path, const std::string& name,
                                 std::size_t sampleBytes, bool zeroFill, bool id3Tag,
                                 std::uint32_t sampleRate = 2822400) {
@@ -168,17 +250,28 @@ inline nlohmann::json TrackInfo(const std::string& path, const std::string& name
             {"id3Tag", id3Tag},
             {"channels", 2},
             {"sampleCount", sampleBytes / 2 * 8},
-            {"paddingBytes", nullptr}};
+            {"paddingBytes", nullptr},
+            {"padding", "unknown"},
+            {"problems", nlohmann::json::array()}};
 }
 
 // What convert --json says of one candidate.
-// Converted, with the number of 0x00 bytes that became 0x69.
+// Converted, with the number of 0x00 bytes that became 0x69, none of them inside the sample
+// count, and no header field fixed.
 inline nlohmann::json Converted(const std::string& source, const std::string& output,
                                 std::uint64_t changedBytes, const std::string& mode = "window",
                                 bool inPlace = false) {
-    return {{"source", source},   {"output", output},   {"converted", true},
-            {"mode", mode},       {"inPlace", inPlace}, {"changedBytes", changedBytes},
-            {"message", nullptr}, {"reason", nullptr}};
+    return {{"source", source},          {"output", output},
+            {"converted", true},         {"mode", mode},
+            {"inPlace", inPlace},        {"changedBytes", changedBytes},
+            {"changedInsideSamples", 0}, {"headerFixes", nlohmann::json::array()},
+            {"message", nullptr},        {"reason", nullptr}};
+}
+
+// A line that convert writes for people on standard error, outside --json: what became of the
+// file at path (its source, for a copy).
+inline std::string Told(const fs::path& path, const std::string& what) {
+    return path.string() + ": " + what + "\n";
 }
 
 // The bytes in which two versions of a file differ.
@@ -196,9 +289,16 @@ inline nlohmann::json NotConverted(const std::string& source,
                                    const nlohmann::json& message = nullptr,
                                    const nlohmann::json& reason = nullptr,
                                    const std::string& mode = "window", bool inPlace = false) {
-    return {{"source", source},   {"output", nullptr},  {"converted", false},
-            {"mode", mode},       {"inPlace", inPlace}, {"changedBytes", nullptr},
-            {"message", message}, {"reason", reason}};
+    return {{"source", source},
+            {"output", nullptr},
+            {"converted", false},
+            {"mode", mode},
+            {"inPlace", inPlace},
+            {"changedBytes", nullptr},
+            {"changedInsideSamples", nullptr},
+            {"headerFixes", nlohmann::json::array()},
+            {"message", message},
+            {"reason", reason}};
 }
 
 // The objects of a JSON array report, by the value of their field key.

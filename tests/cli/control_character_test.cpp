@@ -42,14 +42,19 @@ TEST_F(ControlCharacterTest, InspectTableShowsTheNamesEscapedAndAlignedAsShown) 
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    // The escaped colour name, 11 columns, is the widest name; the columns are measured on
-    // the escapes, not on the bytes they stand for.
+    // The escaped colour name, 11 columns, is the widest name, and its path the widest path,
+    // a column wider than the other; the columns are measured on the escapes, not on the
+    // bytes they stand for.
+    const std::size_t pathWidth = colourShown.string().size();
     const std::string expected =
         Cell("ファイル名", 10, 11) + Cell("サンプリングレート", 18, 18) +
-        Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + "ファイルパス\n" +
-        Cell(kColourShown, 11, 11) + Cell("2822400", 7, 18) + Cell("有", 2, 10) + Cell("有", 2, 7) +
-        colourShown.string() + "\n" + Cell(kSplitShown, 10, 11) + Cell("2822400", 7, 18) +
-        Cell("無し", 4, 10) + Cell("有", 2, 7) + splitShown.string() + "\n";
+        Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + Cell("ファイルパス", 12, pathWidth) +
+        Cell("Padding", 7, 7) + "Problems\n" + Cell(kColourShown, 11, 11) + Cell("2822400", 7, 18) +
+        Cell("有", 2, 10) + Cell("有", 2, 7) + Cell(colourShown.string(), pathWidth, pathWidth) +
+        Cell("unknown", 7, 7) + kNotWholeBlocks + "\n" + Cell(kSplitShown, 10, 11) +
+        Cell("2822400", 7, 18) + Cell("無し", 4, 10) + Cell("有", 2, 7) +
+        Cell(splitShown.string(), pathWidth - 1, pathWidth) + Cell("unknown", 7, 7) +
+        kNotWholeBlocks + "\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(LineCount(result.out), 3u);
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
@@ -60,7 +65,8 @@ TEST_F(ControlCharacterTest, ConvertPrintsEachCopyPathEscaped) {
         RunCli({"convert", "--output-dir", outDir.string(), colour.string(), split.string()});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, Told(colourShown, "converted, 10 bytes changed") +
+                              Told(splitShown, "converted, 0 bytes changed") + "2 converted\n");
     EXPECT_EQ(result.out, (outDir / (kColourShown + "_Hushtail.dsf")).string() + "\n" +
                               (outDir / (kSplitShown + "_Hushtail.dsf")).string() + "\n");
     // The copies themselves carry the names as they are.
@@ -94,11 +100,12 @@ struct ErrorLineCase {
     std::string label;
     std::vector<std::string> args;
     int exitStatus;
-    std::string err;  // one line
+    std::string err;
+    std::size_t lines;  // one for the file's each line, one for the run's summary
 };
 
-// Refusals, failures with their reasons, notes and kept copies: each stays one line on
-// standard error, with the names in it escaped.
+// Refusals, failures with their reasons, notes, what became of a file and kept copies: each
+// stays one line on standard error, with the names in it escaped.
 TEST_F(ControlCharacterTest, StandardErrorLinesShowTheNamesEscaped) {
     const fs::path refused = work / "notes\x1b[2J.txt";
     WriteBytes(refused, {'n'});
@@ -107,32 +114,50 @@ TEST_F(ControlCharacterTest, StandardErrorLinesShowTheNamesEscaped) {
     const fs::path absent = work / "absent\a/out";  // a folder whose parent is missing too
     const BlockedTrack sixChannels{6, 4096, 5000, 2};
     const fs::path six = work / "six\nchannels.dsf";
-    WriteBytes(six, dsftest::BuildDsf(sixChannels.Fixture()));
+    const dsftest::Bytes sixBytes = WriteBytes(six, dsftest::BuildDsf(sixChannels.Fixture()));
+    const std::uint64_t sixChanged =
+        CountChanged(sixBytes, dsftest::Silenced(sixBytes, sixChannels.SampleBytes()));
     const fs::path keptDir = work / "kept";
     WriteBytes(keptDir / (kColourName + "_Hushtail.dsf"), {'o', 'l', 'd'});
+    const fs::path keptCopy = keptDir / (kColourShown + "_Hushtail.dsf");
 
     const ErrorLineCase cases[] = {
         {"refused",
          {"inspect", refused.string()},
          1,
-         Line(NotDsf(work / "notes\\033[2J.txt"), kWrongExtension)},
+         Line(NotDsf(work / "notes\\033[2J.txt"), kWrongExtension),
+         1},
         {"failed",
          {"convert", "--output-dir", occupied.string(), colour.string()},
          1,
-         Line(CannotWrite(occupied / (kColourShown + "_Hushtail.dsf")), "Not a directory")},
+         Line(CannotWrite(occupied / (kColourShown + "_Hushtail.dsf")), "Not a directory") +
+             "1 failed\n",
+         2},
         {"failed, naming the folder that cannot be made",
          {"convert", "--output-dir", absent.string(), split.string()},
          1,
          Line(CannotWrite(work / "absent\\a/out"),
-              "the output folder cannot be created: " + kNoSuchFile)},
+              "the output folder cannot be created: " + kNoSuchFile) +
+             "1 failed\n",
+         2},
         {"window misses channels",
          {"convert", "--output-dir", outDir.string(), six.string()},
          0,
-         UncoveredNote(work / "six\\nchannels.dsf", 4, 6)},
+         UncoveredNote(work / "six\\nchannels.dsf", 4, 6) +
+             Told(work / "six\\nchannels.dsf",
+                  "converted, " + std::to_string(sixChanged) + " bytes changed") +
+             "1 converted\n",
+         3},
         {"copy kept",
          {"convert", "--output-dir", keptDir.string(), colour.string()},
          1,
-         KeptUnasked(keptDir / (kColourShown + "_Hushtail.dsf")) + "\n"},
+         KeptUnasked(keptCopy) + "\n1 kept\n",
+         2},
+        {"copy kept by --no",
+         {"convert", "--no", "--output-dir", keptDir.string(), colour.string()},
+         1,
+         Told(keptCopy, "exists and was kept") + "1 kept\n",
+         2},
     };
     for (const ErrorLineCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -141,7 +166,7 @@ TEST_F(ControlCharacterTest, StandardErrorLinesShowTheNamesEscaped) {
 
         EXPECT_EQ(result.exitStatus, c.exitStatus);
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+        EXPECT_EQ(LineCount(result.err), c.lines) << result.err;
         EXPECT_EQ(result.err.find_first_of("\x1b\a"), std::string::npos) << result.err;
     }
 }

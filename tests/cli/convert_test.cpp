@@ -85,7 +85,8 @@ TEST_F(ConvertTest, EveryCopyKeptForWantOfATerminalIsReported) {
                                      second.string(), third.string()});
 
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, KeptUnasked(copy) + "\n" + KeptUnasked(thirdCopy) + "\n");
+    EXPECT_EQ(result.err, KeptUnasked(copy) + "\n" + Told(second, "converted, 50 bytes changed") +
+                              KeptUnasked(thirdCopy) + "\n" + "1 converted, 2 kept\n");
     EXPECT_NE(result.err.find("--yes"), std::string::npos);
     EXPECT_EQ(result.out, secondCopy.string() + "\n");
     EXPECT_EQ(dsftest::ReadFile(copy), earlier);
@@ -160,7 +161,11 @@ TEST_F(ConvertTest, PlainOutputListsOnlyTheCopiesMade) {
     const fs::path secondCopy = outDir / "b_Hushtail.DSF";
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, copy.string() + "\n" + secondCopy.string() + "\n");
-    EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension));
+    // The refusal is told before the run; what became of each file and the summary follow.
+    EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension) +
+                              Told(source, "converted, 300 bytes changed") +
+                              Told(second, "converted, 5000 bytes changed") +
+                              "2 converted, 1 refused\n");
     EXPECT_EQ(dsftest::ReadFile(secondCopy), dsftest::Silenced(secondOriginal, 5000));
 }
 
@@ -288,13 +293,18 @@ TEST_F(PaddingOnlyTest, NoteOnlyWhenTheWindowMissesChannels) {
                      << c.track.channels << " channels, blocks of " << c.track.blockSize);
         const std::string name = "t" + std::to_string(++number);
         const fs::path file = work / ("album/" + name + ".dsf");
-        WriteBytes(file, dsftest::BuildDsf(c.track.Fixture()));
+        const dsftest::Bytes bytes = WriteBytes(file, dsftest::BuildDsf(c.track.Fixture()));
+        const std::uint64_t changed =
+            CountChanged(bytes, dsftest::Silenced(bytes, c.track.SampleBytes()));
 
         const RunResult result =
             RunCli({"convert", "--output-dir", outDir.string(), file.string()});
 
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.err, c.missed > 0 ? UncoveredNote(file, c.missed, c.track.channels) : "");
+        EXPECT_EQ(result.err,
+                  (c.missed > 0 ? UncoveredNote(file, c.missed, c.track.channels) : "") +
+                      Told(file, "converted, " + std::to_string(changed) + " bytes changed") +
+                      "1 converted\n");
         EXPECT_EQ(result.out, (outDir / (name + "_Hushtail.dsf")).string() + "\n");
     }
 }

@@ -157,6 +157,106 @@ TEST(InPlaceUsageTest, InPlaceTakesNoOutputFolderAndKeepMtimeNeedsInPlace) {
     }
 }
 
+// A run of 0x00 at the end of the audio is padding its writer counted as samples: it is
+// silenced, and the report says how many of the bytes changed lie inside the sample count.
+TEST(WriterFaultTest, AZeroRunIsRepairedAndCountedInsideTheSampleCount) {
+    Workspace work;
+    const fs::path file = work / "zero-run.dsf";
+    const dsftest::Bytes original = WriteBytes(file, ZeroRunFile());
+
+    const RunResult result = RunCli({"convert", "--in-place", "--json", file.string()});
+
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    json expected = Converted(file, file.string(), 2 * kZeroRun, "padding-only", true);
+    expected["changedInsideSamples"] = 2 * kZeroRun;
+    EXPECT_EQ(json::parse(result.out), json::array({expected}));
+    EXPECT_EQ(dsftest::ReadFile(file), ZeroRunsSilenced(original));
+}
+
+struct HeaderCase {
+    std::string label;
+    std::vector<std::string> flags;  // before the source
+    bool inPlace;
+    json headerFixes;
+};
+
+// The header fields a writer got wrong are set right only when asked, in place and in a
+// padding-only copy alike; the padding is silenced either way.
+TEST(WriterFaultTest, FixHeaderSetsTheWrongFieldsRightAndOnlyThen) {
+    const HeaderCase cases[] = {
+        {"in place", {"--in-place"}, true, json::array()},
+        {"in place, fixed", {"--in-place", "--fix-header"}, true, {"file-size", "data-size"}},
+        {"copy", {"--padding-only"}, false, json::array()},
+        {"copy, fixed", {"--padding-only", "--fix-header"}, false, {"file-size", "data-size"}},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Workspace work;
+        const fs::path source = work / "album/t.dsf";
+        const dsftest::Bytes original =
+            WriteBytes(source, WithWrongTotalSize(DataSizeWithoutHeader()));
+        const fs::path output = c.inPlace ? source : work / "out/t_Hushtail.dsf";
+        std::vector<std::string> args = {"convert", "--json"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        if (!c.inPlace) {
+            args.insert(args.end(), {"--output-dir", (work / "out").string()});
+        }
+        args.push_back(source.string());
+
+        const RunResult result = RunCli(args);
+
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const json report = json::parse(result.out);
+        ASSERT_EQ(report.size(), 1u);
+        EXPECT_EQ(report[0].at("headerFixes"), c.headerFixes);
+        EXPECT_EQ(report[0].at("changedBytes"), 2 * kPaddedTrack.PaddingBytes());
+        const dsftest::Bytes silenced = PaddingSilenced(original, kPaddedTrack);
+        const dsftest::Bytes written = dsftest::ReadFile(output);
+        EXPECT_EQ(written, c.headerFixes.empty() ? silenced : WithSoundHeader(silenced));
+        if (!c.headerFixes.empty()) {
+            EXPECT_EQ(GetUint64(written, kTotalSizeAt), written.size());
+            EXPECT_EQ(GetUint64(written, kDataSizeAt), 12 + kPaddedTrack.SampleBytes());
+        }
+        if (!c.inPlace) {
+            EXPECT_EQ(dsftest::ReadFile(source), original);
+        }
+    }
+}
+
+struct RestoreCase {
+    std::string label;
+    dsftest::Bytes original;
+    dsftest::Bytes restored;  // what the restore must leave
+};
+
+// The way back from a repair, for files that are to be packed losslessly: the padding holds
+// the format's 0x00 fill again, while a zero run, inside the sample count, stays silenced,
+// since a 0x69 there may be audio.
+TEST(RestoreTest, RestorePutsThePaddingBackAndLeavesTheSamplesAlone) {
+    const RestoreCase cases[] = {
+        {"clean file", PaddedFile(), PaddedFile()},
+        {"zero run", ZeroRunFile(), ZeroRunsSilenced(ZeroRunFile())},
+    };
+    for (const RestoreCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Workspace work;
+        const fs::path file = work / "t.dsf";
+        WriteBytes(file, c.original);
+        ASSERT_EQ(RunCli({"convert", "--in-place", file.string()}).exitStatus, 0);
+        const dsftest::Bytes repaired = dsftest::ReadFile(file);
+        ASSERT_NE(repaired, c.original);
+
+        const RunResult result =
+            RunCli({"convert", "--in-place", "--restore", "--json", file.string()});
+
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(dsftest::ReadFile(file), c.restored);
+        EXPECT_EQ(json::parse(result.out),
+                  json::array({Converted(file, file.string(), CountChanged(repaired, c.restored),
+                                         "restore", true)}));
+    }
+}
+
 // Killed at any moment, a repair in place leaves every file playing as before: only padding
 // bytes can have changed, each of them to 0x69 or not at all.
 TEST(InPlaceKilledRunTest, EveryFileKeepsItsAudioWhereverTheRunStops) {

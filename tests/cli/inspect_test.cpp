@@ -83,12 +83,15 @@ TEST_F(InspectTest, CandidatesInArgumentOrderAndExitStatusPerRefusal) {
     EXPECT_EQ(report[2], RefusedInfo(text, "readme", "extension"));
 }
 
-// The typed facts of an inspect --json object, from sampleRate to paddingBytes.
+// The typed facts of an inspect --json object, from sampleRate to problems. None of the files
+// below has padding the diagnosis can find (the blocked one's blocks are not 4096 bytes), nor a
+// fault it can see.
 json Facts(const json& sampleRate, const json& zeroFill, const json& id3Tag, const json& channels,
            const json& sampleCount, const json& paddingBytes) {
     return {{"sampleRate", sampleRate},   {"zeroFill", zeroFill},
             {"id3Tag", id3Tag},           {"channels", channels},
-            {"sampleCount", sampleCount}, {"paddingBytes", paddingBytes}};
+            {"sampleCount", sampleCount}, {"paddingBytes", paddingBytes},
+            {"padding", "unknown"},       {"problems", json::array()}};
 }
 
 const json kNoFacts = Facts(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -178,6 +181,76 @@ TEST_F(InspectTest, JsonGivesTheReasonOfEachRefusalAndTypedFacts) {
     }
 }
 
+struct DiagnosisCase {
+    std::string fileName;
+    dsftest::Bytes bytes;
+    json padding;   // the JSON word
+    json problems;  // the JSON words
+    std::string paddingCell;
+    std::string problemsCell;
+};
+
+// Whether a repair would change the file and which faults its writer made: the same facts in
+// the JSON and in the table's last two columns.
+TEST_F(InspectTest, PaddingAndTheWritersFaultsAreReportedInJsonAndTable) {
+    const DiagnosisCase cases[] = {
+        {"clean.dsf", PaddedFile(), "zero", json::array(), "zeros", "-"},
+        {"silent.dsf", PaddingSilenced(PaddedFile(), kPaddedTrack), "silent", json::array(),
+         "silent", "-"},
+        {"full.dsf", dsftest::BuildDsf(kFullTrack.Fixture()), "none", json::array(), "none", "-"},
+        {"data-size.dsf", DataSizeWithoutHeader(), "zero", {"data-size"}, "zeros", "data size"},
+        {"file-size.dsf",
+         WithWrongTotalSize(PaddedFile()),
+         "zero",
+         {"file-size"},
+         "zeros",
+         "file size"},
+        {"both.dsf",
+         WithWrongTotalSize(DataSizeWithoutHeader()),
+         "zero",
+         {"file-size", "data-size"},
+         "zeros",
+         "file size, data size"},
+        {"zero-run.dsf", ZeroRunFile(), "zero", {"zero-run"}, "zeros", "zero run"},
+        {"partial.dsf", dsftest::BuildDsf(dsftest::SampleData(9000)), "unknown", json::array(),
+         "unknown", kNotWholeBlocks},
+        // Refused, so not diagnosed, and not in the table.
+        {"refused.txt", PaddedFile(), "unknown", json::array(), "", ""},
+    };
+    std::vector<std::string> paths;
+    for (const DiagnosisCase& c : cases) {
+        WriteBytes(work / c.fileName, c.bytes);
+        paths.push_back((work / c.fileName).string());
+    }
+    std::vector<std::string> args = {"inspect", "--json"};
+    args.insert(args.end(), paths.begin(), paths.end());
+
+    const RunResult jsonRun = RunCli(args);
+    args.erase(args.begin() + 1);
+    const RunResult tableRun = RunCli(args);
+
+    EXPECT_EQ(jsonRun.exitStatus, 1);
+    const json report = json::parse(jsonRun.out);
+    ASSERT_EQ(report.size(), std::size(cases)) << report.dump(2);
+    // The widest cell of the padding column is its header, Padding, and "unknown".
+    constexpr std::size_t kPaddingWidth = 7;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const DiagnosisCase& c = cases[i];
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(report[i].at("padding"), c.padding);
+        EXPECT_EQ(report[i].at("problems"), c.problems);
+        const auto lineAt = tableRun.out.find(paths[i] + " ");
+        ASSERT_EQ(lineAt == std::string::npos, c.paddingCell.empty()) << tableRun.out;
+        if (lineAt != std::string::npos) {
+            const std::string line =
+                tableRun.out.substr(lineAt, tableRun.out.find('\n', lineAt) - lineAt);
+            EXPECT_TRUE(line.ends_with(
+                "  " + Cell(c.paddingCell, c.paddingCell.size(), kPaddingWidth) + c.problemsCell))
+                << line;
+        }
+    }
+}
+
 // An album folder comes out as a file manager lists it by name, whatever order the disk
 // keeps its entries in: numbers by value, case ignored, each disc folder where it falls.
 TEST_F(InspectTest, FolderIsListedInFileManagerOrder) {
@@ -222,13 +295,19 @@ TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
 
     const RunResult result = RunCli({"inspect", song.string(), refused.string(), track.string()});
 
-    // Widest cells: ファイル名 10, サンプリングレート 18, ゼロフィル 10, ID3タグ 7 columns.
-    const std::string expected = Cell("ファイル名", 10, 10) + Cell("サンプリングレート", 18, 18) +
-                                 Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) +
-                                 "ファイルパス\n" + Cell("曲", 2, 10) + Cell("2822400", 7, 18) +
-                                 Cell("有", 2, 10) + Cell("有", 2, 7) + song.string() + "\n" +
-                                 Cell("track-01", 8, 10) + Cell("2822400", 7, 18) +
-                                 Cell("無し", 4, 10) + Cell("無し", 4, 7) + track.string() + "\n";
+    // Widest cells: ファイル名 10, サンプリングレート 18, ゼロフィル 10, ID3タグ 7 columns, the
+    // track's path, Padding 7 columns; the song's path is 6 columns narrower ("曲" takes two).
+    // Neither file is a whole number of blocks, so their padding is unknown, and they say why.
+    const std::size_t pathWidth = track.string().size();
+    ASSERT_GT(pathWidth, 12u);
+    const std::string expected =
+        Cell("ファイル名", 10, 10) + Cell("サンプリングレート", 18, 18) +
+        Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + Cell("ファイルパス", 12, pathWidth) +
+        Cell("Padding", 7, 7) + "Problems\n" + Cell("曲", 2, 10) + Cell("2822400", 7, 18) +
+        Cell("有", 2, 10) + Cell("有", 2, 7) + Cell(song.string(), pathWidth - 6, pathWidth) +
+        Cell("unknown", 7, 7) + kNotWholeBlocks + "\n" + Cell("track-01", 8, 10) +
+        Cell("2822400", 7, 18) + Cell("無し", 4, 10) + Cell("無し", 4, 7) +
+        Cell(track.string(), pathWidth, pathWidth) + Cell("unknown", 7, 7) + kNotWholeBlocks + "\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension));
     EXPECT_EQ(result.exitStatus, 1);
@@ -251,7 +330,7 @@ TEST_F(InspectTest, NameThatIsNotUtf8IsReportedWithoutFailing) {
     const RunResult table = RunCli({"inspect", track.string()});
     EXPECT_EQ(table.exitStatus, 0);
     const std::string shown = (work.root() / "\\377\\376.dsf").string();
-    EXPECT_NE(table.out.find(shown + "\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(shown + "  unknown  "), std::string::npos) << table.out;
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ TEST_F(TerminalTest, OverwriteQuestionIsAskedAndAnswered) {
 
         const std::string screen = terminal->Screen();
         EXPECT_EQ(screen.find(question) != std::string::npos, c.asked) << screen;
+        // A copy kept, by the answer or by --no, is told as such.
+        EXPECT_EQ(screen.find(copy.string() + ": exists and was kept") != std::string::npos,
+                  !c.replaced)
+            << screen;
         EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
         EXPECT_EQ(result.out, c.replaced ? copy.string() + "\n" : "");
         EXPECT_EQ(dsftest::ReadFile(copy),
@@ -95,7 +99,12 @@ TEST_F(TerminalTest, ProgressLineCountsFilesAndIsErasedAtTheEnd) {
         << screen;
     EXPECT_NE(screen.find(std::string(kErase) + "[2/2] " + second.string()), std::string::npos)
         << screen;
-    EXPECT_TRUE(screen.ends_with(kErase)) << screen;
+    // The progress line is erased before the line that tells what became of the file, and the
+    // run ends with its summary on a line of its own (the terminal ends lines with "\r\n").
+    EXPECT_NE(screen.find(std::string(kErase) + second.string() + ": converted, 0 bytes changed"),
+              std::string::npos)
+        << screen;
+    EXPECT_TRUE(screen.ends_with("0 bytes changed\r\n2 converted\r\n")) << screen;
     // Standard output stays clean for scripts.
     EXPECT_EQ(result.out, copy.string() + "\n" + (outDir / "b_Hushtail.dsf").string() + "\n");
 }

@@ -29,7 +29,12 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"convert", "--json"},  // no path
                     std::vector<std::string>{"convert", "a.dsf", "--output-dir"},  // no value
                     std::vector<std::string>{"convert", "--yes", "--no", "a.dsf"},
-                    std::vector<std::string>{"convert", "--no", "a.dsf", "--yes"}));
+                    std::vector<std::string>{"convert", "--no", "a.dsf", "--yes"},
+                    // The restore works in place only; header fixes need a padding-only mode.
+                    std::vector<std::string>{"convert", "--restore", "a.dsf"},
+                    std::vector<std::string>{"convert", "--restore", "--padding-only", "a.dsf"},
+                    std::vector<std::string>{"convert", "--fix-header", "a.dsf"},
+                    std::vector<std::string>{"convert", "--fix-header", "--yes", "a.dsf"}));
 
 TEST(UsageTest, HelpGoesToStandardOutput) {
     struct Case {
@@ -39,7 +44,9 @@ TEST(UsageTest, HelpGoesToStandardOutput) {
     const Case cases[] = {
         {{"--help"}, {"Usage:", "inspect", "convert", "--version"}},
         {{"inspect", "--help"}, {"Usage:", "--json", "PATH"}},
-        {{"convert", "-h"}, {"Usage:", "--output-dir", "--yes", "--no", "--json", "PATH"}},
+        {{"convert", "-h"},
+         {"Usage:", "--output-dir", "--yes", "--no", "--json", "--fix-header", "--restore",
+          "bytes inside the sample count are not touched", "PATH"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

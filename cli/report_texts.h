@@ -1,0 +1,65 @@
+// The words of the human-readable reports beyond the messages and reasons: the padding and
+// problem columns of the inspect table, and what convert says of each file and of its run.
+// They are kept here together, so that the reports can be put into another language.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsf_inspect.h"
+
+namespace hushtail {
+
+// The headers of the inspect table's two columns after the desktop window's five.
+inline constexpr std::string_view kPaddingHeader = "Padding";
+inline constexpr std::string_view kProblemsHeader = "Problems";
+
+// The padding column: "zeros", "silent", "none" or "unknown".
+std::string_view PaddingCell(dsf::PaddingState padding);
+
+// The problems column: the writer's faults in words, then, when the padding cannot be found,
+// why; "-" when there is nothing to say.
+std::string ProblemsCell(const dsf::Inspection& inspection);
+
+// What became of one file in a convert run, in the order the summary counts them.
+enum class FileResult {
+    kRepaired,       // in place, with bytes changed
+    kConverted,      // a copy written
+    kRestored,       // in place, the 0x00 fill put back
+    kAlreadySilent,  // padding-only or in place, with no byte of the padding to change
+    kKept,           // an existing copy kept, as the user or the lack of a terminal chose
+    kRefused,
+    kFailed,
+};
+inline constexpr std::size_t kFileResultCount = 7;
+
+// A file that was converted, repaired or restored.
+struct FileChange {
+    FileResult result = FileResult::kConverted;
+    std::uint64_t changedBytes = 0;
+    std::uint64_t changedInsideSamples = 0;
+    std::vector<dsf::FileProblem> headerFixes;
+};
+
+// The line for a converted file: its path, what happened, and the header fields fixed.
+std::string ChangeLine(const std::string& path, const FileChange& change);
+
+// The line for an existing copy that --no, or the user at the terminal, chose to keep.
+std::string KeptLine(const std::string& copyPath);
+
+// The files of a run by what became of them, and the headers fixed among them.
+struct RunTally {
+    std::array<std::size_t, kFileResultCount> files{};
+    std::size_t headersFixed = 0;
+
+    void Add(FileResult result) { ++files[static_cast<std::size_t>(result)]; }
+};
+
+// The last line of a run, such as "3 repaired, 1 already silent, 2 refused".
+std::string SummaryLine(const RunTally& tally);
+
+}  // namespace hushtail

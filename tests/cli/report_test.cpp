@@ -1,0 +1,109 @@
+// What convert tells people outside --json: a line on standard error for each file, saying
+// what became of it, and the run's summary as the last line; standard output keeps one
+// output path a line, for scripts.
+#include <gtest/gtest.h>
+
+#include "cli_fixtures.h"
+#include "cli_runner.h"
+
+namespace clitest {
+namespace {
+
+const std::string kInsideSamples =
+    " of them inside the sample count (a run of 0x00 its writer counted as samples)";
+
+struct ReportCase {
+    std::string label;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string err;
+    std::string out;
+};
+
+std::string Lines(const std::vector<fs::path>& paths) {
+    std::string lines;
+    for (const fs::path& path : paths) {
+        lines += path.string() + "\n";
+    }
+    return lines;
+}
+
+// The runs follow one another over the same files: copies of them first, then their repair
+// in place, then its undoing.
+TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
+    Workspace work;
+    const fs::path clean = work / "album/clean.dsf";
+    WriteBytes(clean, PaddedFile());
+    const fs::path silent = work / "album/silent.dsf";
+    WriteBytes(silent, PaddingSilenced(PaddedFile(), kPaddedTrack));
+    const fs::path zeroRun = work / "album/zero-run.dsf";
+    WriteBytes(zeroRun, ZeroRunFile());
+    const fs::path dataSize = work / "album/data-size.dsf";
+    WriteBytes(dataSize, DataSizeWithoutHeader());
+    const fs::path notes = work / "album/notes.txt";
+    WriteBytes(notes, {'n'});
+    const fs::path odd = work / "album/odd.dsf";
+    dsftest::DsfFixture sevenChannels = kPaddedTrack.Fixture();
+    sevenChannels.channels = 7;
+    WriteBytes(odd, dsftest::BuildDsf(sevenChannels));
+    const fs::path outDir = work / "out";
+    const fs::path keptCopy = outDir / "clean_Hushtail.dsf";
+    WriteBytes(keptCopy, {'o', 'l', 'd'});
+    const fs::path empty = work / "empty";
+    fs::create_directories(empty);
+
+    const std::vector<std::string> all = {clean.string(),    silent.string(), zeroRun.string(),
+                                          dataSize.string(), notes.string(),  odd.string()};
+    const auto with = [](std::vector<std::string> args, const std::vector<std::string>& paths) {
+        args.insert(args.end(), paths.begin(), paths.end());
+        return args;
+    };
+    const std::string padding = std::to_string(2 * kPaddedTrack.PaddingBytes());
+    const std::string run = std::to_string(2 * kZeroRun);
+    // Refusals are told before the run starts.
+    const std::string refused = Line(NotDsf(notes), kWrongExtension);
+    const std::string failed = Line(CannotRead(odd), "the channel count is not 1 to 6");
+    const ReportCase cases[] = {
+        {"padding-only copies",
+         with(
+             {"convert", "--padding-only", "--fix-header", "--no", "--output-dir", outDir.string()},
+             all),
+         1,
+         refused + Told(keptCopy, "exists and was kept") + Told(silent, "already silent") +
+             Told(zeroRun, "converted, " + run + " bytes changed, " + run + kInsideSamples) +
+             Told(dataSize,
+                  "converted, " + padding + " bytes changed; header fields fixed: data size") +
+             failed +
+             "2 converted, 1 already silent, 1 header fixed, 1 kept, 1 refused, 1 failed\n",
+         Lines({outDir / "silent_Hushtail.dsf", outDir / "zero-run_Hushtail.dsf",
+                outDir / "data-size_Hushtail.dsf"})},
+        {"in place", with({"convert", "--in-place", "--fix-header"}, all), 1,
+         refused + Told(clean, "repaired, " + padding + " bytes changed") +
+             Told(silent, "already silent") +
+             Told(zeroRun, "repaired, " + run + " bytes changed, " + run + kInsideSamples) +
+             Told(dataSize,
+                  "repaired, " + padding + " bytes changed; header fields fixed: data size") +
+             failed + "3 repaired, 1 already silent, 1 header fixed, 1 refused, 1 failed\n",
+         Lines({clean, silent, zeroRun, dataSize})},
+        // The zero run lies inside the sample count: it stays silenced.
+        {"restore",
+         {"convert", "--in-place", "--restore", clean.string(), zeroRun.string()},
+         0,
+         Told(clean, "restored, " + padding + " bytes set back to 0x00") +
+             Told(zeroRun, "restored, 0 bytes set back to 0x00") + "2 restored\n",
+         Lines({clean, zeroRun})},
+        {"no candidates", {"convert", "--in-place", empty.string()}, 0, "no files\n", ""},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.label);
+
+        const RunResult result = RunCli(c.args);
+
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+}  // namespace
+}  // namespace clitest

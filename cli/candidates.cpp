@@ -22,13 +22,15 @@ void CandidateList::Refuse(const dsf::Inspection& inspection) {
     candidates_.push_back(inspection);
 }
 
-std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments) {
+std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,
+                                              bool diagnose) {
     std::vector<std::filesystem::path> items;
     for (const std::string& argument : arguments) {
         items.push_back(dsf::FullPathOf(dsf::PathFromText(argument)));
     }
     CandidateList list;
     dsf::FileIntake intake(list);
+    intake.Diagnose(diagnose);
     intake.AddItems(items);
     return list.Candidates();
 }

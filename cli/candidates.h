@@ -27,7 +27,10 @@ class CandidateList : public dsf::IntakeList {
 };
 
 // Feeds every argument, made a full path, to the intake in order.
-std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments);
+// With diagnose, accepted files get their padding diagnosed too, as inspect reports it; a
+// conversion, which works out the padding from the file it writes, does without.
+std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,
+                                              bool diagnose);
 
 // Writes the refusal of every refused candidate, with its reason, to standard error.
 void ReportRefusals(const std::vector<dsf::Inspection>& candidates);

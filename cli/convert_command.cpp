@@ -222,7 +222,7 @@ bool AllConverted(const std::vector<Outcome>& outcomes) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths);
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, false);
     ReportRefusals(candidates);
     const fs::path outputFolder = OutputFolderFrom(options.outputDir);
     const std::size_t total = CountAccepted(candidates);

@@ -79,7 +79,7 @@ void PrintTable(const std::vector<dsf::Inspection>& candidates) {
 }  // namespace
 
 int RunInspect(const InspectOptions& options) {
-    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths);
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, true);
     ReportRefusals(candidates);
     if (options.json) {
         PrintJsonReport(candidates);

@@ -62,7 +62,11 @@ class IntakeController::Drop {
                 taken_.wait(lock, stop, [this] { return arrived_.size() < kAhead; });
                 arrived_.push_back(inspection);
             },
-            {.parallel = parallelInspections_, .stop = stop, .background = true});
+            // The list shows the five texts only: no diagnosis.
+            {.parallel = parallelInspections_,
+             .stop = stop,
+             .background = true,
+             .diagnose = false});
         const std::lock_guard lock(mutex_);
         ended_ = true;
     }

@@ -83,7 +83,7 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
 
 // Reads only the pieces the inspection looks at. The file is opened only if it is a regular
 // file still, so a FIFO put in its place since it was looked at cannot block.
-void InspectOpenedFile(Inspection& result, std::stop_token stop) {
+void InspectOpenedFile(Inspection& result, std::stop_token stop, bool diagnose) {
     RegularFile file;
     result.error = file.Open(result.path, RegularFile::Access::kRead);
     if (result.error) {
@@ -94,7 +94,7 @@ void InspectOpenedFile(Inspection& result, std::stop_token stop) {
     FileReadBuffer buffer(file, std::move(stop));
     std::istream in(&buffer);
     InspectContent(in, file.Size(), result);
-    if (result.IsAccepted()) {
+    if (diagnose && result.IsAccepted()) {
         std::error_code readError;
         const Diagnosis diagnosis = Diagnose(file, readError);
         result.padding = diagnosis.padding;
@@ -110,7 +110,7 @@ void InspectOpenedFile(Inspection& result, std::stop_token stop) {
 // Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
 // The extension is judged only once the file is known to be there, so a mistyped name is
 // reported as missing rather than as the wrong kind of file.
-void InspectFile(Inspection& result, std::stop_token stop) {
+void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
     const std::filesystem::file_status status = std::filesystem::status(result.path, result.error);
     if (result.error || !std::filesystem::is_regular_file(status)) {
         result.rejection = RejectReason::kUnreadable;
@@ -120,7 +120,7 @@ void InspectFile(Inspection& result, std::stop_token stop) {
         result.rejection = RejectReason::kExtension;
         return;
     }
-    InspectOpenedFile(result, std::move(stop));
+    InspectOpenedFile(result, std::move(stop), diagnose);
 }
 
 }  // namespace
@@ -186,10 +186,10 @@ bool HasDsfExtension(const std::filesystem::path& path) {
     return extension == ".dsf" || extension == ".DSF";
 }
 
-Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop) {
+Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop, bool diagnose) {
     Inspection result;
     result.path = path;
-    InspectFile(result, std::move(stop));
+    InspectFile(result, std::move(stop), diagnose);
     return result;
 }
 

@@ -48,7 +48,10 @@ struct Inspection {
 // Inspects the file at path. Reads a bounded amount of a well-formed file whatever its
 // length, never writes it, never throws. A file without the chunks is searched to its end,
 // unless stop is requested meanwhile: the result then says nothing, and the caller drops it.
-Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop = {});
+// With diagnose, an accepted file's padding is diagnosed too (padding, problems), which reads
+// its last blocks; a list that shows only the five texts does without.
+Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop = {},
+                      bool diagnose = true);
 
 // Status texts of DsfFileInfo::status.
 inline constexpr std::string_view kStatusRunning = "0";

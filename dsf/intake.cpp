@@ -49,6 +49,7 @@ void FileIntake::AddFolder(const fs::path& folder) {
 InspectionOptions FileIntake::Options() const {
     InspectionOptions options;
     options.parallel = parallelInspections_;
+    options.diagnose = diagnose_;
     return options;
 }
 

@@ -59,6 +59,9 @@ class FileIntake {
     explicit FileIntake(IntakeList& list, unsigned parallelInspections = kParallelInspections)
         : list_(list), parallelInspections_(parallelInspections) {}
 
+    // Whether accepted files are diagnosed too (InspectDsf); on unless turned off.
+    void Diagnose(bool diagnose) { diagnose_ = diagnose; }
+
     // Dropped or named items, in order: a folder is searched as AddFolder does, anything
     // else is a candidate itself. The candidates of all of them are inspected several at a
     // time and reach the list in the order they were found.
@@ -77,6 +80,7 @@ class FileIntake {
 
     IntakeList& list_;
     unsigned parallelInspections_;
+    bool diagnose_ = true;
 };
 
 }  // namespace dsf

@@ -194,14 +194,16 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     const auto inspect = [&] {
         giveWay();
         while (const auto next = pipeline.NextToInspect()) {
-            pipeline.Inspected(next->first, InspectDsf(next->second, options.stop));
+            pipeline.Inspected(next->first,
+                               InspectDsf(next->second, options.stop, options.diagnose));
         }
     };
     // Without inspectors of its own, it inspects here, one at a time, each delivered before
     // the next starts: nothing runs ahead for the delivery to hold back.
     const auto inspectHere = [&] {
         while (const auto next = pipeline.NextToInspect()) {
-            pipeline.Inspected(next->first, InspectDsf(next->second, options.stop));
+            pipeline.Inspected(next->first,
+                               InspectDsf(next->second, options.stop, options.diagnose));
             if (const auto inspection = pipeline.NextInOrder()) {
                 deliver(*inspection);
             }

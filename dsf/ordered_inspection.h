@@ -25,6 +25,8 @@ struct InspectionOptions {
     // The threads give way to the process's others, as work behind a window should: the
     // window's thread gets the processor first whenever it needs it.
     bool background = false;
+    // Each accepted file's padding is diagnosed too (InspectDsf).
+    bool diagnose = true;
 };
 
 // Inspects every path that find names, several at a time, and hands each inspection to

@@ -15,39 +15,57 @@ namespace {
 // hold them whole.
 constexpr std::uint64_t kReadPiece = 1 << 16;
 
-bool TagAt(const RegularFile& file, std::uint64_t offset, std::error_code& error) {
+bool TagAt(std::istream& in, std::uint64_t offset) {
     std::array<char, kId3Magic.size()> magic{};
-    const std::optional<std::size_t> got = file.ReadAt(offset, magic.data(), magic.size(), error);
-    return got && *got == magic.size() && std::string_view(magic.data(), magic.size()) == kId3Magic;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    return in.read(magic.data(), magic.size()) &&
+           std::string_view(magic.data(), magic.size()) == kId3Magic;
 }
+
+// The group of blocks the audio ends in, read at once: every channel's last audio and, but
+// for whole blocks past the sample count, all the padding lie there.
+class GroupBytes {
+  public:
+    bool Read(const RegularFile& file, const ByteRange& range, std::error_code& error) {
+        range_ = range;
+        bytes_.resize(range.Size());
+        const std::optional<std::size_t> got =
+            file.ReadAt(range.begin, bytes_.data(), bytes_.size(), error);
+        return got && *got == bytes_.size();
+    }
+    bool Holds(const ByteRange& range) const {
+        return range.begin >= range_.begin && range.end <= range_.end;
+    }
+    std::string_view Of(const ByteRange& range) const {
+        return {bytes_.data() + (range.begin - range_.begin), range.Size()};
+    }
+
+  private:
+    ByteRange range_;
+    std::vector<char> bytes_;
+};
 
 // The run of 0x00 at the end of a channel's audio in its last block, when it is at least
 // kZeroRunMinimum long and does not reach back to the block's first byte (a block of
 // digital silence is audio as the writer made it).
-std::optional<ByteRange> ZeroRunIn(const RegularFile& file, const ByteRange& audio,
-                                   std::error_code& error) {
-    std::vector<char> bytes(audio.Size());
-    const std::optional<std::size_t> got =
-        file.ReadAt(audio.begin, bytes.data(), bytes.size(), error);
-    if (!got || *got != bytes.size()) {
-        return std::nullopt;
-    }
-    const auto nonZero = std::find_if(bytes.rbegin(), bytes.rend(), [](char c) { return c != 0; });
-    const auto run = static_cast<std::uint64_t>(nonZero - bytes.rbegin());
-    if (run < kZeroRunMinimum || run == bytes.size()) {
+std::optional<ByteRange> ZeroRunIn(std::string_view audioBytes, const ByteRange& audio) {
+    const auto nonZero =
+        std::find_if(audioBytes.rbegin(), audioBytes.rend(), [](char c) { return c != 0; });
+    const auto run = static_cast<std::uint64_t>(nonZero - audioBytes.rbegin());
+    if (run < kZeroRunMinimum || run == audioBytes.size()) {
         return std::nullopt;
     }
     return ByteRange{audio.end - run, audio.end};
 }
 
-void NoteHeaderProblems(const RegularFile& file, const FixedLayoutScan& fixed, Diagnosis& diagnosis,
-                        std::error_code& error) {
+void NoteHeaderProblems(std::istream& in, const FixedLayoutScan& fixed, Diagnosis& diagnosis) {
     if (fixed.declaredFileSize != diagnosis.fileSize) {
         diagnosis.problems.push_back(FileProblem::kFileSize);
     }
     const std::uint64_t pointer = fixed.metadataPointer;
-    const bool pointsAtTag = pointer >= diagnosis.sampleDataEnd && pointer < diagnosis.fileSize &&
-                             TagAt(file, pointer, error);
+    const bool pointsAtTag =
+        pointer >= diagnosis.sampleDataEnd && pointer < diagnosis.fileSize && TagAt(in, pointer);
     if (pointer != 0 && !pointsAtTag) {
         diagnosis.problems.push_back(FileProblem::kMetadataPointer);
     }
@@ -56,15 +74,28 @@ void NoteHeaderProblems(const RegularFile& file, const FixedLayoutScan& fixed, D
     }
 }
 
-// The padding and zero runs of a file whose layout adds up.
-void NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis& diagnosis,
+// The padding and zero runs of a file whose layout adds up, and the 0x00 bytes of its
+// padding.
+bool NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis& diagnosis,
                  std::error_code& error) {
+    GroupBytes group;
+    if (!group.Read(file, layout.LastAudioGroupRange(), error)) {
+        return false;
+    }
+    std::vector<ByteRange> elsewhere;
     for (std::uint32_t channel = 0; channel < layout.ChannelCount(); ++channel) {
-        const std::vector<ByteRange> padding = layout.PaddingOf(channel);
-        diagnosis.paddingRanges.insert(diagnosis.paddingRanges.end(), padding.begin(),
-                                       padding.end());
+        for (const ByteRange& padding : layout.PaddingOf(channel)) {
+            diagnosis.paddingRanges.push_back(padding);
+            if (group.Holds(padding)) {
+                const std::string_view bytes = group.Of(padding);
+                diagnosis.zerosInPadding +=
+                    static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+            } else {
+                elsewhere.push_back(padding);
+            }
+        }
         if (const std::optional<ByteRange> audio = layout.LastAudioBlock(channel)) {
-            if (const std::optional<ByteRange> run = ZeroRunIn(file, *audio, error)) {
+            if (const std::optional<ByteRange> run = ZeroRunIn(group.Of(*audio), *audio)) {
                 diagnosis.zeroRuns.push_back(*run);
             }
         }
@@ -78,6 +109,9 @@ void NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis
     if (!diagnosis.zeroRuns.empty()) {
         diagnosis.problems.push_back(FileProblem::kZeroRun);
     }
+    const std::optional<std::uint64_t> zeros = CountZerosIn(file, elsewhere, error);
+    diagnosis.zerosInPadding += zeros.value_or(0);
+    return zeros.has_value();
 }
 
 PaddingState StateOf(const Diagnosis& diagnosis) {
@@ -111,12 +145,11 @@ Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
     }
     if (fixed.scan.dataChunk) {
         diagnosis.sampleDataEnd = fixed.scan.dataChunk->sampleDataEnd;
-        if (diagnosis.sampleDataEnd < diagnosis.fileSize &&
-            TagAt(file, diagnosis.sampleDataEnd, error)) {
+        if (diagnosis.sampleDataEnd < diagnosis.fileSize && TagAt(in, diagnosis.sampleDataEnd)) {
             diagnosis.tagAfterSamples = diagnosis.sampleDataEnd;
         }
     }
-    NoteHeaderProblems(file, fixed, diagnosis, error);
+    NoteHeaderProblems(in, fixed, diagnosis);
     if (fixed.problem) {
         diagnosis.unknownBecause = fixed.problem;
         return diagnosis;
@@ -126,12 +159,13 @@ Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
         diagnosis.unknownBecause = check.problem;
         return diagnosis;
     }
-    NotePadding(file, *check.layout, diagnosis, error);
-    const std::optional<std::uint64_t> zeros = CountZerosIn(file, diagnosis.paddingRanges, error);
-    if (error || !zeros) {
+    if (!NotePadding(file, *check.layout, diagnosis, error) || error) {
+        if (!error) {
+            // The file was cut short since its layout was read.
+            error = std::make_error_code(std::errc::io_error);
+        }
         return diagnosis;
     }
-    diagnosis.zerosInPadding = *zeros;
     diagnosis.padding = StateOf(diagnosis);
     return diagnosis;
 }

@@ -80,6 +80,14 @@ std::optional<ByteRange> PaddingLayout::LastAudioBlock(std::uint32_t channel) co
     return ByteRange{begin, begin + AudioInLastBlock()};
 }
 
+ByteRange PaddingLayout::LastAudioGroupRange() const {
+    if (groups_ == 0) {
+        return {sampleDataBegin_, sampleDataBegin_};
+    }
+    const std::uint64_t begin = BlockBegin(LastAudioGroup(), 0);
+    return {begin, begin + channelCount_ * blockSize_};
+}
+
 LayoutCheck CheckPaddingLayout(const std::optional<FmtFields>& fmt, const DataChunkLocation& data) {
     if (!fmt) {
         return Problem(LayoutProblem::kFieldsMissing);

@@ -43,6 +43,9 @@ class PaddingLayout {
     // The channel's audio in its last block that holds any: [block begin, audio end).
     // Nothing for a track without samples.
     std::optional<ByteRange> LastAudioBlock(std::uint32_t channel) const;
+    // The group of blocks the audio ends in, every channel's block of it; empty without
+    // sample data.
+    ByteRange LastAudioGroupRange() const;
 
   private:
     std::uint64_t BlockBegin(std::uint64_t group, std::uint32_t channel) const;

@@ -100,7 +100,9 @@ dsf::ConversionOutcome ConvertFile(const dsf::Inspection& inspection, const Conv
 FileResult ResultOf(const dsf::ConversionOutcome& result, const ConvertOptions& options) {
     switch (result.status) {
         case dsf::ConversionStatus::kFailed:
-            return FileResult::kFailed;
+            // A layout that does not add up is refused, not a fault of the run.
+            return result.cause == dsf::FailureCause::kLayout ? FileResult::kRefused
+                                                              : FileResult::kFailed;
         case dsf::ConversionStatus::kDeclined:
             return FileResult::kKept;
         case dsf::ConversionStatus::kConverted:

@@ -62,7 +62,8 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
     const std::string run = std::to_string(2 * kZeroRun);
     // Refusals are told before the run starts.
     const std::string refused = Line(NotDsf(notes), kWrongExtension);
-    const std::string failed = Line(CannotRead(odd), "the channel count is not 1 to 6");
+    // A layout that does not add up is refused too, when its turn comes.
+    const std::string layout = Line(CannotRead(odd), "the channel count is not 1 to 6");
     const ReportCase cases[] = {
         {"padding-only copies",
          with(
@@ -73,8 +74,7 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
              Told(zeroRun, "converted, " + run + " bytes changed, " + run + kInsideSamples) +
              Told(dataSize,
                   "converted, " + padding + " bytes changed; header fields fixed: data size") +
-             failed +
-             "2 converted, 1 already silent, 1 header fixed, 1 kept, 1 refused, 1 failed\n",
+             layout + "2 converted, 1 already silent, 1 header fixed, 1 kept, 2 refused\n",
          Lines({outDir / "silent_Hushtail.dsf", outDir / "zero-run_Hushtail.dsf",
                 outDir / "data-size_Hushtail.dsf"})},
         {"in place", with({"convert", "--in-place", "--fix-header"}, all), 1,
@@ -83,7 +83,7 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
              Told(zeroRun, "repaired, " + run + " bytes changed, " + run + kInsideSamples) +
              Told(dataSize,
                   "repaired, " + padding + " bytes changed; header fields fixed: data size") +
-             failed + "3 repaired, 1 already silent, 1 header fixed, 1 refused, 1 failed\n",
+             layout + "3 repaired, 1 already silent, 1 header fixed, 2 refused\n",
          Lines({clean, silent, zeroRun, dataSize})},
         // The zero run lies inside the sample count: it stays silenced.
         {"restore",

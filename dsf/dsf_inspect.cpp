@@ -83,11 +83,45 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
 
 // Reads only the pieces the inspection looks at. The file is opened only if it is a regular
 // file still, so a FIFO put in its place since it was looked at cannot block.
-void InspectOpenedFile(Inspection& result, std::stop_token stop, bool diagnose) {
-    RegularFile file;
+// Opens the file for the inspection. Anything but a regular file is refused without being
+// waited on or read (a FIFO or a device named *.dsf), and reported as not a regular file
+// rather than with the system's word for why the open failed.
+bool OpenForInspection(Inspection& result, RegularFile& file) {
     result.error = file.Open(result.path, RegularFile::Access::kRead);
-    if (result.error) {
-        result.rejection = RejectReason::kUnreadable;
+    if (!result.error) {
+        return true;
+    }
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(result.path, statusError);
+    if (!statusError && !std::filesystem::is_regular_file(status)) {
+        result.error.clear();
+    }
+    result.rejection = RejectReason::kUnreadable;
+    return false;
+}
+
+void NoteDiagnosis(const RegularFile& file, Inspection& result) {
+    std::error_code readError;
+    const Diagnosis diagnosis = Diagnose(file, readError);
+    result.padding = diagnosis.padding;
+    result.paddingUnknownBecause = diagnosis.unknownBecause;
+    result.problems = diagnosis.problems;
+    if (diagnosis.padding != PaddingState::kUnknown) {
+        // The layout the repair works from, which may correct the data chunk's extent.
+        result.paddingBytes = diagnosis.paddingBytesPerChannel;
+    }
+}
+
+// The extension is judged only once the file is known to be there, so a mistyped name is
+// reported as missing rather than as the wrong kind of file. Only the pieces the inspection
+// looks at are read.
+void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
+    RegularFile file;
+    if (!OpenForInspection(result, file)) {
+        return;
+    }
+    if (!HasDsfExtension(result.path)) {
+        result.rejection = RejectReason::kExtension;
         return;
     }
     file.AdviseScatteredReads();
@@ -95,32 +129,8 @@ void InspectOpenedFile(Inspection& result, std::stop_token stop, bool diagnose) 
     std::istream in(&buffer);
     InspectContent(in, file.Size(), result);
     if (diagnose && result.IsAccepted()) {
-        std::error_code readError;
-        const Diagnosis diagnosis = Diagnose(file, readError);
-        result.padding = diagnosis.padding;
-        result.paddingUnknownBecause = diagnosis.unknownBecause;
-        result.problems = diagnosis.problems;
-        if (diagnosis.padding != PaddingState::kUnknown) {
-            // The layout the repair works from, which may correct the data chunk's extent.
-            result.paddingBytes = diagnosis.paddingBytesPerChannel;
-        }
+        NoteDiagnosis(file, result);
     }
-}
-
-// Only regular files are opened: a FIFO or device named *.dsf must not block or be read.
-// The extension is judged only once the file is known to be there, so a mistyped name is
-// reported as missing rather than as the wrong kind of file.
-void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
-    const std::filesystem::file_status status = std::filesystem::status(result.path, result.error);
-    if (result.error || !std::filesystem::is_regular_file(status)) {
-        result.rejection = RejectReason::kUnreadable;
-        return;
-    }
-    if (!HasDsfExtension(result.path)) {
-        result.rejection = RejectReason::kExtension;
-        return;
-    }
-    InspectOpenedFile(result, std::move(stop), diagnose);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "file_read_buffer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dsf {
 
 FileReadBuffer::FileReadBuffer(const RegularFile& file, std::stop_token stop)
     : file_(file), stop_(std::move(stop)) {
-    setg(buffer_.data(), buffer_.data(), buffer_.data());
+    setg(nullptr, nullptr, nullptr);
 }
 
 std::uint64_t FileReadBuffer::Position() const {
@@ -18,8 +19,13 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (!file_.IsOpen() || next >= file_.Size() || stop_.stop_requested()) {
         return traits_type::eof();
     }
-    const std::optional<std::size_t> got =
-        file_.ReadAt(next, buffer_.data(), buffer_.size(), error_);
+    const bool followsOn =
+        next == bufferStart_ + static_cast<std::uint64_t>(egptr() - eback()) && egptr() != eback();
+    readSize_ = followsOn ? std::min(readSize_ * 2, kBufferSize) : kFirstRead;
+    if (buffer_.size() < readSize_) {
+        buffer_.resize(readSize_);
+    }
+    const std::optional<std::size_t> got = file_.ReadAt(next, buffer_.data(), readSize_, error_);
     if (!got || *got == 0) {
         return traits_type::eof();
     }

@@ -2,11 +2,11 @@
 // a few bytes at the end of the sample data, or a search for a chunk through the whole file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <stop_token>
 #include <streambuf>
 #include <system_error>
+#include <vector>
 
 #include "regular_file.h"
 
@@ -34,13 +34,18 @@ class FileReadBuffer : public std::streambuf {
   private:
     std::uint64_t Position() const;
 
-    static constexpr std::size_t kBufferSize = 4096;
+    // A read after a seek asks for little, since a header or a tag takes a few bytes; reads
+    // that follow on from each other, as a search through the file does, ask for twice as
+    // much each time.
+    static constexpr std::size_t kFirstRead = 512;
+    static constexpr std::size_t kBufferSize = 1 << 16;
     const RegularFile& file_;
     std::stop_token stop_;
     std::error_code error_;
     // The file offset of the buffer's first byte.
     std::uint64_t bufferStart_ = 0;
-    std::array<char, kBufferSize> buffer_{};
+    std::size_t readSize_ = kFirstRead;
+    std::vector<char> buffer_;
 };
 
 }  // namespace dsf

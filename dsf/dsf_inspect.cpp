@@ -91,9 +91,13 @@ bool OpenForInspection(Inspection& result, RegularFile& file) {
     if (!result.error) {
         return true;
     }
+    // The file's status says why in the words used everywhere else: a missing file is
+    // "No such file or directory" on every system, where Windows' open says "File not found".
     std::error_code statusError;
     const std::filesystem::file_status status = std::filesystem::status(result.path, statusError);
-    if (!statusError && !std::filesystem::is_regular_file(status)) {
+    if (statusError) {
+        result.error = statusError;
+    } else if (!std::filesystem::is_regular_file(status)) {
         result.error.clear();
     }
     result.rejection = RejectReason::kUnreadable;

@@ -158,12 +158,9 @@ class FixedHeader {
 
 // Offsets of the fields of the fixed header.
 constexpr std::uint64_t kDsdSizeAt = 4;
-constexpr std::uint64_t kTotalSizeAt = 12;
-constexpr std::uint64_t kMetadataPointerAt = 20;
 constexpr std::uint64_t kFmtSizeAt = kFmtChunkOffset + kTokenSize;
 constexpr std::uint64_t kFormatVersionAt = kFmtSizeAt + 8;
 constexpr std::uint64_t kFormatIdAt = kFormatVersionAt + 4;
-constexpr std::uint64_t kDataSizeAt = kDataChunkOffset + kTokenSize;
 
 // The offset of a "fmt " field given from the end of the chunk's identifier.
 constexpr std::uint64_t FmtFieldAt(std::int64_t fromFmtId) {
@@ -204,18 +201,19 @@ FmtFields FmtFieldsOf(const FixedHeader& header) {
 
 }  // namespace
 
+bool Id3TagAt(std::istream& in, std::uint64_t offset) {
+    std::array<char, kId3Magic.size()> magic{};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    return ReadExactly(in, magic.data(), magic.size()) &&
+           std::string_view(magic.data(), magic.size()) == kId3Magic;
+}
+
 namespace {
 
 // True when the file ends at offset or an ID3 tag begins there: what may follow sample data.
 bool EndOrTagAt(std::istream& in, std::uint64_t offset, std::uint64_t fileSize) {
-    if (offset == fileSize) {
-        return true;
-    }
-    std::array<char, kId3Magic.size()> magic{};
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    return fileSize - offset >= magic.size() && ReadExactly(in, magic.data(), magic.size()) &&
-           std::string_view(magic.data(), magic.size()) == kId3Magic;
+    return offset == fileSize || Id3TagAt(in, offset);
 }
 
 // Where the sample data ends, from the data chunk's size field; nothing when it does not fit.
@@ -250,12 +248,12 @@ FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
     if (result.problem) {
         return result;
     }
-    result.declaredFileSize = header.At<std::uint64_t>(kTotalSizeAt);
-    result.metadataPointer = header.At<std::uint64_t>(kMetadataPointerAt);
+    result.declaredFileSize = header.At<std::uint64_t>(kTotalFileSizeOffset);
+    result.metadataPointer = header.At<std::uint64_t>(kMetadataPointerOffset);
     result.scan.sampleRate = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToSampleRate));
     result.scan.fmt = FmtFieldsOf(header);
     const std::optional<std::uint64_t> end = SampleDataEnd(
-        in, header.At<std::uint64_t>(kDataSizeAt), fileSize, result.dataSizeWithoutHeader);
+        in, header.At<std::uint64_t>(kDataChunkSizeOffset), fileSize, result.dataSizeWithoutHeader);
     if (!end) {
         result.problem = LayoutProblem::kDataChunkSize;
         return result;

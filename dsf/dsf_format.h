@@ -36,6 +36,11 @@ inline constexpr std::uint32_t kFormatVersion = 1;
 inline constexpr std::uint32_t kFormatIdDsdRaw = 0;
 inline constexpr std::uint64_t kDataChunkOffset = 80;
 inline constexpr std::uint64_t kFixedHeaderSize = kDataChunkOffset + kDataHeaderSize;
+// The fields of the fixed header a header fix may set, each 8 bytes: the "DSD " chunk's total
+// file size and metadata pointer, and the data chunk's size.
+inline constexpr std::uint64_t kTotalFileSizeOffset = 12;
+inline constexpr std::uint64_t kMetadataPointerOffset = 20;
+inline constexpr std::uint64_t kDataChunkSizeOffset = kDataChunkOffset + kTokenSize;
 // The only block size the format defines, in bytes per channel.
 inline constexpr std::uint32_t kBlockSize = 4096;
 // The zero-fill window: the last bytes of the sample data.
@@ -108,6 +113,10 @@ struct ScanResult {
 // past fileSize. Reads through the stream, which must be at 0. A file without the tokens is
 // read to its end, so the stream should end once the caller gives up.
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
+
+// True when an ID3v2 tag begins at offset: what a metadata chunk starts with. Reads through
+// the stream, whatever state it was left in.
+bool Id3TagAt(std::istream& in, std::uint64_t offset);
 
 // A header read at the places the format fixes, or the first place where the file departs
 // from them. Only a file laid out so is sure to be a DSF file, as a mode that writes into

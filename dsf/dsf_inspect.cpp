@@ -36,11 +36,7 @@ bool EndsInZeroFill(std::istream& in, const DataChunkLocation& data) {
 
 // The 3 bytes after the data chunk, where a metadata chunk with an ID3v2 tag would start.
 bool Id3TagFollows(std::istream& in, const DataChunkLocation& data) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(data.sampleDataEnd));
-    std::array<char, kId3Magic.size()> magic{};
-    return in.read(magic.data(), magic.size()) &&
-           std::string_view(magic.data(), magic.size()) == kId3Magic;
+    return Id3TagAt(in, data.sampleDataEnd);
 }
 
 void NoteLayout(const ScanResult& scan, Inspection& result) {

@@ -15,14 +15,6 @@ namespace {
 // hold them whole.
 constexpr std::uint64_t kReadPiece = 1 << 16;
 
-bool TagAt(std::istream& in, std::uint64_t offset) {
-    std::array<char, kId3Magic.size()> magic{};
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    return in.read(magic.data(), magic.size()) &&
-           std::string_view(magic.data(), magic.size()) == kId3Magic;
-}
-
 // The group of blocks the audio ends in, read at once: every channel's last audio and, but
 // for whole blocks past the sample count, all the padding lie there.
 class GroupBytes {
@@ -65,7 +57,7 @@ void NoteHeaderProblems(std::istream& in, const FixedLayoutScan& fixed, Diagnosi
     }
     const std::uint64_t pointer = fixed.metadataPointer;
     const bool pointsAtTag =
-        pointer >= diagnosis.sampleDataEnd && pointer < diagnosis.fileSize && TagAt(in, pointer);
+        pointer >= diagnosis.sampleDataEnd && pointer < diagnosis.fileSize && Id3TagAt(in, pointer);
     if (pointer != 0 && !pointsAtTag) {
         diagnosis.problems.push_back(FileProblem::kMetadataPointer);
     }
@@ -145,7 +137,7 @@ Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
     }
     if (fixed.scan.dataChunk) {
         diagnosis.sampleDataEnd = fixed.scan.dataChunk->sampleDataEnd;
-        if (diagnosis.sampleDataEnd < diagnosis.fileSize && TagAt(in, diagnosis.sampleDataEnd)) {
+        if (diagnosis.sampleDataEnd < diagnosis.fileSize && Id3TagAt(in, diagnosis.sampleDataEnd)) {
             diagnosis.tagAfterSamples = diagnosis.sampleDataEnd;
         }
     }

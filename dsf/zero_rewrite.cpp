@@ -14,11 +14,6 @@ namespace {
 // blocks cannot make us hold them whole.
 constexpr std::uint64_t kRewritePiece = 1 << 16;
 
-// Offsets of the header fields a fix may set.
-constexpr std::uint64_t kTotalSizeOffset = 12;
-constexpr std::uint64_t kMetadataPointerOffset = 20;
-constexpr std::uint64_t kDataSizeOffset = kDataChunkOffset + kTokenSize;
-
 // Window mode: the channels whose padding begins before the window, so that zeros of it
 // stay. Unknown, and taken as none, when the layout fields do not add up.
 std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t windowBegin) {
@@ -129,10 +124,10 @@ std::vector<FileProblem> FixHeader(RegularFile& file, const Diagnosis& diagnosis
             }
         }
     };
-    fix(FileProblem::kFileSize, kTotalSizeOffset, diagnosis.fileSize);
+    fix(FileProblem::kFileSize, kTotalFileSizeOffset, diagnosis.fileSize);
     fix(FileProblem::kMetadataPointer, kMetadataPointerOffset,
         diagnosis.tagAfterSamples.value_or(0));
-    fix(FileProblem::kDataSize, kDataSizeOffset, diagnosis.sampleDataEnd - kDataChunkOffset);
+    fix(FileProblem::kDataSize, kDataChunkSizeOffset, diagnosis.sampleDataEnd - kDataChunkOffset);
     return fixed;
 }
 

@@ -54,7 +54,8 @@ void NoteLayout(const ScanResult& scan, Inspection& result) {
 
 // Reads the structures of an open file into result; the rejection, if any, is the first
 // rule the file breaks.
-void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result) {
+void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result,
+                    std::optional<DataChunkLocation>& data) {
     const ScanResult scan = ScanDsfStructure(in, fileSize);
     const RejectReason incomplete =
         scan.truncated ? RejectReason::kTruncated : RejectReason::kNotDsf;
@@ -72,9 +73,13 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
         result.rejection = incomplete;
         return;
     }
+    data = scan.dataChunk;
+}
+
+void NoteSampleDataEnd(std::istream& in, const DataChunkLocation& data, Inspection& result) {
     in.clear();
-    result.zeroFill = EndsInZeroFill(in, *scan.dataChunk);
-    result.id3Tag = Id3TagFollows(in, *scan.dataChunk);
+    result.zeroFill = EndsInZeroFill(in, data);
+    result.id3Tag = Id3TagFollows(in, data);
 }
 
 // Reads only the pieces the inspection looks at. The file is opened only if it is a regular
@@ -100,9 +105,9 @@ bool OpenForInspection(Inspection& result, RegularFile& file) {
     return false;
 }
 
-void NoteDiagnosis(const RegularFile& file, Inspection& result) {
+void NoteDiagnosis(FileReadBuffer& reader, Inspection& result) {
     std::error_code readError;
-    const Diagnosis diagnosis = Diagnose(file, readError);
+    const Diagnosis diagnosis = Diagnose(reader, readError);
     result.padding = diagnosis.padding;
     result.paddingUnknownBecause = diagnosis.unknownBecause;
     result.problems = diagnosis.problems;
@@ -125,12 +130,19 @@ void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
         return;
     }
     file.AdviseScatteredReads();
-    FileReadBuffer buffer(file, std::move(stop));
-    std::istream in(&buffer);
-    InspectContent(in, file.Size(), result);
-    if (diagnose && result.IsAccepted()) {
-        NoteDiagnosis(file, result);
+    FileReadBuffer reader(file, std::move(stop));
+    std::istream in(&reader);
+    std::optional<DataChunkLocation> data;
+    InspectContent(in, file.Size(), result, data);
+    if (!data) {
+        return;
     }
+    // The diagnosis reads the header where the inspection left it, and leaves the end of
+    // the sample data in the buffer for the last byte and the tag.
+    if (diagnose) {
+        NoteDiagnosis(reader, result);
+    }
+    NoteSampleDataEnd(in, *data, result);
 }
 
 }  // namespace

@@ -34,6 +34,24 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     return traits_type::to_int_type(buffer_[0]);
 }
 
+std::string_view FileReadBuffer::ReadRange(std::uint64_t offset, std::size_t size) {
+    if (!file_.IsOpen() || offset >= file_.Size() || stop_.stop_requested()) {
+        return {};
+    }
+    // Not past the end, where the read would come back empty at the cost of a system call.
+    const std::size_t asked =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size + kFirstRead, file_.Size() - offset));
+    if (buffer_.size() < asked) {
+        buffer_.resize(asked);
+    }
+    const std::optional<std::size_t> got = file_.ReadAt(offset, buffer_.data(), asked, error_);
+    const std::size_t kept = got.value_or(0);
+    bufferStart_ = offset;
+    readSize_ = kFirstRead;
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + kept);
+    return {buffer_.data(), std::min(kept, size)};
+}
+
 FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
                                                  std::ios_base::openmode which) {
     const pos_type failed(off_type(-1));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,8 +23,16 @@ class FileReadBuffer : public std::streambuf {
     FileReadBuffer(const FileReadBuffer&) = delete;
     FileReadBuffer& operator=(const FileReadBuffer&) = delete;
 
+    const RegularFile& File() const { return file_; }
     // The error of a read that failed, if any did.
     std::error_code Error() const { return error_; }
+
+    // The bytes from offset on, size of them, read at once together with the few that
+    // follow (as many as a read after a seek asks for), and kept as the buffer: the end of
+    // the sample data is read once for the diagnosis, the last sample byte and a tag that
+    // may follow. Fewer bytes only at the end of the file, once stopped or when the read
+    // fails. The view lasts until the stream reads again.
+    std::string_view ReadRange(std::uint64_t offset, std::size_t size);
 
   protected:
     int_type underflow() override;

@@ -3,6 +3,7 @@
 #include "ordered_inspection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,6 +28,21 @@ namespace fs = std::filesystem;
 constexpr int kBackgroundNice = 10;
 #endif
 
+// An inspection that takes longer than this waited on a disk or a network: from the page
+// cache one takes a few microseconds.
+constexpr std::chrono::microseconds kSlowInspection{100};
+
+// So many slow inspections in a row, and the reads are taken to wait on the disk: a lone slow
+// one may have been held up by another thread.
+constexpr int kSlowInARowToGrow = 3;
+
+// What the delivering thread does next.
+struct Step {
+    std::optional<Inspection> ready;  // the next inspection in order, to deliver
+    std::optional<std::pair<std::size_t, fs::path>> toInspect;  // or a path to inspect itself
+    bool grow = false;                                          // or start the remaining inspectors
+};
+
 // The candidates as they are found, and their inspections as they are done. A slot is
 // emptied once delivered, so a long list holds only what waits for an earlier result.
 class Pipeline {
@@ -46,7 +62,8 @@ class Pipeline {
         searchBounded_ = false;
     }
 
-    // Finding side: it waits while the search runs too far ahead of the delivery.
+    // Finding side: it waits while the search runs too far ahead of the delivery, until the
+    // delivery has taken half of what was found (one wake-up for many paths, not one each).
     void Add(fs::path path) {
         {
             std::unique_lock lock(mutex_);
@@ -58,8 +75,9 @@ class Pipeline {
             paths_.push_back(std::move(path));
             results_.emplace_back();
         }
-        // One path for one inspector; the inspectors all wait for the same thing.
+        // One path for one inspector; the delivering thread inspects too while it waits.
         toInspect_.notify_one();
+        toDeliver_.notify_one();
     }
     // Nothing more is inspected or delivered; whoever waits goes on.
     void Stop() {
@@ -85,57 +103,90 @@ class Pipeline {
     std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
         std::unique_lock lock(mutex_);
         toInspect_.wait(lock, [this] {
-            return (next_ < Found() && next_ - delivered_ < kMostAhead) ||
-                   (findingDone_ && next_ == Found()) || stopped_;
+            heldBack_ = heldBack_ || (next_ < Found() && !HasRoom());
+            return CanTake() || (findingDone_ && next_ == Found()) || stopped_;
         });
-        if (next_ == Found() || stopped_) {
+        if (!CanTake() || stopped_) {
             return std::nullopt;
         }
-        const std::size_t index = next_++;
-        return std::pair{index, paths_[index - delivered_]};
+        return Take();
     }
-    void Inspected(std::size_t index, Inspection inspection) {
+    // Hands over an inspection and how long it took.
+    void Inspected(std::size_t index, Inspection inspection, std::chrono::nanoseconds took) {
         bool first = false;
+        bool grow = false;
         {
             const std::lock_guard lock(mutex_);
             results_[index - delivered_] = std::move(inspection);
             first = index == delivered_;
+            slowInARow_ = took > kSlowInspection ? slowInARow_ + 1 : 0;
+            grow = !growWanted_ && slowInARow_ >= kSlowInARowToGrow;
+            growWanted_ = growWanted_ || grow;
         }
         // The delivery waits only for the first result it has not delivered.
-        if (first) {
+        if (first || grow) {
             toDeliver_.notify_one();
         }
     }
 
-    // Delivering side: the next inspection in order; nothing once all are delivered.
-    std::optional<Inspection> NextInOrder() {
+    // Delivering side: the next inspection in order when it is done, else a path to inspect
+    // while waiting for it, else a request to start more inspectors; nothing once all are
+    // delivered.
+    std::optional<Step> NextStep() {
         std::unique_lock lock(mutex_);
         toDeliver_.wait(lock, [this] {
-            return (!results_.empty() && results_.front().has_value()) ||
+            return FrontDone() || CanTake() || (growWanted_ && !grown_) ||
                    (findingDone_ && results_.empty()) || stopped_;
         });
-        if (results_.empty() || stopped_) {
+        if (stopped_) {
             return std::nullopt;
         }
-        Inspection inspection = std::move(*results_.front());
-        results_.pop_front();
-        paths_.pop_front();
-        const bool inspectorsWait = next_ - delivered_ >= kMostAhead;
-        const bool finderWaits = paths_.size() + 1 == kMostFound;
-        ++delivered_;
-        lock.unlock();
-        if (inspectorsWait) {
-            toInspect_.notify_all();
+        Step step;
+        if (growWanted_ && !grown_) {
+            grown_ = true;
+            step.grow = true;
+        } else if (FrontDone()) {
+            step.ready = TakeFront(lock);
+        } else if (CanTake()) {
+            step.toInspect = Take();
+        } else {
+            return std::nullopt;
         }
-        if (finderWaits) {
-            toFind_.notify_one();
-        }
-        return inspection;
+        return step;
     }
 
   private:
     // Paths found so far, delivered or not.
     std::size_t Found() const { return delivered_ + paths_.size(); }
+    bool HasRoom() const { return next_ - delivered_ < kMostAhead; }
+    bool CanTake() const { return next_ < Found() && HasRoom(); }
+    bool FrontDone() const { return !results_.empty() && results_.front().has_value(); }
+
+    std::pair<std::size_t, fs::path> Take() {
+        const std::size_t index = next_++;
+        return {index, paths_[index - delivered_]};
+    }
+
+    // Delivers the first result and wakes whoever waited for the room it leaves.
+    Inspection TakeFront(std::unique_lock<std::mutex>& lock) {
+        Inspection inspection = std::move(*results_.front());
+        results_.pop_front();
+        paths_.pop_front();
+        ++delivered_;
+        // Every inspector waits on the same condition: all are woken, once half the room is
+        // free, so that they all go on.
+        const bool inspectorsGoOn = heldBack_ && next_ - delivered_ <= kMostAhead / 2;
+        heldBack_ = heldBack_ && !inspectorsGoOn;
+        const bool finderGoesOn = paths_.size() == kMostFound / 2;
+        lock.unlock();
+        if (inspectorsGoOn) {
+            toInspect_.notify_all();
+        }
+        if (finderGoesOn) {
+            toFind_.notify_one();
+        }
+        return inspection;
+    }
 
     std::mutex mutex_;
     // Room for a path found, paths to inspect, and the first result to deliver.
@@ -150,6 +201,10 @@ class Pipeline {
     bool searchBounded_ = true;
     bool findingDone_ = false;
     bool stopped_ = false;
+    bool heldBack_ = false;  // an inspector waits for room
+    int slowInARow_ = 0;
+    bool growWanted_ = false;
+    bool grown_ = false;
 };
 
 // Threads joined however the delivery ends.
@@ -173,10 +228,16 @@ class Joining {
     std::vector<std::thread> threads_;
 };
 
+// How many inspections run at once before the reads are seen to wait: one for each
+// processor, since from the page cache more would only take turns on them.
+unsigned FirstInspectors(unsigned most) {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, std::max(most, 1u));
+}
+
 }  // namespace
 
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
-                    const InspectionOptions& options) {
+                    const InspectionOptions& options, const InspectOne& inspectOne) {
     Pipeline pipeline;
     // Declared after the pipeline and before the threads: it is gone before the pipeline,
     // and the threads are joined before it goes.
@@ -191,42 +252,49 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
         find([&](fs::path path) { pipeline.Add(std::move(path)); });
         pipeline.FindingDone();
     };
-    const auto inspect = [&] {
+    const auto inspect = [&](const std::pair<std::size_t, fs::path>& next) {
+        const auto start = std::chrono::steady_clock::now();
+        Inspection inspection = inspectOne(next.second, options.stop, options.diagnose);
+        pipeline.Inspected(next.first, std::move(inspection),
+                           std::chrono::steady_clock::now() - start);
+    };
+    const auto inspectAll = [&] {
         giveWay();
         while (const auto next = pipeline.NextToInspect()) {
-            pipeline.Inspected(next->first,
-                               InspectDsf(next->second, options.stop, options.diagnose));
-        }
-    };
-    // Without inspectors of its own, it inspects here, one at a time, each delivered before
-    // the next starts: nothing runs ahead for the delivery to hold back.
-    const auto inspectHere = [&] {
-        while (const auto next = pipeline.NextToInspect()) {
-            pipeline.Inspected(next->first,
-                               InspectDsf(next->second, options.stop, options.diagnose));
-            if (const auto inspection = pipeline.NextInOrder()) {
-                deliver(*inspection);
-            }
+            inspect(*next);
         }
     };
     Joining joining;
+    const auto startInspectors = [&](unsigned count) {
+        for (unsigned i = 0; i < count && joining.Start(inspectAll); ++i) {
+        }
+    };
     if (!joining.Start(findAll)) {
         // Nor a thread for the search: it finds everything first.
         pipeline.LetTheSearchRunAhead();
         findAll();
-        inspectHere();
-    } else {
-        unsigned inspecting = 0;
-        while (inspecting < std::max(options.parallel, 1u) && joining.Start(inspect)) {
-            ++inspecting;
-        }
-        if (inspecting == 0) {
-            inspectHere();
+    }
+    // This thread inspects too, while it waits for the next result in order.
+    const unsigned most = std::max(options.parallel, 1u);
+    const unsigned first = FirstInspectors(most);
+    startInspectors(first - 1);
+    while (const auto step = pipeline.NextStep()) {
+        if (step->ready) {
+            deliver(*step->ready);
+        } else if (step->toInspect) {
+            inspect(*step->toInspect);
+        } else {
+            startInspectors(most - first);
         }
     }
-    while (const auto inspection = pipeline.NextInOrder()) {
-        deliver(*inspection);
-    }
+}
+
+void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
+                    const InspectionOptions& options) {
+    InspectInOrder(find, deliver, options,
+                   [](const fs::path& path, std::stop_token stop, bool diagnose) {
+                       return InspectDsf(path, std::move(stop), diagnose);
+                   });
 }
 
 #if defined(_WIN32)

@@ -18,7 +18,9 @@ inline constexpr unsigned kParallelInspections = 16;
 using FindPaths = std::function<void(const std::function<void(std::filesystem::path)>&)>;
 
 struct InspectionOptions {
-    // How many inspections are in flight at once.
+    // How many inspections may be in flight at once. As many as there are processors run
+    // at first, the calling thread's among them; the rest start once the reads are seen to
+    // wait on the disk or the network, where more reads at once hide the latency.
     unsigned parallel = kParallelInspections;
     // Once requested, no inspection starts and nothing more is delivered.
     std::stop_token stop;
@@ -37,6 +39,12 @@ struct InspectionOptions {
 // receiver holds back the reading instead of gathering results in memory.
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options = {});
+
+// The same with another inspection in InspectDsf's place, for tests of the scheduling.
+using InspectOne =
+    std::function<Inspection(const std::filesystem::path&, std::stop_token, bool diagnose)>;
+void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
+                    const InspectionOptions& options, const InspectOne& inspectOne);
 
 // Lowers the calling thread's priority below the process's usual one.
 void GiveWayToOtherThreads();

@@ -19,12 +19,11 @@ constexpr std::uint64_t kReadPiece = 1 << 16;
 // for whole blocks past the sample count, all the padding lie there.
 class GroupBytes {
   public:
-    bool Read(const RegularFile& file, const ByteRange& range, std::error_code& error) {
+    bool Read(FileReadBuffer& reader, const ByteRange& range) {
         range_ = range;
-        bytes_.resize(range.Size());
-        const std::optional<std::size_t> got =
-            file.ReadAt(range.begin, bytes_.data(), bytes_.size(), error);
-        return got && *got == bytes_.size();
+        const std::string_view got = reader.ReadRange(range.begin, range.Size());
+        bytes_.assign(got.begin(), got.end());
+        return bytes_.size() == range.Size();
     }
     bool Holds(const ByteRange& range) const {
         return range.begin >= range_.begin && range.end <= range_.end;
@@ -68,10 +67,11 @@ void NoteHeaderProblems(std::istream& in, const FixedLayoutScan& fixed, Diagnosi
 
 // The padding and zero runs of a file whose layout adds up, and the 0x00 bytes of its
 // padding.
-bool NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis& diagnosis,
+bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis& diagnosis,
                  std::error_code& error) {
     GroupBytes group;
-    if (!group.Read(file, layout.LastAudioGroupRange(), error)) {
+    if (!group.Read(reader, layout.LastAudioGroupRange())) {
+        error = reader.Error();
         return false;
     }
     std::vector<ByteRange> elsewhere;
@@ -101,7 +101,7 @@ bool NotePadding(const RegularFile& file, const PaddingLayout& layout, Diagnosis
     if (!diagnosis.zeroRuns.empty()) {
         diagnosis.problems.push_back(FileProblem::kZeroRun);
     }
-    const std::optional<std::uint64_t> zeros = CountZerosIn(file, elsewhere, error);
+    const std::optional<std::uint64_t> zeros = CountZerosIn(reader.File(), elsewhere, error);
     diagnosis.zerosInPadding += zeros.value_or(0);
     return zeros.has_value();
 }
@@ -126,11 +126,15 @@ std::uint64_t Diagnosis::ZeroRunBytes() const {
 }
 
 Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
+    FileReadBuffer reader(file);
+    return Diagnose(reader, error);
+}
+
+Diagnosis Diagnose(FileReadBuffer& reader, std::error_code& error) {
     Diagnosis diagnosis;
-    diagnosis.fileSize = file.Size();
-    FileReadBuffer buffer(file);
-    std::istream in(&buffer);
-    const FixedLayoutScan fixed = ScanFixedLayout(in, file.Size());
+    diagnosis.fileSize = reader.File().Size();
+    std::istream in(&reader);
+    const FixedLayoutScan fixed = ScanFixedLayout(in, diagnosis.fileSize);
     if (fixed.problem && fixed.problem != LayoutProblem::kDataChunkSize) {
         diagnosis.unknownBecause = fixed.problem;
         return diagnosis;
@@ -151,7 +155,7 @@ Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
         diagnosis.unknownBecause = check.problem;
         return diagnosis;
     }
-    if (!NotePadding(file, *check.layout, diagnosis, error) || error) {
+    if (!NotePadding(reader, *check.layout, diagnosis, error) || error) {
         if (!error) {
             // The file was cut short since its layout was read.
             error = std::make_error_code(std::errc::io_error);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsf_format.h"
+#include "file_read_buffer.h"
 #include "padding_layout.h"
 #include "regular_file.h"
 
@@ -60,6 +61,9 @@ struct Diagnosis {
 // points, each channel's last block of audio, and the padding. error is set when a read
 // fails; the padding is then unknown.
 Diagnosis Diagnose(const RegularFile& file, std::error_code& error);
+// The same through a reader that may hold the header already, as after an inspection; the
+// end of the sample data stays in it for the reads that follow.
+Diagnosis Diagnose(FileReadBuffer& reader, std::error_code& error);
 
 // The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
 std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,

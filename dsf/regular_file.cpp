@@ -156,8 +156,8 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return std::make_error_code(std::errc::invalid_argument);
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // O_NONBLOCK is the only status flag it was opened with.
+    if (::fcntl(fd_, F_SETFL, 0) != 0) {
         const std::error_code error = LastError();
         Close();
         return error;

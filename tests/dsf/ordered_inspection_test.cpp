@@ -116,6 +116,40 @@ TEST(OrderedInspectionTest, ASlowReceiverHoldsTheSearchBackToo) {
     EXPECT_EQ(delivered, kTreeSize);
 }
 
+// Reads that wait on the disk, as from a cold cache or a network share: once that is seen,
+// every inspection the options allow runs at once, whatever the number of processors.
+TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
+    constexpr unsigned kParallel = 16;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.push_back(std::to_string(i) + ".dsf");
+    }
+    std::atomic<int> inFlight = 0;
+    std::atomic<int> mostInFlight = 0;
+    const dsf::InspectOne waitingOnTheDisk = [&](const fs::path& path, std::stop_token, bool) {
+        const int now = ++inFlight;
+        int most = mostInFlight;
+        while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        --inFlight;
+        dsf::Inspection inspection;
+        inspection.path = path;
+        return inspection;
+    };
+    std::size_t next = 0;
+    bool inOrder = true;
+    dsf::InspectInOrder(
+        FindingEach(paths),
+        [&](const dsf::Inspection& inspection) {
+            inOrder = inOrder && inspection.path == paths[next++];
+        },
+        {.parallel = kParallel}, waitingOnTheDisk);
+    EXPECT_EQ(next, paths.size());
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(mostInFlight, static_cast<int>(kParallel));
+}
+
 TEST(OrderedInspectionTest, NoPathsDeliverNothing) {
     int calls = 0;
     dsf::InspectInOrder(FindingEach({}), [&](const dsf::Inspection&) { ++calls; });

@@ -14,31 +14,46 @@ bool CandidateList::ContainsPath(const std::string& filePath) const {
 }
 
 void CandidateList::Append(const dsf::Inspection& inspection) {
-    acceptedPaths_.insert(dsf::PathText(inspection.path));
-    candidates_.push_back(inspection);
+    if (keepPaths_) {
+        acceptedPaths_.insert(dsf::PathText(inspection.path));
+    }
+    take_(inspection);
 }
 
 void CandidateList::Refuse(const dsf::Inspection& inspection) {
-    candidates_.push_back(inspection);
+    take_(inspection);
 }
 
-std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,
-                                              bool diagnose) {
+void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
+                      const CandidateList::Take& take) {
     std::vector<std::filesystem::path> items;
     for (const std::string& argument : arguments) {
         items.push_back(dsf::FullPathOf(dsf::PathFromText(argument)));
     }
-    CandidateList list;
+    // One file or one folder's search names no file twice; several arguments may.
+    CandidateList list(take, items.size() > 1);
     dsf::FileIntake intake(list);
     intake.Diagnose(diagnose);
     intake.AddItems(items);
-    return list.Candidates();
+}
+
+std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,
+                                              bool diagnose) {
+    std::vector<dsf::Inspection> candidates;
+    ForEachCandidate(arguments, diagnose, [&candidates](const dsf::Inspection& inspection) {
+        candidates.push_back(inspection);
+    });
+    return candidates;
+}
+
+void ReportRefusal(const dsf::Inspection& inspection) {
+    WriteVisibleLine(std::cerr, RefusalLine(inspection));
 }
 
 void ReportRefusals(const std::vector<dsf::Inspection>& candidates) {
     for (const dsf::Inspection& inspection : candidates) {
         if (!inspection.IsAccepted()) {
-            WriteVisibleLine(std::cerr, RefusalLine(inspection));
+            ReportRefusal(inspection);
         }
     }
 }

@@ -64,7 +64,11 @@ std::size_t SequenceLength(std::uint8_t lead) {
 
 Glyph NextGlyph(std::string_view text) {
     constexpr Glyph kInvalid{1, 1};
+    constexpr Glyph kPrintableAscii{1, 1};
     const auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead >= 0x20 && lead < 0x7F) {
+        return kPrintableAscii;
+    }
     const std::size_t length = SequenceLength(lead);
     if (length == 0 || length > text.size()) {
         return kInvalid;

@@ -25,68 +25,69 @@ const TableRow kHeaders = {"ファイル名",
                            std::string(kProblemsHeader)};
 
 // A refused file was not diagnosed, whatever got filled in before it was refused.
-nlohmann::json PaddingJson(const dsf::Inspection& inspection) {
+std::string_view PaddingJson(const dsf::Inspection& inspection) {
     return PaddingWord(inspection.IsAccepted() ? inspection.padding : dsf::PaddingState::kUnknown);
 }
 
-nlohmann::json ProblemsJson(const dsf::Inspection& inspection) {
-    return inspection.IsAccepted() ? nlohmann::json(ProblemWords(inspection.problems))
-                                   : nlohmann::json::array();
+std::vector<std::string> ProblemsJson(const dsf::Inspection& inspection) {
+    return inspection.IsAccepted() ? ProblemWords(inspection.problems) : std::vector<std::string>();
 }
 
-nlohmann::json InspectionJson(const dsf::Inspection& inspection) {
-    const nlohmann::json reason = inspection.rejection
-                                      ? nlohmann::json(RejectReasonWord(*inspection.rejection))
-                                      : nlohmann::json(nullptr);
-    return {
-        {"path", dsf::PathText(inspection.path)},
-        {"name", dsf::SplitFileName(inspection.path).base},
-        {"accepted", inspection.IsAccepted()},
-        {"reason", reason},
-        {"sampleRate", OrNull(inspection.sampleRate)},
-        {"zeroFill", OrNull(inspection.zeroFill)},
-        {"id3Tag", OrNull(inspection.id3Tag)},
-        {"channels", OrNull(inspection.channels)},
-        {"sampleCount", OrNull(inspection.sampleCount)},
-        {"paddingBytes", OrNull(inspection.paddingBytes)},
-        {"padding", PaddingJson(inspection)},
-        {"problems", ProblemsJson(inspection)},
-    };
+// The members in the order of every JSON object the tool prints: by key.
+void WriteInspectionJson(JsonArrayWriter& writer, const dsf::Inspection& inspection) {
+    const std::string reason = inspection.rejection
+                                   ? JsonString(RejectReasonWord(*inspection.rejection))
+                                   : std::string(kJsonNull);
+    writer.BeginObject();
+    writer.Member("accepted", JsonBoolean(inspection.IsAccepted()));
+    writer.Member("channels", JsonOrNull(inspection.channels));
+    writer.Member("id3Tag", JsonOrNull(inspection.id3Tag));
+    writer.Member("name", JsonString(dsf::SplitFileName(inspection.path).base));
+    writer.Member("padding", JsonString(PaddingJson(inspection)));
+    writer.Member("paddingBytes", JsonOrNull(inspection.paddingBytes));
+    writer.Member("path", JsonString(dsf::PathText(inspection.path)));
+    writer.Member("problems", ProblemsJson(inspection));
+    writer.Member("reason", reason);
+    writer.Member("sampleCount", JsonOrNull(inspection.sampleCount));
+    writer.Member("sampleRate", JsonOrNull(inspection.sampleRate));
+    writer.Member("zeroFill", JsonOrNull(inspection.zeroFill));
+    writer.EndObject();
 }
 
-void PrintJsonReport(const std::vector<dsf::Inspection>& candidates) {
-    nlohmann::json report = nlohmann::json::array();
-    for (const dsf::Inspection& inspection : candidates) {
-        report.push_back(InspectionJson(inspection));
-    }
-    PrintJson(report);
-}
-
-// Like the file list, the table holds the accepted files; refusals went to standard error.
-void PrintTable(const std::vector<dsf::Inspection>& candidates) {
-    std::vector<TableRow> rows;
-    for (const dsf::Inspection& inspection : candidates) {
-        if (inspection.IsAccepted()) {
-            const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
-            rows.push_back({info.fileName, info.sampleRate, info.zeroFill, info.id3Tag,
-                            info.filePath, std::string(PaddingCell(inspection.padding)),
-                            ProblemsCell(inspection)});
-        }
-    }
-    std::cout << FormatTable(kHeaders, rows);
+// Like the file list, the table holds the accepted files; refusals go to standard error.
+TableRow TableRowOf(const dsf::Inspection& inspection) {
+    dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
+    return {std::move(info.fileName), std::move(info.sampleRate),
+            std::move(info.zeroFill), std::move(info.id3Tag),
+            std::move(info.filePath), std::string(PaddingCell(inspection.padding)),
+            ProblemsCell(inspection)};
 }
 
 }  // namespace
 
 int RunInspect(const InspectOptions& options) {
-    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, true);
-    ReportRefusals(candidates);
+    bool allAccepted = true;
+    // JSON goes out object by object as the files are inspected; the table waits for the
+    // widths of all its rows.
+    JsonArrayWriter json(std::cout);
+    TextTable table(kHeaders);
+    ForEachCandidate(options.paths, true, [&](const dsf::Inspection& inspection) {
+        if (!inspection.IsAccepted()) {
+            allAccepted = false;
+            ReportRefusal(inspection);
+        }
+        if (options.json) {
+            WriteInspectionJson(json, inspection);
+        } else if (inspection.IsAccepted()) {
+            table.Add(TableRowOf(inspection));
+        }
+    });
     if (options.json) {
-        PrintJsonReport(candidates);
+        json.End();
     } else {
-        PrintTable(candidates);
+        std::cout << table.Text();
     }
-    return AllAccepted(candidates) ? kExitSuccess : kExitIncomplete;
+    return allAccepted ? kExitSuccess : kExitIncomplete;
 }
 
 }  // namespace hushtail

@@ -1,8 +1,13 @@
 // JSON on standard output.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace hushtail {
 
@@ -15,5 +20,49 @@ nlohmann::json OrNull(const std::optional<Value>& value) {
 // Writes value indented, followed by a newline. File names need not be valid UTF-8; such
 // bytes are written as U+FFFD rather than failing the whole report.
 void PrintJson(const nlohmann::json& value);
+
+// The JSON texts of single values, as PrintJson writes them.
+std::string JsonString(std::string_view text);
+std::string JsonNumber(std::uint64_t number);
+std::string_view JsonBoolean(bool value);
+inline constexpr std::string_view kJsonNull = "null";
+
+template <typename Value>
+std::string JsonOrNull(const std::optional<Value>& value) {
+    if (!value) {
+        return std::string(kJsonNull);
+    }
+    if constexpr (std::is_same_v<Value, bool>) {
+        return std::string(JsonBoolean(*value));
+    } else {
+        return JsonNumber(*value);
+    }
+}
+
+// An array of objects written one object at a time, laid out as PrintJson lays out a whole
+// array: a report on a large library begins at once and is never held whole in memory.
+class JsonArrayWriter {
+  public:
+    explicit JsonArrayWriter(std::ostream& out) : out_(out) {}
+    JsonArrayWriter(const JsonArrayWriter&) = delete;
+    JsonArrayWriter& operator=(const JsonArrayWriter&) = delete;
+
+    void BeginObject();
+    // A member whose value is the JSON text given.
+    void Member(std::string_view key, std::string_view valueText);
+    // A member whose value is an array of strings.
+    void Member(std::string_view key, const std::vector<std::string>& strings);
+    void EndObject();
+    // Closes the array; an array without objects is written as [].
+    void End();
+
+  private:
+    void BeginMember(std::string_view key);
+
+    std::ostream& out_;
+    std::string text_;  // the object being written
+    bool anyObject_ = false;
+    bool anyMember_ = false;
+};
 
 }  // namespace hushtail

@@ -103,7 +103,16 @@ std::size_t AppendCharacter(std::string& visible, std::string_view text) {
 
 }  // namespace
 
+bool IsPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F;
+    });
+}
+
 std::string VisibleText(std::string_view text) {
+    if (IsPrintableAscii(text)) {
+        return std::string(text);
+    }
     std::string visible;
     visible.reserve(text.size());
     while (!text.empty()) {

@@ -8,6 +8,9 @@
 
 namespace hushtail {
 
+// Text that every terminal shows as it is: printable ASCII only, as most names are.
+bool IsPrintableAscii(std::string_view text);
+
 // The text with what a terminal would act on written as visible escapes, as `ls -b` writes
 // them: control characters as \n, \t, \r, \a, \b, \f, \v or else three octal digits (ESC is
 // \033), and bytes that are not UTF-8 and the C1 controls U+0080 to U+009F (C2 80 to C2 9F)

@@ -1,7 +1,8 @@
 #include "text_table.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <string_view>
+#include <utility>
 
 #include "display_width.h"
 #include "terminal_text.h"
@@ -11,53 +12,54 @@ namespace {
 
 constexpr std::string_view kColumnGap = "  ";
 
-std::vector<std::size_t> ColumnWidths(const TableRow& headers, const std::vector<TableRow>& rows) {
-    std::vector<std::size_t> widths;
-    auto widen = [&widths](const TableRow& row) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], DisplayWidth(row[column]));
-        }
-    };
-    widen(headers);
-    std::for_each(rows.begin(), rows.end(), widen);
-    return widths;
-}
+}  // namespace
 
-std::string FormatLine(const TableRow& row, const std::vector<std::size_t>& widths) {
-    std::string line;
-    for (std::size_t column = 0; column < row.size(); ++column) {
-        line += row[column];
-        if (column + 1 < row.size()) {
-            line.append(widths[column] - DisplayWidth(row[column]), ' ');
-            line += kColumnGap;
-        }
+TextTable::TextTable(TableRow headers) {
+    ShownRow row{std::move(headers), {}};
+    for (const std::string& header : row.cells) {
+        row.widths.push_back(DisplayWidth(header));
     }
-    return line + '\n';
+    Widen(row);
+    rows_.push_back(std::move(row));
 }
 
 // Escapes take columns of their own, so the cells are measured as they will be shown.
-std::vector<TableRow> VisibleRows(const std::vector<TableRow>& rows) {
-    std::vector<TableRow> visibleRows;
-    for (const TableRow& row : rows) {
-        TableRow& visibleRow = visibleRows.emplace_back();
-        for (const std::string& cell : row) {
-            visibleRow.push_back(VisibleText(cell));
+void TextTable::Add(TableRow cells) {
+    ShownRow row{std::move(cells), {}};
+    row.widths.reserve(row.cells.size());
+    for (std::string& cell : row.cells) {
+        if (!IsPrintableAscii(cell)) {
+            cell = VisibleText(cell);
         }
+        row.widths.push_back(DisplayWidth(cell));
     }
-    return visibleRows;
+    Widen(row);
+    rows_.push_back(std::move(row));
 }
 
-}  // namespace
-
-std::string FormatTable(const TableRow& headers, const std::vector<TableRow>& rows) {
-    const std::vector<TableRow> visibleRows = VisibleRows(rows);
-    const std::vector<std::size_t> widths = ColumnWidths(headers, visibleRows);
-    std::string table = FormatLine(headers, widths);
-    for (const TableRow& row : visibleRows) {
-        table += FormatLine(row, widths);
+void TextTable::Widen(const ShownRow& row) {
+    columnWidths_.resize(std::max(columnWidths_.size(), row.widths.size()), 0);
+    for (std::size_t column = 0; column < row.widths.size(); ++column) {
+        columnWidths_[column] = std::max(columnWidths_[column], row.widths[column]);
+        textSize_ += row.cells[column].size() + kColumnGap.size();
     }
-    return table;
+}
+
+std::string TextTable::Text() const {
+    std::string text;
+    // The cells, their gaps and their padding: a little more than the padding takes.
+    text.reserve(textSize_ + rows_.size() * (columnWidths_.size() + 1) * 8);
+    for (const ShownRow& row : rows_) {
+        for (std::size_t column = 0; column < row.cells.size(); ++column) {
+            text += row.cells[column];
+            if (column + 1 < row.cells.size()) {
+                text.append(columnWidths_[column] - row.widths[column], ' ');
+                text += kColumnGap;
+            }
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace hushtail

@@ -18,6 +18,10 @@
 namespace dsf {
 namespace {
 
+// Read-ahead reads no more than the file: below the most it reads at once (Linux's default),
+// the advice not to read ahead would cost a system call for nothing.
+constexpr std::uint64_t kMostReadAhead = 128 * 1024;
+
 const std::string& Verdict(bool present) {
     static const std::string kPresent(kVerdictPresent);
     static const std::string kNone(kVerdictNone);
@@ -105,9 +109,9 @@ bool OpenForInspection(Inspection& result, RegularFile& file) {
     return false;
 }
 
-void NoteDiagnosis(FileReadBuffer& reader, Inspection& result) {
+void NoteDiagnosis(FileStream& in, Inspection& result) {
     std::error_code readError;
-    const Diagnosis diagnosis = Diagnose(reader, readError);
+    const Diagnosis diagnosis = Diagnose(in, readError);
     result.padding = diagnosis.padding;
     result.paddingUnknownBecause = diagnosis.unknownBecause;
     result.problems = diagnosis.problems;
@@ -129,9 +133,10 @@ void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
         result.rejection = RejectReason::kExtension;
         return;
     }
-    file.AdviseScatteredReads();
-    FileReadBuffer reader(file, std::move(stop));
-    std::istream in(&reader);
+    if (file.Size() > kMostReadAhead) {
+        file.AdviseScatteredReads();
+    }
+    FileStream in(file, std::move(stop));
     std::optional<DataChunkLocation> data;
     InspectContent(in, file.Size(), result, data);
     if (!data) {
@@ -140,7 +145,7 @@ void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
     // The diagnosis reads the header where the inspection left it, and leaves the end of
     // the sample data in the buffer for the last byte and the tag.
     if (diagnose) {
-        NoteDiagnosis(reader, result);
+        NoteDiagnosis(in, result);
     }
     NoteSampleDataEnd(in, *data, result);
 }
@@ -208,9 +213,9 @@ bool HasDsfExtension(const std::filesystem::path& path) {
     return extension == ".dsf" || extension == ".DSF";
 }
 
-Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop, bool diagnose) {
+Inspection InspectDsf(std::filesystem::path path, std::stop_token stop, bool diagnose) {
     Inspection result;
-    result.path = path;
+    result.path = std::move(path);
     InspectFile(result, std::move(stop), diagnose);
     return result;
 }

@@ -50,8 +50,7 @@ struct Inspection {
 // unless stop is requested meanwhile: the result then says nothing, and the caller drops it.
 // With diagnose, an accepted file's padding is diagnosed too (padding, problems), which reads
 // its last blocks; a list that shows only the five texts does without.
-Inspection InspectDsf(const std::filesystem::path& path, std::stop_token stop = {},
-                      bool diagnose = true);
+Inspection InspectDsf(std::filesystem::path path, std::stop_token stop = {}, bool diagnose = true);
 
 // Status texts of DsfFileInfo::status.
 inline constexpr std::string_view kStatusRunning = "0";

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <stop_token>
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "regular_file.h"
@@ -55,6 +57,20 @@ class FileReadBuffer : public std::streambuf {
     std::uint64_t bufferStart_ = 0;
     std::size_t readSize_ = kFirstRead;
     std::vector<char> buffer_;
+};
+
+// A stream with its own FileReadBuffer: one stream for all the reads of one file, through
+// the stream or through the buffer's own calls.
+class FileStream : public std::istream {
+  public:
+    explicit FileStream(const RegularFile& file, std::stop_token stop = {})
+        : std::istream(nullptr), buffer_(file, std::move(stop)) {
+        rdbuf(&buffer_);
+    }
+    FileReadBuffer& Buffer() { return buffer_; }
+
+  private:
+    FileReadBuffer buffer_;
 };
 
 }  // namespace dsf

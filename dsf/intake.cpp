@@ -10,6 +10,10 @@
 
 #if defined(_WIN32)
 #include "windows_api.h"
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace dsf {
@@ -20,9 +24,9 @@ std::string NotDsfMessage(const std::string& filePath) {
     return filePath + std::string(kNotDsfMessage);
 }
 
-bool IsFolderCandidate(const fs::path& path) {
-    const std::string text = PathText(path);
-    return text.find(".dsf") != std::string::npos || text.find(".DSF") != std::string::npos;
+bool IsFolderCandidate(std::string_view pathText) {
+    return pathText.find(".dsf") != std::string_view::npos ||
+           pathText.find(".DSF") != std::string_view::npos;
 }
 
 fs::path FullPathOf(const fs::path& path) {
@@ -66,7 +70,7 @@ namespace {
 
 // What the search needs to know of one entry of a folder.
 struct FolderEntry {
-    fs::path name;
+    std::string name;          // as PathText gives it
     bool isDirectory = false;  // a folder, or a symlink to one
     bool isSymlink = false;    // a symbolic link, or on Windows a junction
 };
@@ -92,7 +96,8 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
         // Symbolic links and junctions lead elsewhere; other reparse points (files kept in the
         // cloud, deduplicated files) are ordinary files and folders.
         const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entries.push_back({fs::path(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        entries.push_back({PathText(fs::path(name)),
+                           (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                            reparse && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
                                        found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)});
     } while (::FindNextFileW(search, &found));
@@ -102,16 +107,35 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
 
 #else
 
+// The entries as the system lists them. The type comes with the name on most file systems,
+// so a large folder is listed without a status call per entry.
 std::vector<FolderEntry> ListFolder(const fs::path& folder) {
     std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::directory_iterator listing(folder, error);
-    for (const fs::directory_iterator end; !error && listing != end; listing.increment(error)) {
-        std::error_code typeError;
-        const bool isDirectory = listing->is_directory(typeError);
-        const bool isSymlink = listing->is_symlink(typeError);
-        entries.push_back({listing->path().filename(), isDirectory, isSymlink});
+    DIR* const listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return entries;
     }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FolderEntry folderEntry{std::string(name), entry->d_type == DT_DIR,
+                                entry->d_type == DT_LNK};
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Where it leads, or, on a file system that does not say, what it is.
+            struct stat status {};
+            folderEntry.isDirectory = ::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 &&
+                                      S_ISDIR(status.st_mode);
+            if (entry->d_type == DT_UNKNOWN) {
+                folderEntry.isSymlink =
+                    ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(status.st_mode);
+            }
+        }
+        entries.push_back(std::move(folderEntry));
+    }
+    ::closedir(listing);
     return entries;
 }
 
@@ -121,19 +145,11 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
 // them in whatever order it stores them (hash order on ext4), and an album should come in as
 // its track numbers read. Entries that cannot be read are passed over.
 std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
-    std::vector<std::pair<std::string, FolderEntry>> named;
-    for (FolderEntry& entry : ListFolder(folder)) {
-        std::string name = PathText(entry.name);
-        named.emplace_back(std::move(name), std::move(entry));
-    }
-    std::sort(named.begin(), named.end(),
-              [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
-    std::vector<FolderEntry> sorted;
-    sorted.reserve(named.size());
-    for (auto& [name, entry] : named) {
-        sorted.push_back(std::move(entry));
-    }
-    return sorted;
+    std::vector<FolderEntry> entries = ListFolder(folder);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return NaturalLess(a.name, b.name);
+    });
+    return entries;
 }
 
 // One search of a dropped folder and everything below it. Symbolic links to folders (and
@@ -155,15 +171,19 @@ class FolderSearch {
         if (error || stop_.stop_requested() || !entered_.insert(identity).second) {
             return;
         }
+        // Paths as the user reached them, not the canonical ones; a file's path is made
+        // only once its text shows it is a candidate.
+        const std::string prefix = PathText(folder / "");
         for (const FolderEntry& entry : EntriesByName(folder)) {
-            // The path as the user reached it, not the canonical one.
-            const fs::path path = folder / entry.name;
             if (entry.isDirectory) {
                 if (!entry.isSymlink) {
-                    Search(path);
+                    Search(folder / PathFromText(entry.name));
                 }
-            } else if (IsFolderCandidate(path) && !stop_.stop_requested()) {
-                found_(path);
+                continue;
+            }
+            const std::string pathText = prefix + entry.name;
+            if (IsFolderCandidate(pathText) && !stop_.stop_requested()) {
+                found_(PathFromText(pathText));
             }
         }
     }

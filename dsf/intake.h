@@ -23,7 +23,7 @@ std::string NotDsfMessage(const std::string& filePath);
 
 // Inside a folder, a file is a candidate when its full path contains ".dsf" or ".DSF"
 // anywhere (a substring test on the whole path, not an extension test).
-bool IsFolderCandidate(const std::filesystem::path& path);
+bool IsFolderCandidate(std::string_view pathText);
 
 // A dropped item always carries a full path: a path given relative to the current folder is
 // made absolute, and "." and ".." are folded, so the duplicate test and the default output

@@ -32,9 +32,22 @@ constexpr int kBackgroundNice = 10;
 // cache one takes a few microseconds.
 constexpr std::chrono::microseconds kSlowInspection{100};
 
-// So many slow inspections in a row, and the reads are taken to wait on the disk: a lone slow
-// one may have been held up by another thread.
-constexpr int kSlowInARowToGrow = 3;
+// So many slow inspections in a row on one thread, and the reads are taken to wait on the
+// disk. A lone slow one may have waited for the processor, or for a thread's first memory.
+constexpr int kSlowInARowToGrow = 8;
+
+// Tells, from the inspections of one thread, when its reads wait on the disk.
+class ReadWaits {
+  public:
+    // Notes how long an inspection took; true just when it made the run long enough.
+    bool Note(std::chrono::steady_clock::duration took) {
+        slowInARow_ = took > kSlowInspection ? slowInARow_ + 1 : 0;
+        return slowInARow_ == kSlowInARowToGrow;
+    }
+
+  private:
+    int slowInARow_ = 0;
+};
 
 // What the delivering thread does next.
 struct Step {
@@ -111,22 +124,25 @@ class Pipeline {
         }
         return Take();
     }
-    // Hands over an inspection and how long it took.
-    void Inspected(std::size_t index, Inspection inspection, std::chrono::nanoseconds took) {
+    void Inspected(std::size_t index, Inspection inspection) {
         bool first = false;
-        bool grow = false;
         {
             const std::lock_guard lock(mutex_);
             results_[index - delivered_] = std::move(inspection);
             first = index == delivered_;
-            slowInARow_ = took > kSlowInspection ? slowInARow_ + 1 : 0;
-            grow = !growWanted_ && slowInARow_ >= kSlowInARowToGrow;
-            growWanted_ = growWanted_ || grow;
         }
         // The delivery waits only for the first result it has not delivered.
-        if (first || grow) {
+        if (first) {
             toDeliver_.notify_one();
         }
+    }
+    // The reads wait on the disk: more inspectors would hide that.
+    void WantMoreInspectors() {
+        {
+            const std::lock_guard lock(mutex_);
+            growWanted_ = true;
+        }
+        toDeliver_.notify_one();
     }
 
     // Delivering side: the next inspection in order when it is done, else a path to inspect
@@ -164,7 +180,8 @@ class Pipeline {
 
     std::pair<std::size_t, fs::path> Take() {
         const std::size_t index = next_++;
-        return {index, paths_[index - delivered_]};
+        // The path goes to its inspection; the slot stays, to keep the count.
+        return {index, std::move(paths_[index - delivered_])};
     }
 
     // Delivers the first result and wakes whoever waited for the room it leaves.
@@ -202,7 +219,6 @@ class Pipeline {
     bool findingDone_ = false;
     bool stopped_ = false;
     bool heldBack_ = false;  // an inspector waits for room
-    int slowInARow_ = 0;
     bool growWanted_ = false;
     bool grown_ = false;
 };
@@ -252,16 +268,21 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
         find([&](fs::path path) { pipeline.Add(std::move(path)); });
         pipeline.FindingDone();
     };
-    const auto inspect = [&](const std::pair<std::size_t, fs::path>& next) {
+    const auto inspect = [&](std::pair<std::size_t, fs::path>& next, ReadWaits& waits) {
         const auto start = std::chrono::steady_clock::now();
-        Inspection inspection = inspectOne(next.second, options.stop, options.diagnose);
-        pipeline.Inspected(next.first, std::move(inspection),
-                           std::chrono::steady_clock::now() - start);
+        Inspection inspection = inspectOne(std::move(next.second), options.stop, options.diagnose);
+        auto tk = std::chrono::steady_clock::now() - start;
+
+        if (waits.Note(tk)) {
+            pipeline.WantMoreInspectors();
+        }
+        pipeline.Inspected(next.first, std::move(inspection));
     };
     const auto inspectAll = [&] {
         giveWay();
-        while (const auto next = pipeline.NextToInspect()) {
-            inspect(*next);
+        ReadWaits waits;
+        while (auto next = pipeline.NextToInspect()) {
+            inspect(*next, waits);
         }
     };
     Joining joining;
@@ -278,11 +299,12 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     const unsigned most = std::max(options.parallel, 1u);
     const unsigned first = FirstInspectors(most);
     startInspectors(first - 1);
-    while (const auto step = pipeline.NextStep()) {
+    ReadWaits waits;
+    while (auto step = pipeline.NextStep()) {
         if (step->ready) {
             deliver(*step->ready);
         } else if (step->toInspect) {
-            inspect(*step->toInspect);
+            inspect(*step->toInspect, waits);
         } else {
             startInspectors(most - first);
         }
@@ -293,7 +315,7 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
                     const InspectionOptions& options) {
     InspectInOrder(find, deliver, options,
                    [](const fs::path& path, std::stop_token stop, bool diagnose) {
-                       return InspectDsf(path, std::move(stop), diagnose);
+                       return InspectDsf(std::move(path), std::move(stop), diagnose);
                    });
 }
 

@@ -41,8 +41,7 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
                     const InspectionOptions& options = {});
 
 // The same with another inspection in InspectDsf's place, for tests of the scheduling.
-using InspectOne =
-    std::function<Inspection(const std::filesystem::path&, std::stop_token, bool diagnose)>;
+using InspectOne = std::function<Inspection(std::filesystem::path, std::stop_token, bool diagnose)>;
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options, const InspectOne& inspectOne);
 

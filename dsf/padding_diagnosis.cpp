@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <istream>
 #include <numeric>
 #include <string_view>
@@ -16,25 +17,25 @@ namespace {
 constexpr std::uint64_t kReadPiece = 1 << 16;
 
 // The group of blocks the audio ends in, read at once: every channel's last audio and, but
-// for whole blocks past the sample count, all the padding lie there.
+// for whole blocks past the sample count, all the padding lie there. The bytes stay in the
+// reader's buffer, valid until it reads again.
 class GroupBytes {
   public:
     bool Read(FileReadBuffer& reader, const ByteRange& range) {
         range_ = range;
-        const std::string_view got = reader.ReadRange(range.begin, range.Size());
-        bytes_.assign(got.begin(), got.end());
+        bytes_ = reader.ReadRange(range.begin, range.Size());
         return bytes_.size() == range.Size();
     }
     bool Holds(const ByteRange& range) const {
         return range.begin >= range_.begin && range.end <= range_.end;
     }
     std::string_view Of(const ByteRange& range) const {
-        return {bytes_.data() + (range.begin - range_.begin), range.Size()};
+        return bytes_.substr(range.begin - range_.begin, range.Size());
     }
 
   private:
     ByteRange range_;
-    std::vector<char> bytes_;
+    std::string_view bytes_;
 };
 
 // The run of 0x00 at the end of a channel's audio in its last block, when it is at least
@@ -79,9 +80,7 @@ bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis&
         for (const ByteRange& padding : layout.PaddingOf(channel)) {
             diagnosis.paddingRanges.push_back(padding);
             if (group.Holds(padding)) {
-                const std::string_view bytes = group.Of(padding);
-                diagnosis.zerosInPadding +=
-                    static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+                diagnosis.zerosInPadding += CountZeroBytes(group.Of(padding));
             } else {
                 elsewhere.push_back(padding);
             }
@@ -126,14 +125,14 @@ std::uint64_t Diagnosis::ZeroRunBytes() const {
 }
 
 Diagnosis Diagnose(const RegularFile& file, std::error_code& error) {
-    FileReadBuffer reader(file);
-    return Diagnose(reader, error);
+    FileStream in(file);
+    return Diagnose(in, error);
 }
 
-Diagnosis Diagnose(FileReadBuffer& reader, std::error_code& error) {
+Diagnosis Diagnose(FileStream& in, std::error_code& error) {
     Diagnosis diagnosis;
+    FileReadBuffer& reader = in.Buffer();
     diagnosis.fileSize = reader.File().Size();
-    std::istream in(&reader);
     const FixedLayoutScan fixed = ScanFixedLayout(in, diagnosis.fileSize);
     if (fixed.problem && fixed.problem != LayoutProblem::kDataChunkSize) {
         diagnosis.unknownBecause = fixed.problem;
@@ -166,6 +165,23 @@ Diagnosis Diagnose(FileReadBuffer& reader, std::error_code& error) {
     return diagnosis;
 }
 
+std::uint64_t CountZeroBytes(std::string_view bytes) {
+    constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t kOnePerByte = 0x0101010101010101ULL;
+    std::uint64_t zeros = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        // The top bit of each byte of marks is set just where that byte of word is 0x00;
+        // moved to the bottom, the multiplication sums the eight bytes into the top one.
+        const std::uint64_t marks = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+        zeros += ((marks >> 7) * kOnePerByte) >> 56;
+    }
+    return zeros + static_cast<std::uint64_t>(std::count(
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\0'));
+}
+
 std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
                                           const std::vector<ByteRange>& ranges,
                                           std::error_code& error) {
@@ -183,7 +199,7 @@ std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
                 }
                 return std::nullopt;
             }
-            zeros += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
+            zeros += CountZeroBytes({piece.data(), piece.size()});
         }
     }
     return zeros;

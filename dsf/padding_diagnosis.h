@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -61,9 +62,13 @@ struct Diagnosis {
 // points, each channel's last block of audio, and the padding. error is set when a read
 // fails; the padding is then unknown.
 Diagnosis Diagnose(const RegularFile& file, std::error_code& error);
-// The same through a reader that may hold the header already, as after an inspection; the
+// The same through a stream that may hold the header already, as after an inspection; the
 // end of the sample data stays in it for the reads that follow.
-Diagnosis Diagnose(FileReadBuffer& reader, std::error_code& error);
+Diagnosis Diagnose(FileStream& in, std::error_code& error);
+
+// The 0x00 bytes among bytes. Every inspection counts its padding, so this goes eight bytes
+// at a time.
+std::uint64_t CountZeroBytes(std::string_view bytes);
 
 // The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
 std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,

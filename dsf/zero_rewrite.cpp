@@ -57,7 +57,7 @@ RewritePlan PaddingPlan(const RegularFile& file) {
 
 // Rewrites piece in memory; the number of bytes changed.
 std::uint64_t RewritePiece(std::vector<char>& piece, Rewrite rewrite) {
-    const auto zeros = static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\0'));
+    const std::uint64_t zeros = CountZeroBytes({piece.data(), piece.size()});
     if (rewrite == Rewrite::kZerosToSilence) {
         std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
         return zeros;
@@ -78,8 +78,7 @@ std::error_code WriteField(RegularFile& file, std::uint64_t offset, std::uint64_
 
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode) {
     if (mode == SilenceMode::kTailWindow) {
-        FileReadBuffer buffer(file);
-        std::istream in(&buffer);
+        FileStream in(file);
         return WindowPlan(ScanDsfStructure(in, file.Size()));
     }
     return PaddingPlan(file);

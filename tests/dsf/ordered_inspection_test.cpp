@@ -126,7 +126,7 @@ TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
     }
     std::atomic<int> inFlight = 0;
     std::atomic<int> mostInFlight = 0;
-    const dsf::InspectOne waitingOnTheDisk = [&](const fs::path& path, std::stop_token, bool) {
+    const dsf::InspectOne waitingOnTheDisk = [&](fs::path path, std::stop_token, bool) {
         const int now = ++inFlight;
         int most = mostInFlight;
         while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {
@@ -134,7 +134,7 @@ TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         --inFlight;
         dsf::Inspection inspection;
-        inspection.path = path;
+        inspection.path = std::move(path);
         return inspection;
     };
     std::size_t next = 0;
@@ -144,7 +144,7 @@ TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
         [&](const dsf::Inspection& inspection) {
             inOrder = inOrder && inspection.path == paths[next++];
         },
-        {.parallel = kParallel}, waitingOnTheDisk);
+        {.parallel = kParallel, .stop = {}}, waitingOnTheDisk);
     EXPECT_EQ(next, paths.size());
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(mostInFlight, static_cast<int>(kParallel));

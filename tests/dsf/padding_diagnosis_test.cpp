@@ -335,3 +335,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, WriterFaultTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The count goes a word at a time: every byte value, at every place in a word and in the
+// bytes left over after the last whole word, must count as it is.
+TEST(CountZeroBytesTest, CountsEachZeroWhateverItsNeighboursAndPlace) {
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t size = 0; size <= 19; ++size) {
+            for (std::size_t place = 0; place < size; ++place) {
+                // One byte of value among bytes of 0x80 (only the top bit set) and 0x01.
+                std::string bytes(size, static_cast<char>(place % 2 == 0 ? 0x80 : 0x01));
+                bytes[place] = static_cast<char>(value);
+                EXPECT_EQ(dsf::CountZeroBytes(bytes), value == 0 ? 1u : 0u)
+                    << "value " << value << " at " << place << " of " << size;
+            }
+        }
+    }
+    EXPECT_EQ(dsf::CountZeroBytes(std::string(4099, '\0')), 4099u);
+    EXPECT_EQ(dsf::CountZeroBytes({}), 0u);
+}
+
+}  // namespace

@@ -87,12 +87,6 @@ ConversionOutcome Failure(ConversionOutcome outcome, FailureStage stage, Failure
 
 namespace {
 
-// The header fields a fix would set.
-bool HeaderNeedsFixing(const Diagnosis& diagnosis) {
-    return diagnosis.Has(FileProblem::kFileSize) || diagnosis.Has(FileProblem::kMetadataPointer) ||
-           diagnosis.Has(FileProblem::kDataSize);
-}
-
 // The bytes the repair rewrites, and how many of them it changes.
 struct Work {
     std::vector<ByteRange> ranges;
@@ -129,7 +123,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
         return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts, plan.error);
     }
     const Work work = WorkOf(plan, options);
-    const bool fixHeader = options.fixHeader && HeaderNeedsFixing(plan.diagnosis);
+    const bool fixHeader = options.fixHeader && plan.diagnosis.HasHeaderProblem();
     if (work.changes == 0 && !fixHeader) {
         outcome.status = ConversionStatus::kConverted;
         return outcome;

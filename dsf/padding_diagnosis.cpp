@@ -118,6 +118,11 @@ bool Diagnosis::Has(FileProblem problem) const {
     return std::find(problems.begin(), problems.end(), problem) != problems.end();
 }
 
+bool Diagnosis::HasHeaderProblem() const {
+    return Has(FileProblem::kFileSize) || Has(FileProblem::kMetadataPointer) ||
+           Has(FileProblem::kDataSize);
+}
+
 std::uint64_t Diagnosis::ZeroRunBytes() const {
     return std::accumulate(
         zeroRuns.begin(), zeroRuns.end(), std::uint64_t{0},

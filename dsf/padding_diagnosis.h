@@ -53,6 +53,8 @@ struct Diagnosis {
     std::optional<std::uint64_t> tagAfterSamples;
 
     bool Has(FileProblem problem) const;
+    // One of the faults a header fix sets right: file-size, metadata-pointer, data-size.
+    bool HasHeaderProblem() const;
     std::uint64_t ZeroRunBytes() const;
     // The 0x00 bytes a repair makes 0x69: in the padding and in the zero runs.
     std::uint64_t BytesToSilence() const { return zerosInPadding + ZeroRunBytes(); }

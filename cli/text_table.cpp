@@ -1,8 +1,6 @@
 #include "text_table.h"
 
 #include <algorithm>
-#include <string_view>
-#include <utility>
 
 #include "display_width.h"
 #include "terminal_text.h"
@@ -14,46 +12,57 @@ constexpr std::string_view kColumnGap = "  ";
 
 }  // namespace
 
-TextTable::TextTable(TableRow headers) {
-    ShownRow row{std::move(headers), {}};
-    for (const std::string& header : row.cells) {
-        row.widths.push_back(DisplayWidth(header));
+TextTable::TextTable(const TableRow& headers) {
+    for (const std::string& header : headers) {
+        AddCell(header);
     }
-    Widen(row);
-    rows_.push_back(std::move(row));
+    EndRow();
 }
 
 // Escapes take columns of their own, so the cells are measured as they will be shown.
-void TextTable::Add(TableRow cells) {
-    ShownRow row{std::move(cells), {}};
-    row.widths.reserve(row.cells.size());
-    for (std::string& cell : row.cells) {
-        if (!IsPrintableAscii(cell)) {
-            cell = VisibleText(cell);
+void TextTable::Add(const TableRow& row) {
+    for (const std::string& cell : row) {
+        if (IsPrintableAscii(cell)) {
+            AddCell(cell);
+        } else {
+            AddCell(VisibleText(cell));
         }
-        row.widths.push_back(DisplayWidth(cell));
     }
-    Widen(row);
-    rows_.push_back(std::move(row));
+    EndRow();
 }
 
-void TextTable::Widen(const ShownRow& row) {
-    columnWidths_.resize(std::max(columnWidths_.size(), row.widths.size()), 0);
-    for (std::size_t column = 0; column < row.widths.size(); ++column) {
-        columnWidths_[column] = std::max(columnWidths_[column], row.widths[column]);
-        textSize_ += row.cells[column].size() + kColumnGap.size();
+void TextTable::EndRow() {
+    rowSizes_.push_back(cellsInRow_);
+    cellsInRow_ = 0;
+}
+
+void TextTable::AddCell(std::string_view shown) {
+    const std::size_t column = cellsInRow_++;
+    const auto width = static_cast<std::uint32_t>(DisplayWidth(shown));
+    if (columnWidths_.size() <= column) {
+        columnWidths_.resize(column + 1, 0);
     }
+    columnWidths_[column] = std::max(columnWidths_[column], width);
+    texts_ += shown;
+    cells_.push_back({static_cast<std::uint32_t>(shown.size()), width});
 }
 
 std::string TextTable::Text() const {
     std::string text;
-    // The cells, their gaps and their padding: a little more than the padding takes.
-    text.reserve(textSize_ + rows_.size() * (columnWidths_.size() + 1) * 8);
-    for (const ShownRow& row : rows_) {
-        for (std::size_t column = 0; column < row.cells.size(); ++column) {
-            text += row.cells[column];
-            if (column + 1 < row.cells.size()) {
-                text.append(columnWidths_[column] - row.widths[column], ' ');
+    // Each cell, its padding and the gap after it, and each line's end.
+    std::size_t size = texts_.size() + rowSizes_.size();
+    for (const std::uint32_t width : columnWidths_) {
+        size += (width + kColumnGap.size()) * rowSizes_.size();
+    }
+    text.reserve(size);
+    std::size_t at = 0;
+    std::size_t cell = 0;
+    for (const std::uint32_t rowSize : rowSizes_) {
+        for (std::size_t column = 0; column < rowSize; ++column, ++cell) {
+            text.append(texts_, at, cells_[cell].size);
+            at += cells_[cell].size;
+            if (column + 1 < rowSize) {
+                text.append(columnWidths_[column] - cells_[cell].width, ' ');
                 text += kColumnGap;
             }
         }

@@ -1,12 +1,18 @@
 #include "convert_command.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "candidates.h"
 #include "cli_app.h"
@@ -154,6 +160,62 @@ Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options
     return outcome;
 }
 
+// Repairs in place, one per processor: each touches only its own file and asks nothing, so
+// a library is repaired at the pace its files can be read. The outcomes come back in the
+// order of the files, for the report.
+class ParallelRepairs {
+  public:
+    ParallelRepairs(std::vector<const dsf::Inspection*> files, const ConvertOptions& options)
+        : files_(std::move(files)), options_(options), outcomes_(files_.size()) {
+        const unsigned workers = std::max(std::thread::hardware_concurrency(), 1u);
+        for (unsigned i = 0; i < workers && i < files_.size(); ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        if (workers_.empty()) {
+            Work();
+        }
+    }
+    ParallelRepairs(const ParallelRepairs&) = delete;
+    ParallelRepairs& operator=(const ParallelRepairs&) = delete;
+
+    // The outcome of the next file in order, once it is repaired.
+    Outcome Next() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return outcomes_[delivered_].has_value(); });
+        return std::move(*outcomes_[delivered_++]);
+    }
+
+  private:
+    void Work() {
+        // Nothing is asked in place; the prompts only keep each file's messages.
+        ProgressLine unused;
+        for (std::size_t index = next_++; index < files_.size(); index = next_++) {
+            TerminalPrompts prompts(options_.overwrite, unused);
+            dsf::RunOutputs produced;
+            Outcome outcome = Convert(*files_[index], options_, {}, prompts, produced);
+            {
+                const std::lock_guard lock(mutex_);
+                outcomes_[index] = std::move(outcome);
+            }
+            done_.notify_one();
+        }
+    }
+
+    const std::vector<const dsf::Inspection*> files_;
+    const ConvertOptions& options_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::optional<Outcome>> outcomes_;
+    std::size_t delivered_ = 0;
+    // Last: joined before the members above go.
+    std::vector<std::jthread> workers_;
+};
+
 Outcome Refused(const dsf::Inspection& inspection) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
@@ -161,6 +223,16 @@ Outcome Refused(const dsf::Inspection& inspection) {
     outcome.reason = RejectionText(inspection);
     outcome.change.result = FileResult::kRefused;
     return outcome;
+}
+
+std::vector<const dsf::Inspection*> AcceptedOf(const std::vector<dsf::Inspection>& candidates) {
+    std::vector<const dsf::Inspection*> accepted;
+    for (const dsf::Inspection& inspection : candidates) {
+        if (inspection.IsAccepted()) {
+            accepted.push_back(&inspection);
+        }
+    }
+    return accepted;
 }
 
 std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
@@ -233,6 +305,10 @@ int RunConvert(const ConvertOptions& options) {
     TerminalPrompts prompts(options.overwrite, progress);
     std::vector<Outcome> outcomes;
     dsf::RunOutputs produced;
+    std::optional<ParallelRepairs> repairs;
+    if (options.inPlace) {
+        repairs.emplace(AcceptedOf(candidates), options);
+    }
     std::size_t number = 0;
     for (const dsf::Inspection& inspection : candidates) {
         if (!inspection.IsAccepted()) {
@@ -240,7 +316,8 @@ int RunConvert(const ConvertOptions& options) {
             continue;
         }
         progress.Show(++number, total, dsf::PathText(inspection.path));
-        outcomes.push_back(Convert(inspection, options, outputFolder, prompts, produced));
+        outcomes.push_back(repairs ? repairs->Next()
+                                   : Convert(inspection, options, outputFolder, prompts, produced));
         const Outcome& outcome = outcomes.back();
         ReportUnconverted(outcome, progress);
         WarnOfMissedChannels(outcome, inspection, progress);

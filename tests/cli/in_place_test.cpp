@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -139,6 +140,34 @@ TEST_F(InPlaceTest, AFileWhoseLayoutDoesNotAddUpIsLeftAsItWas) {
     EXPECT_EQ(dsftest::ReadFile(odd), oddBytes);
     EXPECT_EQ(dsftest::ReadFile(tracks[0].path),
               PaddingSilenced(tracks[0].original, tracks[0].track));
+}
+
+// Repairs run several at a time; the report still follows the files in order, a large
+// six-channel track (slow to repair) and refused files among small ones included.
+TEST_F(InPlaceTest, TheReportFollowsTheFilesInOrderWhateverEachCosts) {
+    std::vector<fs::path> order;
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Many/%02d.dsf", i);
+        const fs::path path = work / name;
+        dsftest::DsfFixture fixture =
+            BlockedTrack{i % 7 == 0 ? 6u : 1u, 4096, 1000, i % 7 == 0 ? 64u : 1u}.Fixture();
+        if (i % 5 == 3) {
+            fixture.channels = 7;  // refused
+        }
+        WriteBytes(path, dsftest::BuildDsf(fixture));
+        order.push_back(path);
+    }
+
+    const RunResult result = RunCli({"convert", "--in-place", "--json", (work / "Many").string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const json report = json::parse(result.out);
+    ASSERT_EQ(report.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(report[i]["source"], order[i].string()) << i;
+        EXPECT_EQ(report[i]["converted"], i % 5 != 3) << i;
+    }
 }
 
 TEST(InPlaceUsageTest, InPlaceTakesNoOutputFolderAndKeepMtimeNeedsInPlace) {

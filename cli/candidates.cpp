@@ -24,12 +24,34 @@ void CandidateList::Refuse(const dsf::Inspection& inspection) {
     take_(inspection);
 }
 
-void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
-                      const CandidateList::Take& take) {
+namespace {
+
+std::vector<std::filesystem::path> ItemsOf(const std::vector<std::string>& arguments) {
     std::vector<std::filesystem::path> items;
     for (const std::string& argument : arguments) {
         items.push_back(dsf::FullPathOf(dsf::PathFromText(argument)));
     }
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> CandidatePaths(const std::vector<std::string>& arguments) {
+    const std::vector<std::filesystem::path> items = ItemsOf(arguments);
+    std::vector<std::filesystem::path> paths;
+    std::unordered_set<std::string> met;
+    dsf::FindCandidates(items, [&](std::filesystem::path path) {
+        // One file or one folder's search names no file twice; several arguments may.
+        if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
+            paths.push_back(std::move(path));
+        }
+    });
+    return paths;
+}
+
+void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
+                      const CandidateList::Take& take) {
+    const std::vector<std::filesystem::path> items = ItemsOf(arguments);
     // One file or one folder's search names no file twice; several arguments may.
     CandidateList list(take, items.size() > 1);
     dsf::FileIntake intake(list);

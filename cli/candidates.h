@@ -2,6 +2,7 @@
 // dropped on the desktop window.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -37,6 +38,10 @@ class CandidateList : public dsf::IntakeList {
 // conversion, which works out the padding from the file it writes, does without.
 void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
                       const CandidateList::Take& take);
+
+// The paths of the candidates, in the order the intake would meet them, each once, without
+// inspecting them.
+std::vector<std::filesystem::path> CandidatePaths(const std::vector<std::string>& arguments);
 
 // The candidates of ForEachCandidate, all at once.
 std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,

@@ -88,17 +88,10 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
                          "as it is (--padding-only silences the padding of every channel)");
 }
 
-// One accepted file: its copy written, or the file repaired in place.
+// One accepted file's copy written.
 dsf::ConversionOutcome ConvertFile(const dsf::Inspection& inspection, const ConvertOptions& options,
                                    const fs::path& outputFolder, TerminalPrompts& prompts,
                                    dsf::RunOutputs& produced) {
-    if (options.inPlace) {
-        dsf::RepairOptions repair;
-        repair.keepModificationTime = options.keepModificationTime;
-        repair.restore = options.restore;
-        repair.fixHeader = options.fixHeader;
-        return dsf::RepairInPlace(inspection.path, prompts, repair);
-    }
     return dsf::SilenceTail(inspection.path, outputFolder, prompts, options.mode, &produced,
                             options.fixHeader);
 }
@@ -136,10 +129,8 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
     return change;
 }
 
-Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
-                const fs::path& outputFolder, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
-    const dsf::ConversionOutcome result =
-        ConvertFile(inspection, options, outputFolder, prompts, produced);
+Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
+                  const ConvertOptions& options, TerminalPrompts& prompts) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
@@ -160,15 +151,63 @@ Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options
     return outcome;
 }
 
+Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
+                const fs::path& outputFolder, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
+    return OutcomeOf(inspection, ConvertFile(inspection, options, outputFolder, prompts, produced),
+                     options, prompts);
+}
+
+dsf::RepairOptions RepairOptionsOf(const ConvertOptions& options) {
+    dsf::RepairOptions repair;
+    repair.keepModificationTime = options.keepModificationTime;
+    repair.restore = options.restore;
+    repair.fixHeader = options.fixHeader;
+    return repair;
+}
+
+// A candidate of a repair in place: its inspection and, when it was accepted, what the
+// repair did.
+struct Repair {
+    dsf::Inspection inspection;
+    Outcome outcome;
+};
+
+// Inspects and repairs the file through one open. A file that cannot be opened for writing
+// is inspected as the intake would, and the repair then tells why it cannot write.
+Repair InspectAndRepair(const fs::path& path, const ConvertOptions& options,
+                        TerminalPrompts& prompts) {
+    Repair repair;
+    dsf::RegularFile file;
+    // Only a file the intake would not refuse by its name alone is opened for writing.
+    if (dsf::HasDsfExtension(path) && !file.Open(path, dsf::RegularFile::Access::kReadWrite)) {
+        repair.inspection = dsf::InspectHeaderOf(path, file);
+        if (repair.inspection.IsAccepted()) {
+            repair.outcome =
+                OutcomeOf(repair.inspection,
+                          dsf::RepairInPlace(path, file, prompts, RepairOptionsOf(options)),
+                          options, prompts);
+        }
+        return repair;
+    }
+    repair.inspection = dsf::InspectDsf(path, {}, false);
+    if (repair.inspection.IsAccepted()) {
+        repair.outcome = OutcomeOf(repair.inspection,
+                                   dsf::RepairInPlace(path, prompts, RepairOptionsOf(options)),
+                                   options, prompts);
+    }
+    return repair;
+}
+
 // Repairs in place, one per processor: each touches only its own file and asks nothing, so
-// a library is repaired at the pace its files can be read. The outcomes come back in the
-// order of the files, for the report.
-class ParallelRepairs {
+// a library is repaired at the pace its files can be read. Each file is inspected through
+// the open it is repaired through, and the results come back in the order of the files, for
+// the report.
+class RepairsInOrder {
   public:
-    ParallelRepairs(std::vector<const dsf::Inspection*> files, const ConvertOptions& options)
-        : files_(std::move(files)), options_(options), outcomes_(files_.size()) {
+    RepairsInOrder(std::vector<fs::path> paths, const ConvertOptions& options)
+        : paths_(std::move(paths)), options_(options), repairs_(paths_.size()) {
         const unsigned workers = std::max(std::thread::hardware_concurrency(), 1u);
-        for (unsigned i = 0; i < workers && i < files_.size(); ++i) {
+        for (unsigned i = 0; i < workers && i < paths_.size(); ++i) {
             try {
                 workers_.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
@@ -179,60 +218,51 @@ class ParallelRepairs {
             Work();
         }
     }
-    ParallelRepairs(const ParallelRepairs&) = delete;
-    ParallelRepairs& operator=(const ParallelRepairs&) = delete;
+    RepairsInOrder(const RepairsInOrder&) = delete;
+    RepairsInOrder& operator=(const RepairsInOrder&) = delete;
 
-    // The outcome of the next file in order, once it is repaired.
-    Outcome Next() {
+    const std::vector<fs::path>& Paths() const { return paths_; }
+
+    // The next file in order, once it is inspected and, if accepted, repaired.
+    Repair Next() {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return outcomes_[delivered_].has_value(); });
-        return std::move(*outcomes_[delivered_++]);
+        done_.wait(lock, [this] { return repairs_[delivered_].has_value(); });
+        return std::move(*repairs_[delivered_++]);
     }
 
   private:
     void Work() {
         // Nothing is asked in place; the prompts only keep each file's messages.
         ProgressLine unused;
-        for (std::size_t index = next_++; index < files_.size(); index = next_++) {
-            TerminalPrompts prompts(options_.overwrite, unused);
-            dsf::RunOutputs produced;
-            Outcome outcome = Convert(*files_[index], options_, {}, prompts, produced);
+        TerminalPrompts prompts(options_.overwrite, unused);
+        for (std::size_t index = next_++; index < paths_.size(); index = next_++) {
+            Repair repair = InspectAndRepair(paths_[index], options_, prompts);
             {
                 const std::lock_guard lock(mutex_);
-                outcomes_[index] = std::move(outcome);
+                repairs_[index] = std::move(repair);
             }
             done_.notify_one();
         }
     }
 
-    const std::vector<const dsf::Inspection*> files_;
+    const std::vector<fs::path> paths_;
     const ConvertOptions& options_;
     std::atomic<std::size_t> next_ = 0;
     std::mutex mutex_;
     std::condition_variable done_;
-    std::vector<std::optional<Outcome>> outcomes_;
+    std::vector<std::optional<Repair>> repairs_;
     std::size_t delivered_ = 0;
     // Last: joined before the members above go.
     std::vector<std::jthread> workers_;
 };
 
-Outcome Refused(const dsf::Inspection& inspection) {
+Outcome RefusedOutcome(const dsf::Inspection& inspection) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.message = RefusalMessage(inspection);
     outcome.reason = RejectionText(inspection);
     outcome.change.result = FileResult::kRefused;
     return outcome;
-}
-
-std::vector<const dsf::Inspection*> AcceptedOf(const std::vector<dsf::Inspection>& candidates) {
-    std::vector<const dsf::Inspection*> accepted;
-    for (const dsf::Inspection& inspection : candidates) {
-        if (inspection.IsAccepted()) {
-            accepted.push_back(&inspection);
-        }
-    }
-    return accepted;
 }
 
 std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
@@ -293,46 +323,94 @@ bool AllConverted(const std::vector<Outcome>& outcomes) {
                        [](const Outcome& outcome) { return outcome.converted; });
 }
 
-}  // namespace
+// What became of each file, as the report tells it: outcome by outcome for people, all at
+// once in JSON.
+class RunReport {
+  public:
+    RunReport(const ConvertOptions& options, ProgressLine& progress)
+        : options_(options), progress_(progress) {}
 
-int RunConvert(const ConvertOptions& options) {
+    // told: the refusal has been told already.
+    void Refused(const dsf::Inspection& inspection, bool told) {
+        if (!told) {
+            progress_.Clear();
+            ReportRefusal(inspection);
+        }
+        outcomes_.push_back(RefusedOutcome(inspection));
+    }
+    void Add(const dsf::Inspection& inspection, Outcome outcome) {
+        outcomes_.push_back(std::move(outcome));
+        const Outcome& added = outcomes_.back();
+        ReportUnconverted(added, progress_);
+        WarnOfMissedChannels(added, inspection, progress_);
+        if (!options_.json) {
+            ReportForPeople(added, progress_);
+        }
+    }
+    int End() {
+        // Before the report: when standard output is the same terminal, it starts on a clean
+        // line.
+        progress_.Clear();
+        if (options_.json) {
+            PrintJsonReport(outcomes_, options_);
+        } else {
+            WriteVisibleLine(std::cerr, SummaryLine(TallyOf(outcomes_)));
+        }
+        return AllConverted(outcomes_) ? kExitSuccess : kExitIncomplete;
+    }
+
+  private:
+    const ConvertOptions& options_;
+    ProgressLine& progress_;
+    std::vector<Outcome> outcomes_;
+};
+
+// Copies are made one at a time, since one may ask at the terminal whether to overwrite.
+int RunCopies(const ConvertOptions& options) {
     const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, false);
+    // Every file is inspected before the first copy, so the refusals are told first.
     ReportRefusals(candidates);
     const fs::path outputFolder = OutputFolderFrom(options.outputDir);
     const std::size_t total = CountAccepted(candidates);
-
     ProgressLine progress;
     TerminalPrompts prompts(options.overwrite, progress);
-    std::vector<Outcome> outcomes;
+    RunReport report(options, progress);
     dsf::RunOutputs produced;
-    std::optional<ParallelRepairs> repairs;
-    if (options.inPlace) {
-        repairs.emplace(AcceptedOf(candidates), options);
-    }
     std::size_t number = 0;
     for (const dsf::Inspection& inspection : candidates) {
         if (!inspection.IsAccepted()) {
-            outcomes.push_back(Refused(inspection));
+            report.Refused(inspection, true);
             continue;
         }
         progress.Show(++number, total, dsf::PathText(inspection.path));
-        outcomes.push_back(repairs ? repairs->Next()
-                                   : Convert(inspection, options, outputFolder, prompts, produced));
-        const Outcome& outcome = outcomes.back();
-        ReportUnconverted(outcome, progress);
-        WarnOfMissedChannels(outcome, inspection, progress);
-        if (!options.json) {
-            ReportForPeople(outcome, progress);
+        report.Add(inspection, Convert(inspection, options, outputFolder, prompts, produced));
+    }
+    return report.End();
+}
+
+// Repairs in place run several at a time, each file inspected as it is repaired: the
+// progress counts every candidate, and a refusal is told in its turn.
+int RunRepairs(const ConvertOptions& options) {
+    RepairsInOrder repairs(CandidatePaths(options.paths), options);
+    ProgressLine progress;
+    RunReport report(options, progress);
+    const std::size_t total = repairs.Paths().size();
+    for (std::size_t number = 1; number <= total; ++number) {
+        progress.Show(number, total, dsf::PathText(repairs.Paths()[number - 1]));
+        Repair repair = repairs.Next();
+        if (!repair.inspection.IsAccepted()) {
+            report.Refused(repair.inspection, false);
+            continue;
         }
+        report.Add(repair.inspection, std::move(repair.outcome));
     }
-    // Before the report: when standard output is the same terminal, it starts on a clean line.
-    progress.Clear();
-    if (options.json) {
-        PrintJsonReport(outcomes, options);
-    } else {
-        WriteVisibleLine(std::cerr, SummaryLine(TallyOf(outcomes)));
-    }
-    return AllConverted(outcomes) ? kExitSuccess : kExitIncomplete;
+    return report.End();
+}
+
+}  // namespace
+
+int RunConvert(const ConvertOptions& options) {
+    return options.inPlace ? RunRepairs(options) : RunCopies(options);
 }
 
 }  // namespace hushtail

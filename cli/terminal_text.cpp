@@ -121,8 +121,10 @@ std::string VisibleText(std::string_view text) {
     return visible;
 }
 
+// The line goes out in one piece: standard error writes each piece at once, and a line in
+// two writes may be split by another process's output.
 void WriteVisibleLine(std::ostream& stream, std::string_view text) {
-    stream << VisibleText(text) << '\n';
+    stream << VisibleText(text) + '\n';
 }
 
 }  // namespace hushtail

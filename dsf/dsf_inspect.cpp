@@ -121,14 +121,9 @@ void NoteDiagnosis(FileStream& in, Inspection& result) {
     }
 }
 
-// The extension is judged only once the file is known to be there, so a mistyped name is
-// reported as missing rather than as the wrong kind of file. Only the pieces the inspection
-// looks at are read.
-void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
-    RegularFile file;
-    if (!OpenForInspection(result, file)) {
-        return;
-    }
+// Only the pieces the inspection looks at are read.
+void InspectOpened(const RegularFile& file, Inspection& result, std::stop_token stop, bool diagnose,
+                   bool sampleDataEnd = true) {
     if (!HasDsfExtension(result.path)) {
         result.rejection = RejectReason::kExtension;
         return;
@@ -139,7 +134,7 @@ void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
     FileStream in(file, std::move(stop));
     std::optional<DataChunkLocation> data;
     InspectContent(in, file.Size(), result, data);
-    if (!data) {
+    if (!data || !sampleDataEnd) {
         return;
     }
     // The diagnosis reads the header where the inspection left it, and leaves the end of
@@ -148,6 +143,15 @@ void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
         NoteDiagnosis(in, result);
     }
     NoteSampleDataEnd(in, *data, result);
+}
+
+// The extension is judged only once the file is known to be there, so a mistyped name is
+// reported as missing rather than as the wrong kind of file.
+void InspectFile(Inspection& result, std::stop_token stop, bool diagnose) {
+    RegularFile file;
+    if (OpenForInspection(result, file)) {
+        InspectOpened(file, result, std::move(stop), diagnose);
+    }
 }
 
 }  // namespace
@@ -217,6 +221,13 @@ Inspection InspectDsf(std::filesystem::path path, std::stop_token stop, bool dia
     Inspection result;
     result.path = std::move(path);
     InspectFile(result, std::move(stop), diagnose);
+    return result;
+}
+
+Inspection InspectHeaderOf(std::filesystem::path path, const RegularFile& file) {
+    Inspection result;
+    result.path = std::move(path);
+    InspectOpened(file, result, {}, false, false);
     return result;
 }
 

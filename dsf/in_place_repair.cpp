@@ -110,12 +110,24 @@ Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
 
 ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
                                 const RepairOptions& options) {
-    ConversionOutcome outcome;
-    outcome.output = path;
-    const ModificationTime modified(path);
     RegularFile file;
     if (const std::error_code error = file.Open(path, RegularFile::Access::kReadWrite)) {
+        ConversionOutcome outcome;
+        outcome.output = path;
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts, error);
+    }
+    return RepairInPlace(path, file, prompts, options);
+}
+
+ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, UserPrompts& prompts,
+                                const RepairOptions& options) {
+    ConversionOutcome outcome;
+    outcome.output = path;
+    // Opening the file changed nothing, so its time can still be taken; only when it is to be
+    // put back, since that costs a status call per file.
+    std::optional<ModificationTime> modified;
+    if (options.keepModificationTime) {
+        modified.emplace(path);
     }
     const RewritePlan plan = PlanRewrite(file, SilenceMode::kPaddingOnly);
     if (plan.failure) {
@@ -148,8 +160,8 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
                        rewritten.error);
     }
-    if (options.keepModificationTime) {
-        modified.RestoreTo(path);
+    if (modified) {
+        modified->RestoreTo(path);
     }
     outcome.status = ConversionStatus::kConverted;
     outcome.changedBytes = rewritten.changedBytes;

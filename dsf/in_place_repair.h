@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "regular_file.h"
 #include "tail_silencer.h"
 
 namespace dsf {
@@ -35,5 +36,9 @@ struct RepairOptions {
 // prompts. The file's size never changes. outcome.output is the file itself.
 ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& prompts,
                                 const RepairOptions& options = {});
+// The same with the file at path already open for reading and writing, as when it was
+// inspected through that same open file; it is closed once repaired.
+ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,
+                                UserPrompts& prompts, const RepairOptions& options = {});
 
 }  // namespace dsf

@@ -60,7 +60,8 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
     };
     const std::string padding = std::to_string(2 * kPaddedTrack.PaddingBytes());
     const std::string run = std::to_string(2 * kZeroRun);
-    // Refusals are told before the run starts.
+    // Copies are made once every file is inspected, so their refusals are told first; a
+    // repair in place inspects each file as it repairs it, and tells a refusal in its turn.
     const std::string refused = Line(NotDsf(notes), kWrongExtension);
     // A layout that does not add up is refused too, when its turn comes.
     const std::string layout = Line(CannotRead(odd), "the channel count is not 1 to 6");
@@ -78,12 +79,11 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
          Lines({outDir / "silent_Hushtail.dsf", outDir / "zero-run_Hushtail.dsf",
                 outDir / "data-size_Hushtail.dsf"})},
         {"in place", with({"convert", "--in-place", "--fix-header"}, all), 1,
-         refused + Told(clean, "repaired, " + padding + " bytes changed") +
-             Told(silent, "already silent") +
+         Told(clean, "repaired, " + padding + " bytes changed") + Told(silent, "already silent") +
              Told(zeroRun, "repaired, " + run + " bytes changed, " + run + kInsideSamples) +
              Told(dataSize,
                   "repaired, " + padding + " bytes changed; header fields fixed: data size") +
-             layout + "3 repaired, 1 already silent, 1 header fixed, 2 refused\n",
+             refused + layout + "3 repaired, 1 already silent, 1 header fixed, 2 refused\n",
          Lines({clean, silent, zeroRun, dataSize})},
         // The zero run lies inside the sample count: it stays silenced.
         {"restore",

@@ -36,17 +36,23 @@ std::vector<std::filesystem::path> ItemsOf(const std::vector<std::string>& argum
 
 }  // namespace
 
-std::vector<std::filesystem::path> CandidatePaths(const std::vector<std::string>& arguments) {
+void ForEachRepair(const std::vector<std::string>& arguments, const dsf::InspectOne& inspect,
+                   const CandidateList::Take& take) {
     const std::vector<std::filesystem::path> items = ItemsOf(arguments);
-    std::vector<std::filesystem::path> paths;
+    // Only several arguments can name a file twice; the first time counts.
     std::unordered_set<std::string> met;
-    dsf::FindCandidates(items, [&](std::filesystem::path path) {
-        // One file or one folder's search names no file twice; several arguments may.
-        if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
-            paths.push_back(std::move(path));
-        }
-    });
-    return paths;
+    dsf::InspectInOrder(
+        [&](const dsf::FoundCandidate& found) {
+            dsf::FindCandidates(items, [&](std::filesystem::path path) {
+                if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
+                    found(std::move(path));
+                }
+            });
+        },
+        take, {},
+        [&inspect](std::filesystem::path path, std::stop_token, bool) {
+            return inspect(std::move(path), {}, false);
+        });
 }
 
 void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,

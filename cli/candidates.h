@@ -39,9 +39,11 @@ class CandidateList : public dsf::IntakeList {
 void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
                       const CandidateList::Take& take);
 
-// The paths of the candidates, in the order the intake would meet them, each once, without
-// inspecting them.
-std::vector<std::filesystem::path> CandidatePaths(const std::vector<std::string>& arguments);
+// Like ForEachCandidate, with inspect in place of the intake's inspection: it may do more
+// with each file while it has it open (a repair in place). It runs several at a time, and a
+// file named twice is inspected once.
+void ForEachRepair(const std::vector<std::string>& arguments, const dsf::InspectOne& inspect,
+                   const CandidateList::Take& take);
 
 // The candidates of ForEachCandidate, all at once.
 std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,

@@ -1,8 +1,6 @@
 #include "convert_command.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -10,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,8 +127,10 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
     return change;
 }
 
+// messages: what the user was told of the file; unasked: whether a question about it went
+// unasked for want of a terminal.
 Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
-                  const ConvertOptions& options, TerminalPrompts& prompts) {
+                  const ConvertOptions& options, std::string messages, bool unasked) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
@@ -141,10 +141,9 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
     if (result.status == dsf::ConversionStatus::kDeclined) {
         outcome.keptCopy = dsf::PathText(result.output);
     }
-    outcome.message = UnlessEmpty(prompts.TakeMessages());
+    outcome.message = UnlessEmpty(std::move(messages));
     outcome.reason = UnlessEmpty(FailureText(result));
-    // Asked or not, the flag is taken, so that it cannot pass to the next file.
-    if (prompts.TakeUnasked() && result.status == dsf::ConversionStatus::kDeclined) {
+    if (unasked && result.status == dsf::ConversionStatus::kDeclined) {
         outcome.reason = KeptUnaskedText(dsf::PathText(result.output));
     }
     outcome.channelsMissedByWindow = result.channelsMissedByWindow;
@@ -153,8 +152,11 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
 
 Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
                 const fs::path& outputFolder, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
-    return OutcomeOf(inspection, ConvertFile(inspection, options, outputFolder, prompts, produced),
-                     options, prompts);
+    const dsf::ConversionOutcome result =
+        ConvertFile(inspection, options, outputFolder, prompts, produced);
+    // Asked or not, the flag is taken, so that it cannot pass to the next file.
+    const bool unasked = prompts.TakeUnasked();
+    return OutcomeOf(inspection, result, options, prompts.TakeMessages(), unasked);
 }
 
 dsf::RepairOptions RepairOptionsOf(const ConvertOptions& options) {
@@ -165,95 +167,75 @@ dsf::RepairOptions RepairOptionsOf(const ConvertOptions& options) {
     return repair;
 }
 
-// A candidate of a repair in place: its inspection and, when it was accepted, what the
-// repair did.
-struct Repair {
-    dsf::Inspection inspection;
-    Outcome outcome;
+// The messages of one repair in place, which asks nothing.
+class RepairMessages : public dsf::UserPrompts {
+  public:
+    bool AskYesNo(const std::string& /*text*/, const std::string& /*caption*/) override {
+        return false;
+    }
+    void ShowMessage(const std::string& text, const std::string& /*caption*/) override {
+        messages_ += (messages_.empty() ? "" : "\n") + text;
+    }
+    std::string Take() { return std::move(messages_); }
+
+  private:
+    std::string messages_;
 };
 
-// Inspects and repairs the file through one open. A file that cannot be opened for writing
-// is inspected as the intake would, and the repair then tells why it cannot write.
-Repair InspectAndRepair(const fs::path& path, const ConvertOptions& options,
-                        TerminalPrompts& prompts) {
-    Repair repair;
-    dsf::RegularFile file;
-    // Only a file the intake would not refuse by its name alone is opened for writing.
-    if (dsf::HasDsfExtension(path) && !file.Open(path, dsf::RegularFile::Access::kReadWrite)) {
-        repair.inspection = dsf::InspectHeaderOf(path, file);
-        if (repair.inspection.IsAccepted()) {
-            repair.outcome =
-                OutcomeOf(repair.inspection,
-                          dsf::RepairInPlace(path, file, prompts, RepairOptionsOf(options)),
-                          options, prompts);
-        }
-        return repair;
-    }
-    repair.inspection = dsf::InspectDsf(path, {}, false);
-    if (repair.inspection.IsAccepted()) {
-        repair.outcome = OutcomeOf(repair.inspection,
-                                   dsf::RepairInPlace(path, prompts, RepairOptionsOf(options)),
-                                   options, prompts);
-    }
-    return repair;
-}
-
-// Repairs in place, one per processor: each touches only its own file and asks nothing, so
-// a library is repaired at the pace its files can be read. Each file is inspected through
-// the open it is repaired through, and the results come back in the order of the files, for
-// the report.
-class RepairsInOrder {
+// The repairs of a run in place, made while the files are inspected, each through the one
+// open its inspection made, and kept until the report takes them in order.
+class Repairs {
   public:
-    RepairsInOrder(std::vector<fs::path> paths, const ConvertOptions& options)
-        : paths_(std::move(paths)), options_(options), repairs_(paths_.size()) {
-        const unsigned workers = std::max(std::thread::hardware_concurrency(), 1u);
-        for (unsigned i = 0; i < workers && i < paths_.size(); ++i) {
-            try {
-                workers_.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
+    explicit Repairs(const ConvertOptions& options) : options_(options) {}
+
+    // Inspects the file and, when it is accepted, repairs it. A file that cannot be opened
+    // for writing is inspected as the intake would, and the repair then tells why it cannot
+    // write. Only a file the intake would not refuse by its name alone is opened for writing.
+    dsf::Inspection InspectAndRepair(fs::path path) {
+        dsf::RegularFile file;
+        if (dsf::HasDsfExtension(path) && !file.Open(path, dsf::RegularFile::Access::kReadWrite)) {
+            dsf::FileStream in(file);
+            dsf::Inspection inspection = dsf::InspectHeaderOf(std::move(path), in);
+            if (inspection.IsAccepted()) {
+                Keep(inspection, [&](RepairMessages& messages) {
+                    return dsf::RepairInPlace(inspection.path, file, in, messages,
+                                              RepairOptionsOf(options_));
+                });
             }
+            return inspection;
         }
-        if (workers_.empty()) {
-            Work();
+        dsf::Inspection inspection = dsf::InspectDsf(std::move(path), {}, false);
+        if (inspection.IsAccepted()) {
+            Keep(inspection, [&](RepairMessages& messages) {
+                return dsf::RepairInPlace(inspection.path, messages, RepairOptionsOf(options_));
+            });
         }
+        return inspection;
     }
-    RepairsInOrder(const RepairsInOrder&) = delete;
-    RepairsInOrder& operator=(const RepairsInOrder&) = delete;
 
-    const std::vector<fs::path>& Paths() const { return paths_; }
-
-    // The next file in order, once it is inspected and, if accepted, repaired.
-    Repair Next() {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return repairs_[delivered_].has_value(); });
-        return std::move(*repairs_[delivered_++]);
+    // The outcome of an accepted file's repair, taken once.
+    Outcome Take(const dsf::Inspection& inspection) {
+        const std::lock_guard lock(mutex_);
+        const auto kept = outcomes_.find(dsf::PathText(inspection.path));
+        Outcome outcome = std::move(kept->second);
+        outcomes_.erase(kept);
+        return outcome;
     }
 
   private:
-    void Work() {
-        // Nothing is asked in place; the prompts only keep each file's messages.
-        ProgressLine unused;
-        TerminalPrompts prompts(options_.overwrite, unused);
-        for (std::size_t index = next_++; index < paths_.size(); index = next_++) {
-            Repair repair = InspectAndRepair(paths_[index], options_, prompts);
-            {
-                const std::lock_guard lock(mutex_);
-                repairs_[index] = std::move(repair);
-            }
-            done_.notify_one();
-        }
+    template <typename Repair>
+    void Keep(const dsf::Inspection& inspection, const Repair& repair) {
+        RepairMessages messages;
+        const dsf::ConversionOutcome result = repair(messages);
+        Outcome outcome = OutcomeOf(inspection, result, options_, messages.Take(), false);
+        const std::lock_guard lock(mutex_);
+        outcomes_.emplace(dsf::PathText(inspection.path), std::move(outcome));
     }
 
-    const std::vector<fs::path> paths_;
     const ConvertOptions& options_;
-    std::atomic<std::size_t> next_ = 0;
     std::mutex mutex_;
-    std::condition_variable done_;
-    std::vector<std::optional<Repair>> repairs_;
-    std::size_t delivered_ = 0;
-    // Last: joined before the members above go.
-    std::vector<std::jthread> workers_;
+    // By path: a run names each file once.
+    std::unordered_map<std::string, Outcome> outcomes_;
 };
 
 Outcome RefusedOutcome(const dsf::Inspection& inspection) {
@@ -272,26 +254,34 @@ std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
 }
 
 // A count of a converted file; null for the others, which changed nothing.
-nlohmann::json CountOf(const Outcome& outcome, std::uint64_t count) {
-    return outcome.converted ? nlohmann::json(count) : nlohmann::json(nullptr);
+std::string CountOf(const Outcome& outcome, std::uint64_t count) {
+    return outcome.converted ? JsonNumber(count) : std::string(kJsonNull);
 }
 
+std::string TextOrNull(const std::optional<std::string>& text) {
+    return text ? JsonString(*text) : std::string(kJsonNull);
+}
+
+// The members in the order of every JSON object the tool prints: by key.
 void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions& options) {
-    nlohmann::json report = nlohmann::json::array();
+    JsonArrayWriter report(std::cout);
+    const std::string mode = JsonString(ModeWord(options.mode, options.restore));
     for (const Outcome& outcome : outcomes) {
-        report.push_back(
-            {{"source", outcome.source},
-             {"output", OrNull(outcome.output)},
-             {"converted", outcome.converted},
-             {"mode", ModeWord(options.mode, options.restore)},
-             {"inPlace", options.inPlace},
-             {"changedBytes", CountOf(outcome, outcome.change.changedBytes)},
-             {"changedInsideSamples", CountOf(outcome, outcome.change.changedInsideSamples)},
-             {"headerFixes", ProblemWords(outcome.change.headerFixes)},
-             {"message", OrNull(outcome.message)},
-             {"reason", OrNull(outcome.reason)}});
+        report.BeginObject();
+        report.Member("changedBytes", CountOf(outcome, outcome.change.changedBytes));
+        report.Member("changedInsideSamples",
+                      CountOf(outcome, outcome.change.changedInsideSamples));
+        report.Member("converted", JsonBoolean(outcome.converted));
+        report.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
+        report.Member("inPlace", JsonBoolean(options.inPlace));
+        report.Member("message", TextOrNull(outcome.message));
+        report.Member("mode", mode);
+        report.Member("output", TextOrNull(outcome.output));
+        report.Member("reason", TextOrNull(outcome.reason));
+        report.Member("source", JsonString(outcome.source));
+        report.EndObject();
     }
-    PrintJson(report);
+    report.End();
 }
 
 // What happened to a file that failed, was refused or was kept unasked was told as it
@@ -388,22 +378,28 @@ int RunCopies(const ConvertOptions& options) {
     return report.End();
 }
 
-// Repairs in place run several at a time, each file inspected as it is repaired: the
-// progress counts every candidate, and a refusal is told in its turn.
+// Repairs in place run as the files are inspected, several at a time while the folders are
+// still searched; the report follows the files in order. The progress counts the files as
+// they are done, the number found not being known before the search ends, and a refusal is
+// told in its turn.
 int RunRepairs(const ConvertOptions& options) {
-    RepairsInOrder repairs(CandidatePaths(options.paths), options);
+    Repairs repairs(options);
     ProgressLine progress;
     RunReport report(options, progress);
-    const std::size_t total = repairs.Paths().size();
-    for (std::size_t number = 1; number <= total; ++number) {
-        progress.Show(number, total, dsf::PathText(repairs.Paths()[number - 1]));
-        Repair repair = repairs.Next();
-        if (!repair.inspection.IsAccepted()) {
-            report.Refused(repair.inspection, false);
-            continue;
-        }
-        report.Add(repair.inspection, std::move(repair.outcome));
-    }
+    std::size_t number = 0;
+    ForEachRepair(
+        options.paths,
+        [&repairs](fs::path path, std::stop_token, bool) {
+            return repairs.InspectAndRepair(std::move(path));
+        },
+        [&](const dsf::Inspection& inspection) {
+            progress.Show(++number, 0, dsf::PathText(inspection.path));
+            if (!inspection.IsAccepted()) {
+                report.Refused(inspection, false);
+                return;
+            }
+            report.Add(inspection, repairs.Take(inspection));
+        });
     return report.End();
 }
 

@@ -1,12 +1,11 @@
 #include "json_output.h"
 
 #include <algorithm>
-#include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace hushtail {
 namespace {
 
-constexpr auto kIndentStep = 2;
 // Objects stand one step in, their members two steps, the members' array items three.
 constexpr std::string_view kObjectIndent = "  ";
 constexpr std::string_view kMemberIndent = "    ";
@@ -23,10 +22,6 @@ bool IsPlainText(std::string_view text) {
 }
 
 }  // namespace
-
-void PrintJson(const nlohmann::json& value) {
-    std::cout << Dump(value, kIndentStep) << '\n';
-}
 
 std::string JsonString(std::string_view text) {
     if (IsPlainText(text)) {

@@ -1,27 +1,18 @@
-// JSON on standard output.
+// JSON for the reports on standard output.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace hushtail {
 
-// A value where there is one, null where there is none.
-template <typename Value>
-nlohmann::json OrNull(const std::optional<Value>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-// Writes value indented, followed by a newline. File names need not be valid UTF-8; such
-// bytes are written as U+FFFD rather than failing the whole report.
-void PrintJson(const nlohmann::json& value);
-
-// The JSON texts of single values, as PrintJson writes them.
+// The JSON texts of single values. File names need not be valid UTF-8; such bytes are
+// written as U+FFFD rather than failing the whole report.
 std::string JsonString(std::string_view text);
 std::string JsonNumber(std::uint64_t number);
 std::string_view JsonBoolean(bool value);
@@ -39,8 +30,8 @@ std::string JsonOrNull(const std::optional<Value>& value) {
     }
 }
 
-// An array of objects written one object at a time, laid out as PrintJson lays out a whole
-// array: a report on a large library begins at once and is never held whole in memory.
+// An array of objects written one object at a time, indented by two spaces a level: a
+// report on a large library begins at once and is never held whole in memory.
 class JsonArrayWriter {
   public:
     explicit JsonArrayWriter(std::ostream& out) : out_(out) {}

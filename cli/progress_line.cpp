@@ -17,8 +17,10 @@ void ProgressLine::Show(std::size_t number, std::size_t total, const std::string
     // Built by appending: g++ 12 takes "[" + std::string for an overlapping copy and warns.
     std::string counter = "[";
     counter += std::to_string(number);
-    counter += '/';
-    counter += std::to_string(total);
+    if (total > 0) {
+        counter += '/';
+        counter += std::to_string(total);
+    }
     counter += "] ";
     // One column stays free: writing into the last one makes some terminals wrap.
     const std::size_t columns = StderrColumns() - 1;

@@ -16,7 +16,7 @@ class ProgressLine {
     ~ProgressLine() { Clear(); }
 
     // Replaces the line with "[number/total] text", the text made visible (VisibleText) and
-    // cut to the terminal's width.
+    // cut to the terminal's width; "[number] text" when total is 0, not known yet.
     void Show(std::size_t number, std::size_t total, const std::string& text);
     // Erases the line, so that other output starts on a clean line.
     void Clear();

@@ -121,20 +121,24 @@ void NoteDiagnosis(FileStream& in, Inspection& result) {
     }
 }
 
+void AdviseIfLarge(const RegularFile& file) {
+    if (file.Size() > kMostReadAhead) {
+        file.AdviseScatteredReads();
+    }
+}
+
 // Only the pieces the inspection looks at are read.
-void InspectOpened(const RegularFile& file, Inspection& result, std::stop_token stop, bool diagnose,
-                   bool sampleDataEnd = true) {
+void InspectOpened(const RegularFile& file, Inspection& result, std::stop_token stop,
+                   bool diagnose) {
     if (!HasDsfExtension(result.path)) {
         result.rejection = RejectReason::kExtension;
         return;
     }
-    if (file.Size() > kMostReadAhead) {
-        file.AdviseScatteredReads();
-    }
+    AdviseIfLarge(file);
     FileStream in(file, std::move(stop));
     std::optional<DataChunkLocation> data;
     InspectContent(in, file.Size(), result, data);
-    if (!data || !sampleDataEnd) {
+    if (!data) {
         return;
     }
     // The diagnosis reads the header where the inspection left it, and leaves the end of
@@ -224,10 +228,17 @@ Inspection InspectDsf(std::filesystem::path path, std::stop_token stop, bool dia
     return result;
 }
 
-Inspection InspectHeaderOf(std::filesystem::path path, const RegularFile& file) {
+Inspection InspectHeaderOf(std::filesystem::path path, FileStream& in) {
     Inspection result;
     result.path = std::move(path);
-    InspectOpened(file, result, {}, false, false);
+    if (!HasDsfExtension(result.path)) {
+        result.rejection = RejectReason::kExtension;
+        return result;
+    }
+    const RegularFile& file = in.Buffer().File();
+    AdviseIfLarge(file);
+    std::optional<DataChunkLocation> data;
+    InspectContent(in, file.Size(), result, data);
     return result;
 }
 

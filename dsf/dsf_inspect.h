@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file_read_buffer.h"
 #include "padding_diagnosis.h"
 #include "regular_file.h"
 
@@ -52,10 +53,10 @@ struct Inspection {
 // With diagnose, an accepted file's padding is diagnosed too (padding, problems), which reads
 // its last blocks; a list that shows only the five texts does without.
 Inspection InspectDsf(std::filesystem::path path, std::stop_token stop = {}, bool diagnose = true);
-// Whether the file at path, already open, is accepted, from its header alone: the verdicts
-// on the end of the sample data stay unknown. A repair in place inspects the file it has
-// opened for writing, so that each file is opened once, and reads the rest itself.
-Inspection InspectHeaderOf(std::filesystem::path path, const RegularFile& file);
+// Whether the file at path, open with the stream in, is accepted, from its header alone: the
+// verdicts on the end of the sample data stay unknown. A repair in place inspects the file it
+// has opened for writing, so that each file is opened and its header read once.
+Inspection InspectHeaderOf(std::filesystem::path path, FileStream& in);
 
 // Status texts of DsfFileInfo::status.
 inline constexpr std::string_view kStatusRunning = "0";

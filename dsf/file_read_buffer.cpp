@@ -52,6 +52,10 @@ std::string_view FileReadBuffer::ReadRange(std::uint64_t offset, std::size_t siz
     return {buffer_.data(), std::min(kept, size)};
 }
 
+FileBytes FileReadBuffer::Held() const {
+    return {bufferStart_, {eback(), static_cast<std::size_t>(egptr() - eback())}};
+}
+
 FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
                                                  std::ios_base::openmode which) {
     const pos_type failed(off_type(-1));

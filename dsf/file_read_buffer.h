@@ -19,6 +19,16 @@ namespace dsf {
 // read per buffer, so a seek costs no system call. Once stop is requested it reads nothing
 // more and the stream ends, so that a search through a long file without the chunk it looks
 // for ends at once when the user gives up.
+// Bytes of a file as they were read, and where they lie in it.
+struct FileBytes {
+    std::uint64_t offset = 0;
+    std::string_view bytes;
+
+    bool Holds(std::uint64_t at, std::size_t size) const {
+        return at >= offset && at - offset <= bytes.size() && size <= bytes.size() - (at - offset);
+    }
+};
+
 class FileReadBuffer : public std::streambuf {
   public:
     explicit FileReadBuffer(const RegularFile& file, std::stop_token stop = {});
@@ -35,6 +45,8 @@ class FileReadBuffer : public std::streambuf {
     // may follow. Fewer bytes only at the end of the file, once stopped or when the read
     // fails. The view lasts until the stream reads again.
     std::string_view ReadRange(std::uint64_t offset, std::size_t size);
+    // What the buffer holds now; valid until the stream reads again.
+    FileBytes Held() const;
 
   protected:
     int_type underflow() override;

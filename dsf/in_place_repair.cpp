@@ -121,6 +121,12 @@ ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
 
 ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, UserPrompts& prompts,
                                 const RepairOptions& options) {
+    FileStream in(file);
+    return RepairInPlace(path, file, in, prompts, options);
+}
+
+ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStream& in,
+                                UserPrompts& prompts, const RepairOptions& options) {
     ConversionOutcome outcome;
     outcome.output = path;
     // Opening the file changed nothing, so its time can still be taken; only when it is to be
@@ -129,7 +135,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, UserPro
     if (options.keepModificationTime) {
         modified.emplace(path);
     }
-    const RewritePlan plan = PlanRewrite(file, SilenceMode::kPaddingOnly);
+    const RewritePlan plan = PlanRewrite(in, SilenceMode::kPaddingOnly);
     if (plan.failure) {
         outcome.layoutProblem = plan.layoutProblem;
         return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts, plan.error);
@@ -148,7 +154,8 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, UserPro
     if (file.CurrentSize() != file.Size()) {
         return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
     }
-    RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite);
+    // The diagnosis read the group of blocks the padding lies in; nothing has been read since.
+    RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite, in.Buffer().Held());
     if (fixHeader && !rewritten.error) {
         outcome.headerFixes = FixHeader(file, plan.diagnosis, rewritten.error);
     }

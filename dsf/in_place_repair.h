@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "file_read_buffer.h"
 #include "regular_file.h"
 #include "tail_silencer.h"
 
@@ -40,5 +41,9 @@ ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& 
 // inspected through that same open file; it is closed once repaired.
 ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,
                                 UserPrompts& prompts, const RepairOptions& options = {});
+// The same through a stream over that file, which may hold the header already.
+ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,
+                                FileStream& in, UserPrompts& prompts,
+                                const RepairOptions& options = {});
 
 }  // namespace dsf

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <istream>
 
 #include "file_read_buffer.h"
@@ -39,9 +40,9 @@ RewritePlan WindowPlan(const ScanResult& scan) {
     return plan;
 }
 
-RewritePlan PaddingPlan(const RegularFile& file) {
+RewritePlan PaddingPlan(FileStream& in) {
     RewritePlan plan;
-    plan.diagnosis = Diagnose(file, plan.error);
+    plan.diagnosis = Diagnose(in, plan.error);
     if (plan.error) {
         plan.failure = FailureCause::kSystemError;
     } else if (plan.diagnosis.padding == PaddingState::kUnknown) {
@@ -77,22 +78,29 @@ std::error_code WriteField(RegularFile& file, std::uint64_t offset, std::uint64_
 }  // namespace
 
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode) {
-    if (mode == SilenceMode::kTailWindow) {
-        FileStream in(file);
-        return WindowPlan(ScanDsfStructure(in, file.Size()));
-    }
-    return PaddingPlan(file);
+    FileStream in(file);
+    return PlanRewrite(in, mode);
 }
 
-RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite) {
+RewritePlan PlanRewrite(FileStream& in, SilenceMode mode) {
+    if (mode == SilenceMode::kTailWindow) {
+        return WindowPlan(ScanDsfStructure(in, in.Buffer().File().Size()));
+    }
+    return PaddingPlan(in);
+}
+
+RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite,
+                        const FileBytes& held) {
     RewriteResult result;
     std::vector<char> piece;
     for (const ByteRange& range : ranges) {
         for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
             piece.resize(std::min(kRewritePiece, range.end - at));
-            const std::optional<std::size_t> got =
-                file.ReadAt(at, piece.data(), piece.size(), result.error);
-            if (!got || *got != piece.size()) {
+            if (held.Holds(at, piece.size())) {
+                std::memcpy(piece.data(), held.bytes.data() + (at - held.offset), piece.size());
+            } else if (const std::optional<std::size_t> got =
+                           file.ReadAt(at, piece.data(), piece.size(), result.error);
+                       !got || *got != piece.size()) {
                 if (!result.error) {
                     result.error = std::make_error_code(std::errc::io_error);
                 }

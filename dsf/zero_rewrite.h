@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsf_format.h"
+#include "file_read_buffer.h"
 #include "padding_diagnosis.h"
 #include "padding_layout.h"
 #include "regular_file.h"
@@ -36,6 +37,8 @@ struct RewritePlan {
 // window mode finds the chunks wherever they are; the padding-only mode, which may write
 // into the user's own file, takes only a file laid out as the format fixes it.
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode);
+// The same through a stream over the file that may hold its header already.
+RewritePlan PlanRewrite(FileStream& in, SilenceMode mode);
 
 // How the bytes of the ranges are rewritten.
 enum class Rewrite {
@@ -49,7 +52,10 @@ struct RewriteResult {
     std::uint64_t changedBytes = 0;
     std::error_code error;
 };
-RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite);
+// Bytes held from the file may stand in for reading it again, as after a diagnosis read the
+// group of blocks the ranges lie in.
+RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite,
+                        const FileBytes& held = {});
 
 // Sets the header fields the diagnosis found wrong, and only those: the total file size to
 // the file's length, the metadata pointer to the ID3 tag right after the sample data (0

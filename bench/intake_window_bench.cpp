@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    CDSF_HushtailDlg window(std::make_shared<QuietDialogs>(), QString());
+    CDSF_HushtailDlg window(std::make_shared<QuietDialogs>());
     window.show();
     QApplication::processEvents();
     auto* list = window.findChild<QTreeView*>(QStringLiteral("m_listFiles"));

@@ -14,12 +14,8 @@ constexpr int kRows = 20000;
 
 dsf::DsfFileInfo Info(int i) {
     const std::string name = "track" + std::to_string(i);
-    return {name,
-            "2822400",
-            "有",
-            "無し",
-            "/music/album" + std::to_string(i / 20) + "/" + name + ".dsf",
-            "1"};
+    return {name, "2822400", "有", "無し",
+            "/music/album" + std::to_string(i / 20) + "/" + name + ".dsf"};
 }
 
 }  // namespace

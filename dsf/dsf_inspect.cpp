@@ -255,13 +255,7 @@ DsfFileInfo ListTextsOf(const Inspection& inspection) {
         info.id3Tag = Verdict(*inspection.id3Tag);
     }
     info.filePath = PathText(inspection.path);
-    const std::string_view status = inspection.IsAccepted() ? kStatusAccepted : kStatusRejected;
-    info.status.assign(status.data(), status.size());
     return info;
-}
-
-void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info) {
-    info = ListTextsOf(InspectDsf(path));
 }
 
 }  // namespace dsf

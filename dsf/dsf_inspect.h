@@ -58,33 +58,23 @@ Inspection InspectDsf(std::filesystem::path path, std::stop_token stop = {}, boo
 // has opened for writing, so that each file is opened and its header read once.
 Inspection InspectHeaderOf(std::filesystem::path path, FileStream& in);
 
-// Status texts of DsfFileInfo::status.
-inline constexpr std::string_view kStatusRunning = "0";
-inline constexpr std::string_view kStatusAccepted = "1";
-inline constexpr std::string_view kStatusRejected = "2";
-
 // Verdict texts (UTF-8).
 inline constexpr std::string_view kVerdictPresent = "有";
 inline constexpr std::string_view kVerdictNone = "無し";
 
-// Six narrow strings in the platform's file-name encoding (UTF-8 on Linux); filePath holds
-// the path's native bytes unchanged, so it names the file even when it is not valid UTF-8.
+// The five texts of a row of the file list, as narrow strings in the platform's file-name
+// encoding (UTF-8 on Linux); filePath holds the path's native bytes unchanged, so it names
+// the file even when it is not valid UTF-8.
 struct DsfFileInfo {
     std::string fileName;    // base name: no folder, no extension
     std::string sampleRate;  // decimal hertz, empty when the fmt chunk was not reached
     std::string zeroFill;    // kVerdictPresent when the sample data ends in 0x00
     std::string id3Tag;      // kVerdictPresent when an ID3v2 tag follows the data chunk
     std::string filePath;    // the full path
-    std::string status;      // kStatusRunning, kStatusAccepted or kStatusRejected
-
-    bool IsAccepted() const { return status == kStatusAccepted; }
 };
 
-// The six texts the file list shows for an inspection.
+// The five texts the file list shows for an inspection.
 DsfFileInfo ListTextsOf(const Inspection& inspection);
-
-// Fills info for the file at path; the outcome is info.status.
-void InspectDsfFile(const std::filesystem::path& path, DsfFileInfo& info);
 
 // A path as narrow text and back: the native bytes on POSIX systems (so names that are not
 // valid UTF-8 still name their file), UTF-8 on Windows. Never throws.

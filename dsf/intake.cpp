@@ -40,10 +40,6 @@ void FileIntake::AddItems(const std::vector<fs::path>& items) {
                    [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
 
-void FileIntake::AddFile(const fs::path& path) {
-    Take(InspectDsf(path));
-}
-
 void FileIntake::AddFolder(const fs::path& folder) {
     InspectInOrder(
         [&folder](const FoundCandidate& found) { FindCandidatesInFolder(folder, found); },

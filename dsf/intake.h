@@ -67,8 +67,6 @@ class FileIntake {
     // time and reach the list in the order they were found.
     void AddItems(const std::vector<std::filesystem::path>& items);
     void AddItem(const std::filesystem::path& path) { AddItems({path}); }
-    // Inspects the file; appends it, skips it as a duplicate, or refuses it.
-    void AddFile(const std::filesystem::path& path);
     // Searches the folder and every folder below it. Symbolic links to folders, and junctions,
     // are not followed: they lead out of the folder the user chose. A symbolic link to a file
     // is taken as that file. Folders that cannot be listed are passed over in silence.

@@ -35,12 +35,11 @@ std::string Verdict(bool present) {
 }
 
 // The invariants that hold for every input, whatever its content.
-void CheckShape(const dsf::DsfFileInfo& info, const std::filesystem::path& path) {
-    HUSHFUZZ_CHECK(info.status == dsf::kStatusAccepted || info.status == dsf::kStatusRejected,
-                   info.status);
+void CheckShape(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info,
+                const std::filesystem::path& path) {
     HUSHFUZZ_CHECK(info.fileName == "x", info.fileName);
     HUSHFUZZ_CHECK(info.filePath == path.native(), info.filePath);
-    if (info.IsAccepted()) {
+    if (inspection.IsAccepted()) {
         HUSHFUZZ_CHECK(std::any_of(dsf::kSampleRates.begin(), dsf::kSampleRates.end(),
                                    [&](std::uint32_t rate) {
                                        return info.sampleRate == std::to_string(rate);
@@ -56,13 +55,15 @@ void CheckShape(const dsf::DsfFileInfo& info, const std::filesystem::path& path)
 }
 
 // What the inspection must say about these bytes, from the model.
-void CheckAgainstModel(const dsf::DsfFileInfo& info, const std::uint8_t* data, std::size_t size) {
+void CheckAgainstModel(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info,
+                       const std::uint8_t* data, std::size_t size) {
     const Layout layout = hushfuzz::ParseLayout(data, size);
     HUSHFUZZ_CHECK(info.sampleRate == (layout.rateRead ? std::to_string(layout.rate) : ""),
                    "shown " + info.sampleRate);
 
     const bool acceptable = layout.hasSampleData && IsTableRate(layout.rate);
-    HUSHFUZZ_CHECK(info.IsAccepted() == acceptable, "status " + info.status);
+    HUSHFUZZ_CHECK(inspection.IsAccepted() == acceptable,
+                   inspection.IsAccepted() ? "accepted" : "rejected");
     if (!acceptable) {
         return;
     }
@@ -77,7 +78,6 @@ void CheckAgainstModel(const dsf::DsfFileInfo& info, const std::uint8_t* data, s
 // The typed result behind the texts: a reason exactly when rejected, and one that fits what
 // was read; layout facts only where the file holds them.
 void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info) {
-    HUSHFUZZ_CHECK(inspection.IsAccepted() == info.IsAccepted(), "typed and text verdicts differ");
     if (inspection.rejection == dsf::RejectReason::kSampleRate) {
         HUSHFUZZ_CHECK(inspection.sampleRate && !IsTableRate(*inspection.sampleRate),
                        "rejected for a rate from the table, or none");
@@ -127,14 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path path = hushfuzz::ScratchDir() / "x.dsf";
     hushfuzz::WriteBytes(path, data, size);
 
-    dsf::DsfFileInfo info;
-    // Stale content must not survive into the result.
-    info.zeroFill = info.id3Tag = info.sampleRate = "stale";
-    dsf::InspectDsfFile(path, info);
+    const dsf::Inspection inspection = dsf::InspectDsf(path);
+    const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
 
-    CheckShape(info, path);
-    CheckAgainstModel(info, data, size);
-    CheckTyped(dsf::InspectDsf(path), info);
+    CheckShape(inspection, info, path);
+    CheckAgainstModel(inspection, info, data, size);
+    CheckTyped(inspection, info);
     // Inspection only reads.
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(path), data, size),
                    "the file was changed");

@@ -45,8 +45,7 @@ Control* Named(Control* control, const char* name) {
 
 }  // namespace
 
-CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
-                                   const QString& aboutItemText, QWidget* parent)
+CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_dialogs(std::move(dialogs)) {
@@ -58,7 +57,7 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(std::shared_ptr<UserDialogs> dialogs,
     windowFont.setPointSize(kFontPointSize);
     setFont(windowFont);
     CreateControls();
-    CreateContextMenu(aboutItemText);
+    CreateContextMenu(DisplayText(texts::kAboutItem));
     m_progressDlg = Named(new ProgressDlg(this), "m_progressDlg");
     CreateIntake();
     CreateRunController();
@@ -96,7 +95,7 @@ void CDSF_HushtailDlg::CreateContextMenu(const QString& aboutText) {
     connect(m_systemMenu, &WindowMenu::aboutRequested, this, &CDSF_HushtailDlg::aboutRequested);
 #ifdef Q_OS_WIN
     const HMENU menu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-    if (menu != nullptr && !aboutText.isEmpty()) {
+    if (menu != nullptr) {
         ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING, kIdmAboutBox, reinterpret_cast<LPCWSTR>(aboutText.utf16()));
     }

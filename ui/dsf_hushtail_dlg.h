@@ -32,18 +32,14 @@ inline constexpr unsigned kIdmAboutBox = 0x0010;
 class CDSF_HushtailDlg : public QDialog {
     Q_OBJECT
   public:
-    // dialogs shows the boxes and the folder chooser; aboutItemText empty adds no About item.
+    // dialogs shows the boxes and the folder chooser.
     explicit CDSF_HushtailDlg(
         std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>(),
-        const QString& aboutItemText = QString::fromUtf8(hushtail::texts::kAboutItem.data(),
-                                                         hushtail::texts::kAboutItem.size()),
         QWidget* parent = nullptr);
     ~CDSF_HushtailDlg() override;
 
     // Intake, as a drop does it: folders are searched, anything else is inspected. The items
     // are taken in while the window goes on, after any still being taken in.
-    void AddFile(const std::filesystem::path& path);
-    void AddFolder(const std::filesystem::path& folderPath);
     void AddDroppedItems(const std::vector<std::filesystem::path>& paths);
 
     bool IsTakingIn() const { return m_intake->IsTakingIn(); }
@@ -66,7 +62,7 @@ class CDSF_HushtailDlg : public QDialog {
     void reject() override;
 
   protected:
-    virtual void InitListColumns();
+    void InitListColumns();
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -22,14 +22,6 @@ void CDSF_HushtailDlg::CreateIntake() {
     connect(m_intakeDlg, &ProgressDlg::abortClicked, this, [this] { m_intake->Stop(); });
 }
 
-void CDSF_HushtailDlg::AddFile(const std::filesystem::path& path) {
-    m_intake->Add({path});
-}
-
-void CDSF_HushtailDlg::AddFolder(const std::filesystem::path& folderPath) {
-    m_intake->Add({folderPath});
-}
-
 void CDSF_HushtailDlg::AddDroppedItems(const std::vector<std::filesystem::path>& paths) {
     m_intake->Add(paths);
 }

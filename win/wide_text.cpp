@@ -9,10 +9,6 @@ std::wstring Wide(std::string_view utf8) {
     return dsf::WideFromUtf8(utf8);
 }
 
-std::string Utf8(std::wstring_view wide) {
-    return dsf::Utf8FromWide(wide);
-}
-
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     const int copied = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));

@@ -10,8 +10,6 @@ namespace hushtail::win {
 
 // UTF-8 as UTF-16; bytes that are not UTF-8 become U+FFFD.
 std::wstring Wide(std::string_view utf8);
-// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf8(std::wstring_view wide);
 
 // A control's or window's text, whatever its length.
 std::wstring WindowText(HWND window);

@@ -30,7 +30,7 @@ class RecordingObserver : public hushtail::FileListObserver {
 };
 
 dsf::DsfFileInfo Info(const std::string& name) {
-    return {name, "2822400", "有", "無し", "/m/" + name + ".dsf", "1"};
+    return {name, "2822400", "有", "無し", "/m/" + name + ".dsf"};
 }
 
 FileList ListOf(int rows, hushtail::FileListObserver* observer = nullptr) {

@@ -22,10 +22,15 @@ using dsftest::SampleData;
 const std::string kYes(dsf::kVerdictPresent);
 const std::string kNo(dsf::kVerdictNone);
 
-dsf::DsfFileInfo Inspect(const std::filesystem::path& path) {
-    dsf::DsfFileInfo info;
-    dsf::InspectDsfFile(path, info);
-    return info;
+// The texts the window lists for a file, and whether it was accepted.
+struct Listed : dsf::DsfFileInfo {
+    bool accepted = false;
+    bool IsAccepted() const { return accepted; }
+};
+
+Listed Inspect(const std::filesystem::path& path) {
+    const dsf::Inspection inspection = dsf::InspectDsf(path);
+    return {dsf::ListTextsOf(inspection), inspection.IsAccepted()};
 }
 
 DsfFixture WithSamples(Bytes samples) {
@@ -83,7 +88,7 @@ struct Case {
     const char* name;
     const char* fileName;  // on disk
     Bytes content;
-    std::string status;
+    bool accepted = false;
     std::string sampleRate;
     std::string zeroFill;
     std::string id3Tag;
@@ -96,8 +101,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 std::vector<Case> Cases() {
     const Bytes valid = BuildDsf(WithSamples(SampleData(16384, 300)));
-    const std::string accepted(dsf::kStatusAccepted);
-    const std::string rejected(dsf::kStatusRejected);
+    constexpr bool accepted = true;
+    constexpr bool rejected = false;
     Bytes misaligned = valid;
     misaligned.insert(misaligned.begin(), {0, 0});  // every token moves off the 4-byte grid
     // A token "xxt " followed by a file that ends in "fm": a partial read must not complete it.
@@ -165,25 +170,27 @@ TEST_P(InspectCase, GivesVerdicts) {
     const auto path = dir / c.fileName;
     dsftest::WriteFile(path, c.content);
 
-    const dsf::DsfFileInfo info = Inspect(path);
+    const Listed info = Inspect(path);
     const dsf::Inspection inspection = dsf::InspectDsf(path);
 
     EXPECT_EQ(inspection.rejection, c.reason);
-    EXPECT_EQ(info.status, c.status);
+    EXPECT_EQ(info.IsAccepted(), c.accepted);
     EXPECT_EQ(info.sampleRate, c.sampleRate);
     EXPECT_EQ(info.zeroFill, c.zeroFill);
     EXPECT_EQ(info.id3Tag, c.id3Tag);
     EXPECT_EQ(info.fileName, "a");
     EXPECT_EQ(info.filePath, path.string());
-    EXPECT_EQ(info.IsAccepted(), c.status == dsf::kStatusAccepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InspectCase, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InspectDsfFile, AcceptsEveryRateOfTheTableAndNoNeighbour) {
+// The eight rates written out, so that a rate wrong or missing in the program's own table
+// fails here.
+TEST(InspectDsfTest, AcceptsEveryDsdRateAndNoNeighbour) {
     dsftest::TempDir dir;
-    for (const std::uint32_t rate : dsf::kSampleRates) {
+    for (const std::uint32_t rate :
+         {2822400u, 3072000u, 5644800u, 6144000u, 11289600u, 12288000u, 22579200u, 24576000u}) {
         for (const std::uint32_t candidate : {rate - 1, rate, rate + 1}) {
             dsftest::WriteFile(dir / "a.dsf", WithRate(candidate));
             const auto info = Inspect(dir / "a.dsf");
@@ -193,10 +200,10 @@ TEST(InspectDsfFile, AcceptsEveryRateOfTheTableAndNoNeighbour) {
     }
 }
 
-TEST(InspectDsfFile, MissingFileKeepsOnlyNameAndPath) {
+TEST(InspectDsfTest, MissingFileKeepsOnlyNameAndPath) {
     dsftest::TempDir dir;
     const auto info = Inspect(dir / "gone.dsf");
-    EXPECT_EQ(info.status, dsf::kStatusRejected);
+    EXPECT_FALSE(info.IsAccepted());
     EXPECT_EQ(info.fileName, "gone");
     EXPECT_EQ(info.filePath, (dir / "gone.dsf").string());
     EXPECT_EQ(info.sampleRate + info.zeroFill + info.id3Tag, "");
@@ -206,21 +213,21 @@ TEST(InspectDsfFile, MissingFileKeepsOnlyNameAndPath) {
     EXPECT_EQ(inspection.error, std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
-TEST(InspectDsfFile, RejectsFolderAndFifoNamedDsf) {
+TEST(InspectDsfTest, RejectsFolderAndFifoNamedDsf) {
     dsftest::TempDir dir;
     std::filesystem::create_directory(dir / "folder.dsf");
-    EXPECT_EQ(Inspect(dir / "folder.dsf").status, dsf::kStatusRejected);
+    EXPECT_FALSE(Inspect(dir / "folder.dsf").IsAccepted());
     EXPECT_EQ(dsf::InspectDsf(dir / "folder.dsf").rejection, dsf::RejectReason::kUnreadable);
 #ifndef _WIN32
     // Opening a FIFO for reading would block until a writer came: it must not be opened.
     ASSERT_EQ(::mkfifo((dir / "pipe.dsf").c_str(), 0600), 0);
-    EXPECT_EQ(Inspect(dir / "pipe.dsf").status, dsf::kStatusRejected);
+    EXPECT_FALSE(Inspect(dir / "pipe.dsf").IsAccepted());
 #endif
 }
 
 // Windows names are UTF-16 and always convert; POSIX names are bytes, whatever they hold.
 #ifndef _WIN32
-TEST(InspectDsfFile, KeepsNamesThatAreNotUtf8) {
+TEST(InspectDsfTest, KeepsNamesThatAreNotUtf8) {
     dsftest::TempDir dir;
     const std::string name = "\xff\xfe caf\xe9.dsf";
     dsftest::WriteFile(dir / name, BuildDsf(WithSamples(SampleData(9000, 1))));
@@ -233,7 +240,7 @@ TEST(InspectDsfFile, KeepsNamesThatAreNotUtf8) {
 
 // Names are UTF-8 text in and out on every system; on Windows each one goes to UTF-16 and
 // back, the note outside the Basic Multilingual Plane as a surrogate pair.
-TEST(InspectDsfFile, KeepsUnicodeNames) {
+TEST(InspectDsfTest, KeepsUnicodeNames) {
     dsftest::TempDir dir;
     for (const std::string base : {"日本語のトラック", "Ünïcødé café", "🎵 テスト 01", "ﾊﾝｶｸ"}) {
         const std::string name = base + ".dsf";

@@ -119,14 +119,12 @@ TEST_P(RealFileTest, InspectsAndConverts) {
         GTEST_SKIP() << "no " << source;
     }
 
-    dsf::DsfFileInfo info;
-    dsf::InspectDsfFile(source, info);
-    EXPECT_TRUE(info.IsAccepted());
+    const dsf::Inspection inspection = dsf::InspectDsf(source);
+    const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
+    EXPECT_TRUE(inspection.IsAccepted());
     EXPECT_EQ(info.sampleRate, file.sampleRate);
     EXPECT_EQ(info.zeroFill, file.zeroFill ? dsf::kVerdictPresent : dsf::kVerdictNone);
     EXPECT_EQ(info.id3Tag, file.id3Tag ? dsf::kVerdictPresent : dsf::kVerdictNone);
-
-    const dsf::Inspection inspection = dsf::InspectDsf(source);
     EXPECT_EQ(inspection.channels, file.channels);
     EXPECT_EQ(inspection.paddingBytes, file.paddingBytes);
     EXPECT_EQ(inspection.padding, file.padding);

@@ -57,9 +57,7 @@ class SourceChangeTest : public testing::TestWithParam<ChangeCase> {
     void SetUp() override {
         fs::create_directories(source.parent_path());
         dsftest::WriteFile(source, original);
-        dsf::DsfFileInfo info;
-        dsf::InspectDsfFile(source, info);
-        ASSERT_TRUE(info.IsAccepted());
+        ASSERT_TRUE(dsf::InspectDsf(source).IsAccepted());
         if (GetParam().earlierCopy) {
             fs::create_directories(out);
             dsftest::WriteFile(output, earlier);

@@ -352,14 +352,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(spy.count(), 1);
     }
 
-    void noAboutItemWithoutItsText() {
-        CDSF_HushtailDlg plain(dialogs, QString());
-        QVERIFY(WindowControls(plain).aboutAction == nullptr);
-        QCOMPARE(WindowControls(plain).m_systemMenu->actions(),
-                 (QList<QAction*>{WindowControls(plain).paddingOnlyAction,
-                                  WindowControls(plain).inPlaceAction}));
-    }
-
     // Off at first; the choice survives the window and the program (QSettings).
     void paddingOnlyChoiceIsOffAtFirstAndRemembered() {
         QSettings().remove("convert/paddingOnly");

@@ -86,9 +86,4 @@ void ReportRefusals(const std::vector<dsf::Inspection>& candidates) {
     }
 }
 
-bool AllAccepted(const std::vector<dsf::Inspection>& candidates) {
-    return std::all_of(candidates.begin(), candidates.end(),
-                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); });
-}
-
 }  // namespace hushtail

@@ -55,6 +55,4 @@ void ReportRefusal(const dsf::Inspection& inspection);
 // Writes the refusal of every refused candidate, with its reason, to standard error.
 void ReportRefusals(const std::vector<dsf::Inspection>& candidates);
 
-bool AllAccepted(const std::vector<dsf::Inspection>& candidates);
-
 }  // namespace hushtail

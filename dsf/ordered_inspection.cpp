@@ -271,9 +271,7 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     const auto inspect = [&](std::pair<std::size_t, fs::path>& next, ReadWaits& waits) {
         const auto start = std::chrono::steady_clock::now();
         Inspection inspection = inspectOne(std::move(next.second), options.stop, options.diagnose);
-        auto tk = std::chrono::steady_clock::now() - start;
-
-        if (waits.Note(tk)) {
+        if (waits.Note(std::chrono::steady_clock::now() - start)) {
             pipeline.WantMoreInspectors();
         }
         pipeline.Inspected(next.first, std::move(inspection));
@@ -313,10 +311,9 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
 
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options) {
-    InspectInOrder(find, deliver, options,
-                   [](const fs::path& path, std::stop_token stop, bool diagnose) {
-                       return InspectDsf(std::move(path), std::move(stop), diagnose);
-                   });
+    InspectInOrder(find, deliver, options, [](fs::path path, std::stop_token stop, bool diagnose) {
+        return InspectDsf(std::move(path), std::move(stop), diagnose);
+    });
 }
 
 #if defined(_WIN32)

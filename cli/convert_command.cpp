@@ -216,7 +216,7 @@ class Repairs {
     // The outcome of an accepted file's repair, taken once.
     Outcome Take(const dsf::Inspection& inspection) {
         const std::lock_guard lock(mutex_);
-        const auto kept = outcomes_.find(dsf::PathText(inspection.path));
+        const auto kept = outcomes_.find(inspection.path.native());
         Outcome outcome = std::move(kept->second);
         outcomes_.erase(kept);
         return outcome;
@@ -229,13 +229,13 @@ class Repairs {
         const dsf::ConversionOutcome result = repair(messages);
         Outcome outcome = OutcomeOf(inspection, result, options_, messages.Take(), false);
         const std::lock_guard lock(mutex_);
-        outcomes_.emplace(dsf::PathText(inspection.path), std::move(outcome));
+        outcomes_.emplace(inspection.path.native(), std::move(outcome));
     }
 
     const ConvertOptions& options_;
     std::mutex mutex_;
     // By path: a run names each file once.
-    std::unordered_map<std::string, Outcome> outcomes_;
+    std::unordered_map<fs::path::string_type, Outcome> outcomes_;
 };
 
 Outcome RefusedOutcome(const dsf::Inspection& inspection) {
@@ -299,22 +299,8 @@ void ReportForPeople(const Outcome& outcome, ProgressLine& progress) {
     }
 }
 
-RunTally TallyOf(const std::vector<Outcome>& outcomes) {
-    RunTally tally;
-    for (const Outcome& outcome : outcomes) {
-        tally.Add(outcome.change.result);
-        tally.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
-    }
-    return tally;
-}
-
-bool AllConverted(const std::vector<Outcome>& outcomes) {
-    return std::all_of(outcomes.begin(), outcomes.end(),
-                       [](const Outcome& outcome) { return outcome.converted; });
-}
-
-// What became of each file, as the report tells it: outcome by outcome for people, all at
-// once in JSON.
+// What became of each file, as the report tells it: outcome by outcome for people, with a
+// summary at the end, and all at once in JSON, the only report that keeps every outcome.
 class RunReport {
   public:
     RunReport(const ConvertOptions& options, ProgressLine& progress)
@@ -326,16 +312,15 @@ class RunReport {
             progress_.Clear();
             ReportRefusal(inspection);
         }
-        outcomes_.push_back(RefusedOutcome(inspection));
+        Count(RefusedOutcome(inspection));
     }
     void Add(const dsf::Inspection& inspection, Outcome outcome) {
-        outcomes_.push_back(std::move(outcome));
-        const Outcome& added = outcomes_.back();
-        ReportUnconverted(added, progress_);
-        WarnOfMissedChannels(added, inspection, progress_);
+        ReportUnconverted(outcome, progress_);
+        WarnOfMissedChannels(outcome, inspection, progress_);
         if (!options_.json) {
-            ReportForPeople(added, progress_);
+            ReportForPeople(outcome, progress_);
         }
+        Count(std::move(outcome));
     }
     int End() {
         // Before the report: when standard output is the same terminal, it starts on a clean
@@ -344,15 +329,26 @@ class RunReport {
         if (options_.json) {
             PrintJsonReport(outcomes_, options_);
         } else {
-            WriteVisibleLine(std::cerr, SummaryLine(TallyOf(outcomes_)));
+            WriteVisibleLine(std::cerr, SummaryLine(tally_));
         }
-        return AllConverted(outcomes_) ? kExitSuccess : kExitIncomplete;
+        return allConverted_ ? kExitSuccess : kExitIncomplete;
     }
 
   private:
+    void Count(Outcome outcome) {
+        tally_.Add(outcome.change.result);
+        tally_.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
+        allConverted_ = allConverted_ && outcome.converted;
+        if (options_.json) {
+            outcomes_.push_back(std::move(outcome));
+        }
+    }
+
     const ConvertOptions& options_;
     ProgressLine& progress_;
-    std::vector<Outcome> outcomes_;
+    RunTally tally_;
+    bool allConverted_ = true;
+    std::vector<Outcome> outcomes_;  // for the JSON report
 };
 
 // Copies are made one at a time, since one may ask at the terminal whether to overwrite.

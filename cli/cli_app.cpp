@@ -96,8 +96,8 @@ OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
 }
 
 // Header fixes come from the diagnosis of a file laid out as the format fixes it, which only
-// the padding-only modes make (the window mode takes the chunks wherever they are): with the
-// window, the option would do nothing without a word.
+// the padding-only modes make (the tail mode takes the chunks wherever they are): with the
+// tail, the option would do nothing without a word.
 void CheckFixHeaderMode(const Arguments& arguments) {
     if (arguments.convert.fixHeader && !arguments.paddingOnly && !arguments.convert.inPlace) {
         throw CLI::ValidationError("--fix-header", "needs --in-place or --padding-only");
@@ -138,10 +138,9 @@ int RunCli(int argc, char** argv) {
         return RunInspect(arguments.inspect);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
-    // The window mode changes audio bytes: in place, only the padding is ever touched.
+    // The tail mode changes audio bytes: in place, only the padding is ever touched.
     const bool paddingOnly = arguments.paddingOnly || arguments.convert.inPlace;
-    arguments.convert.mode =
-        paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTailWindow;
+    arguments.convert.mode = paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
     return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
 }
 

@@ -33,7 +33,7 @@ struct Outcome {
     std::optional<std::string> message;   // what the user was told about this file, if anything
     std::optional<std::string> reason;    // why it failed, was refused, or was kept unasked
     std::optional<std::string> keptCopy;  // an existing copy that was kept
-    std::uint32_t channelsMissedByWindow = 0;
+    std::uint32_t channelsMissedByTail = 0;
     // What became of the file; its counts and header fixes tell of a converted file only.
     FileChange change;
 };
@@ -70,17 +70,17 @@ void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
     }
 }
 
-// The window covers the last blocks of the last two channels (with the usual block size):
+// The tail covers the last blocks of the last two channels (with the usual block size):
 // with more channels, the padding of the first ones stays as it was, and they can still pop.
 void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspection,
                           ProgressLine& progress) {
-    if (outcome.channelsMissedByWindow == 0) {
+    if (outcome.channelsMissedByTail == 0) {
         return;
     }
     progress.Clear();
     WriteVisibleLine(std::cerr,
                      outcome.source + ": the padding of " +
-                         std::to_string(outcome.channelsMissedByWindow) + " of its " +
+                         std::to_string(outcome.channelsMissedByTail) + " of its " +
                          std::to_string(inspection.channels.value_or(0)) +
                          " channels lies outside the last 8192 bytes of sample data and was left "
                          "as it is (--padding-only silences the padding of every channel)");
@@ -108,7 +108,7 @@ FileResult ResultOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
     if (options.restore) {
         return FileResult::kRestored;
     }
-    // Nothing changed in the window says nothing of the padding before it, which may be the
+    // Nothing changed in the tail says nothing of the padding before it, which may be the
     // first channels' of a file with more than two.
     if (result.changedBytes == 0 && options.mode == dsf::SilenceMode::kPaddingOnly) {
         return FileResult::kAlreadySilent;
@@ -146,7 +146,7 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
     if (unasked && result.status == dsf::ConversionStatus::kDeclined) {
         outcome.reason = KeptUnaskedText(dsf::PathText(result.output));
     }
-    outcome.channelsMissedByWindow = result.channelsMissedByWindow;
+    outcome.channelsMissedByTail = result.channelsMissedByTail;
     return outcome;
 }
 

@@ -15,7 +15,7 @@ struct ConvertOptions {
     std::string outputDir;  // empty: the library's default folder rule
     OverwriteAnswer overwrite = OverwriteAnswer::kAsk;
     bool json = false;
-    dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+    dsf::SilenceMode mode = dsf::SilenceMode::kTail;
     // Repair each file where it stands (always the padding-only mode), with no copy.
     bool inPlace = false;
     bool keepModificationTime = false;  // in place only

@@ -38,7 +38,7 @@ class BatchRun {
         // rows only when it converted one.
         bool allRows = true;
         std::filesystem::path outputFolder;  // empty: the default folder rule
-        dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+        dsf::SilenceMode mode = dsf::SilenceMode::kTail;
         // Repair the files themselves (the padding only); no copy, no output folder.
         bool inPlace = false;
     };

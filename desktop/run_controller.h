@@ -37,7 +37,7 @@ class RunController {
 
     struct Choices {
         std::filesystem::path outputFolder;  // empty: the default folder rule
-        dsf::SilenceMode mode = dsf::SilenceMode::kTailWindow;
+        dsf::SilenceMode mode = dsf::SilenceMode::kTail;
         // Repair the files themselves; only with the padding-only mode, and only after the
         // user said yes to changing them.
         bool inPlace = false;

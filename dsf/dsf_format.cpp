@@ -66,9 +66,9 @@ bool IsSupportedSampleRate(std::uint32_t rate) {
     return std::find(kSampleRates.begin(), kSampleRates.end(), rate) != kSampleRates.end();
 }
 
-std::uint64_t DataChunkLocation::WindowBegin() const {
+std::uint64_t DataChunkLocation::TailBegin() const {
     const std::uint64_t sampleBytes = sampleDataEnd - sampleDataBegin;
-    return sampleDataEnd - std::min(sampleBytes, kTailWindowSize);
+    return sampleDataEnd - std::min(sampleBytes, kTailSize);
 }
 
 namespace {

@@ -43,8 +43,9 @@ inline constexpr std::uint64_t kMetadataPointerOffset = 20;
 inline constexpr std::uint64_t kDataChunkSizeOffset = kDataChunkOffset + kTokenSize;
 // The only block size the format defines, in bytes per channel.
 inline constexpr std::uint32_t kBlockSize = 4096;
-// The zero-fill window: the last bytes of the sample data.
-inline constexpr std::uint64_t kTailWindowSize = 8192;
+// The tail: the last bytes of the sample data, which the default mode rewrites and whose
+// last byte gives the zero-fill verdict.
+inline constexpr std::uint64_t kTailSize = 8192;
 // DSD silence: a balanced pattern of ones and zeros.
 inline constexpr std::uint8_t kSilenceByte = 0x69;
 // A metadata chunk holding an ID3v2 tag starts with these 3 bytes.
@@ -89,10 +90,10 @@ struct DataChunkLocation {
     std::uint32_t sampleRate = 0;
     std::uint64_t sampleDataBegin = 0;  // first byte after the data chunk header
     std::uint64_t sampleDataEnd = 0;    // end of the data chunk
-    // The zero-fill window: the last kTailWindowSize bytes of the sample data,
+    // The tail: the last kTailSize bytes of the sample data,
     // or all of it when there is less.
-    std::uint64_t WindowBegin() const;
-    std::uint64_t WindowSize() const { return sampleDataEnd - WindowBegin(); }
+    std::uint64_t TailBegin() const;
+    std::uint64_t TailSize() const { return sampleDataEnd - TailBegin(); }
     std::uint64_t SampleDataSize() const { return sampleDataEnd - sampleDataBegin; }
 };
 

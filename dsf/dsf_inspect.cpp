@@ -30,7 +30,7 @@ const std::string& Verdict(bool present) {
 
 // The final byte of the sample data; an empty data chunk has no fill to end in.
 bool EndsInZeroFill(std::istream& in, const DataChunkLocation& data) {
-    if (data.WindowSize() == 0) {
+    if (data.TailSize() == 0) {
         return false;
     }
     in.seekg(static_cast<std::streamoff>(data.sampleDataEnd - 1));

@@ -212,7 +212,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
         return outcome;
     }
     outcome.status = ConversionStatus::kConverted;
-    outcome.channelsMissedByWindow = rewrite.channelsMissed;
+    outcome.channelsMissedByTail = rewrite.channelsMissed;
     outcome.changedBytes = rewrite.changedBytes;
     outcome.changedInsideSamples = rewrite.changedInsideSamples;
     outcome.headerFixes = std::move(rewrite.headerFixes);

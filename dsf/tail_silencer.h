@@ -50,7 +50,7 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& source,
 enum class SilenceMode {
     // Every 0x00 among the last 8192 bytes of the sample data. For stereo files with the
     // usual block size that is the last block of both channels.
-    kTailWindow,
+    kTail,
     // Every 0x00 in the padding of every channel's last block, and nothing else. Needs a
     // file whose "fmt " layout fields agree with its data chunk.
     kPaddingOnly,
@@ -81,10 +81,10 @@ struct ConversionOutcome {
     FailureCause cause = FailureCause::kSystemError;
     std::error_code error;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
-    // A converted copy in the window mode: the channels whose padding begins before the
-    // window, so that zeros of it were left (the first channels of a file with more than two
+    // A converted copy in the tail mode: the channels whose padding begins before the
+    // tail, so that zeros of it were left (the first channels of a file with more than two
     // in 4096-byte blocks). 0 when the layout fields do not add up.
-    std::uint32_t channelsMissedByWindow = 0;
+    std::uint32_t channelsMissedByTail = 0;
     // The bytes changed (a converted file only): 0x00 made 0x69, or in a restore the padding
     // made 0x00 again.
     std::uint64_t changedBytes = 0;
@@ -119,7 +119,7 @@ class RunOutputs {
 // right (FixHeader).
 ConversionOutcome SilenceTail(const std::filesystem::path& source,
                               const std::filesystem::path& outputFolder, UserPrompts& prompts,
-                              SilenceMode mode = SilenceMode::kTailWindow,
+                              SilenceMode mode = SilenceMode::kTail,
                               RunOutputs* runOutputs = nullptr, bool fixHeader = false);
 
 }  // namespace dsf

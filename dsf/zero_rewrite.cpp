@@ -15,28 +15,28 @@ namespace {
 // blocks cannot make us hold them whole.
 constexpr std::uint64_t kRewritePiece = 1 << 16;
 
-// Window mode: the channels whose padding begins before the window, so that zeros of it
+// Tail mode: the channels whose padding begins before the tail, so that zeros of it
 // stay. Unknown, and taken as none, when the layout fields do not add up.
-std::uint32_t ChannelsMissedByWindow(const LayoutCheck& check, std::uint64_t windowBegin) {
+std::uint32_t ChannelsMissedByTail(const LayoutCheck& check, std::uint64_t tailBegin) {
     std::uint32_t missed = 0;
     if (check.layout && check.layout->PaddingBytes() > 0) {
         for (std::uint32_t channel = 0; channel < check.layout->ChannelCount(); ++channel) {
-            missed += check.layout->PaddingBegin(channel) < windowBegin ? 1 : 0;
+            missed += check.layout->PaddingBegin(channel) < tailBegin ? 1 : 0;
         }
     }
     return missed;
 }
 
-RewritePlan WindowPlan(const ScanResult& scan) {
+RewritePlan TailPlan(const ScanResult& scan) {
     RewritePlan plan;
     if (!scan.dataChunk) {
         plan.failure = FailureCause::kNoSampleData;
         return plan;
     }
     const DataChunkLocation& data = *scan.dataChunk;
-    plan.ranges.push_back({data.WindowBegin(), data.sampleDataEnd});
+    plan.ranges.push_back({data.TailBegin(), data.sampleDataEnd});
     plan.channelsMissed =
-        ChannelsMissedByWindow(CheckPaddingLayout(scan.fmt, data), data.WindowBegin());
+        ChannelsMissedByTail(CheckPaddingLayout(scan.fmt, data), data.TailBegin());
     return plan;
 }
 
@@ -83,8 +83,8 @@ RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode) {
 }
 
 RewritePlan PlanRewrite(FileStream& in, SilenceMode mode) {
-    if (mode == SilenceMode::kTailWindow) {
-        return WindowPlan(ScanDsfStructure(in, in.Buffer().File().Size()));
+    if (mode == SilenceMode::kTail) {
+        return TailPlan(ScanDsfStructure(in, in.Buffer().File().Size()));
     }
     return PaddingPlan(in);
 }

@@ -19,9 +19,9 @@ namespace dsf {
 
 // What a mode rewrites in a file: its byte ranges, or why there are none to be found.
 struct RewritePlan {
-    // Window mode: the window. Padding-only mode: the padding, then the zero runs.
+    // Tail mode: the tail. Padding-only mode: the padding, then the zero runs.
     std::vector<ByteRange> ranges;
-    // Window mode: the channels whose padding begins before the window (0 when the layout
+    // Tail mode: the channels whose padding begins before the tail (0 when the layout
     // fields do not add up).
     std::uint32_t channelsMissed = 0;
     // kNoSampleData, kLayout or kSystemError (error holds why) when there is nothing the
@@ -34,7 +34,7 @@ struct RewritePlan {
 };
 
 // Reads the structures of the open file as the mode needs them and plans its rewrite. The
-// window mode finds the chunks wherever they are; the padding-only mode, which may write
+// tail mode finds the chunks wherever they are; the padding-only mode, which may write
 // into the user's own file, takes only a file laid out as the format fixes it.
 RewritePlan PlanRewrite(const RegularFile& file, SilenceMode mode);
 // The same through a stream over the file that may hold its header already.

@@ -102,7 +102,7 @@ struct Layout {
     std::uint64_t SampleBegin() const { return dataPos + 12; }
     std::uint64_t SampleEnd() const { return dataPos + chunkSize; }
     // The last 8192 bytes of the sample data, or all of it when there is less.
-    std::uint64_t WindowBegin() const {
+    std::uint64_t TailBegin() const {
         return SampleEnd() - std::min<std::uint64_t>(chunkSize - 12, 8192);
     }
 };

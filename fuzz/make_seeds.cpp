@@ -72,7 +72,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     };
 
     add("zero-tail", BuildDsf(SampleData(16384, 3000)));
-    add("zero-tail-longer-than-window", BuildDsf(SampleData(12000, 10000)));
+    add("zero-run-longer-than-tail", BuildDsf(SampleData(12000, 10000)));
     add("no-zero-tail", BuildDsf(SampleData(8192)));
     add("all-zero", BuildDsf(SampleData(9000, 9000)));
     add("short-sample-data", BuildDsf(SampleData(1000, 200)));

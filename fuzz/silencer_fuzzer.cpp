@@ -39,24 +39,24 @@ std::string Offset(std::uint64_t offset) {
 }
 
 // A converted copy: the source's length, and the source's bytes except that the zeros in
-// the window of the sample data are 0x69 — every one of them, and nothing else changed.
+// the tail of the sample data are 0x69 — every one of them, and nothing else changed.
 void CheckCopy(const Bytes& copy, const std::uint8_t* data, std::size_t size) {
     const hushfuzz::Layout layout = hushfuzz::ParseLayout(data, size);
     HUSHFUZZ_CHECK(layout.hasSampleData, "a copy was made of a file without sample data");
     HUSHFUZZ_CHECK(copy.size() == size, "copy has " + std::to_string(copy.size()) +
                                             " bytes, source " + std::to_string(size));
-    const std::uint64_t windowBegin = layout.WindowBegin();
-    const std::uint64_t windowEnd = layout.SampleEnd();
-    HUSHFUZZ_CHECK(windowBegin >= layout.SampleBegin());
-    HUSHFUZZ_CHECK(windowEnd - windowBegin <= 8192);
+    const std::uint64_t tailBegin = layout.TailBegin();
+    const std::uint64_t tailEnd = layout.SampleEnd();
+    HUSHFUZZ_CHECK(tailBegin >= layout.SampleBegin());
+    HUSHFUZZ_CHECK(tailEnd - tailBegin <= 8192);
     for (std::size_t i = 0; i < size; ++i) {
-        const bool inWindow = i >= windowBegin && i < windowEnd;
+        const bool inTail = i >= tailBegin && i < tailEnd;
         if (copy[i] != data[i]) {
             HUSHFUZZ_CHECK(data[i] == 0x00 && copy[i] == 0x69,
                            "changed to other than 0x69 " + Offset(i));
-            HUSHFUZZ_CHECK(inWindow, "changed outside the last 8192 sample bytes " + Offset(i));
+            HUSHFUZZ_CHECK(inTail, "changed outside the last 8192 sample bytes " + Offset(i));
         } else {
-            HUSHFUZZ_CHECK(!(inWindow && data[i] == 0x00), "zero left in the window " + Offset(i));
+            HUSHFUZZ_CHECK(!(inTail && data[i] == 0x00), "zero left in the tail " + Offset(i));
         }
     }
 }

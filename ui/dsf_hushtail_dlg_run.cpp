@@ -30,8 +30,7 @@ void CDSF_HushtailDlg::CreateRunController() {
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     return {NativePathOf(m_strOutputFolder),
-            m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly
-                                        : dsf::SilenceMode::kTailWindow,
+            m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail,
             m_systemMenu->InPlace()};
 }
 

@@ -81,8 +81,8 @@ void CDSF_HushtailDlg::OnBnClickedRun() {
 RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     RunController::Choices choices;
     choices.outputFolder = std::filesystem::path(m_strOutputFolder);
-    choices.mode = m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly
-                                               : dsf::SilenceMode::kTailWindow;
+    choices.mode =
+        m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
     choices.inPlace = m_systemMenu->InPlace();
     return choices;
 }

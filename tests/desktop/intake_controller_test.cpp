@@ -262,8 +262,8 @@ TEST_F(IntakeControllerTest, NoRunStartsDuringAnIntake) {
     SilentRunWindow runWindow;
     hushtail::RunController runs(list_, runWindow, &intake_);
     intake_.Add({WriteDsf("more.dsf")});
-    runs.RunAll({dir_.path() / "out", dsf::SilenceMode::kTailWindow});
-    runs.RunSelected({0}, {dir_.path() / "out", dsf::SilenceMode::kTailWindow});
+    runs.RunAll({dir_.path() / "out", dsf::SilenceMode::kTail});
+    runs.RunSelected({0}, {dir_.path() / "out", dsf::SilenceMode::kTail});
     EXPECT_FALSE(runs.IsRunning());
     EXPECT_EQ(runWindow.busy, 0);
     ASSERT_TRUE(TickUntilIdle());

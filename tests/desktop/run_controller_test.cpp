@@ -115,7 +115,7 @@ class RunControllerTest : public ::testing::Test {
     fs::path CopyOf(int i) const {
         return Out() / (std::string("f") + std::to_string(i) + "_Hushtail.dsf");
     }
-    RunController::Choices Choices() const { return {Out(), dsf::SilenceMode::kTailWindow}; }
+    RunController::Choices Choices() const { return {Out(), dsf::SilenceMode::kTail}; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (int row = 0; row < list_.Count(); ++row) {
@@ -298,8 +298,8 @@ TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
     EXPECT_FALSE(fs::exists(Out()));
     EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(1)}));
 
-    // The window mode never runs in place: the choice is passed over, and copies are made.
-    controller_.RunAll({Out(), dsf::SilenceMode::kTailWindow, true});
+    // The tail mode never runs in place: the choice is passed over, and copies are made.
+    controller_.RunAll({Out(), dsf::SilenceMode::kTail, true});
     ASSERT_TRUE(window_.PumpUntilFinished());
     EXPECT_EQ(window_.questions.size(), 2u);
     EXPECT_TRUE(fs::exists(Out() / "a_Hushtail.dsf"));
@@ -320,7 +320,7 @@ TEST(RunControllerEndTest, GoingAwayDuringARunWaitsForTheFileInHand) {
     {
         RunController controller(list, window);
         window.Attach(controller);
-        controller.RunAll({dir.path() / "out", dsf::SilenceMode::kTailWindow});
+        controller.RunAll({dir.path() / "out", dsf::SilenceMode::kTail});
     }
     EXPECT_EQ(window.counters, (std::vector<std::string>{"1/3"}));
     EXPECT_EQ(list.Count(), 2);

@@ -164,7 +164,7 @@ TEST(PaddingOnlyMotivation, TheWindowLeavesTheFirstChannelsPaddingOfASixChannelF
 
     const auto outcome = dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts);
     ASSERT_TRUE(outcome.Converted());
-    EXPECT_EQ(outcome.channelsMissedByWindow, 4u);
+    EXPECT_EQ(outcome.channelsMissedByTail, 4u);
     const Bytes copy = dsftest::ReadFile(outcome.output);
     const std::uint64_t firstChannelsLastBlock = dsftest::kSampleDataOffset + 6 * kBlock;
     EXPECT_EQ(copy[firstChannelsLastBlock + kBlock - 1], 0);

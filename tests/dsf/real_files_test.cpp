@@ -137,7 +137,7 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out.path(), prompts);
     ASSERT_TRUE(outcome.Converted());
     // Mono and stereo: the window reaches the padding of every channel.
-    EXPECT_EQ(outcome.channelsMissedByWindow, 0u);
+    EXPECT_EQ(outcome.channelsMissedByTail, 0u);
 
     const auto copy = dsftest::ReadFile(dsf::OutputPathFor(source, out.path()));
     EXPECT_EQ(CountSilencedBytes(before, copy), file.zerosInWindow);

@@ -167,9 +167,9 @@ TEST_F(SilenceTailTest, ARunNeverReplacesACopyItMadeItself) {
 
     dsf::RunOutputs run;
     RecordingPrompts yes(true);
-    ASSERT_TRUE(dsf::SilenceTail(a, {}, yes, dsf::SilenceMode::kTailWindow, &run).Converted());
+    ASSERT_TRUE(dsf::SilenceTail(a, {}, yes, dsf::SilenceMode::kTail, &run).Converted());
     const dsf::ConversionOutcome again =
-        dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTailWindow, &run);
+        dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTail, &run);
     EXPECT_EQ(again.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(again.cause, dsf::FailureCause::kSameOutputInRun);
     EXPECT_EQ(again.output, target);
@@ -180,7 +180,7 @@ TEST_F(SilenceTailTest, ARunNeverReplacesACopyItMadeItself) {
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(first, 9000));
 
     dsf::RunOutputs nextRun;
-    EXPECT_TRUE(dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTailWindow, &nextRun).Converted());
+    EXPECT_TRUE(dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTail, &nextRun).Converted());
     EXPECT_EQ(yes.questions.size(), 1u);
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(second, 9500));
 }

@@ -356,7 +356,7 @@ TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
             repaired[i] = repaired[i] == 0 ? 0x69 : repaired[i];
         }
     }
-    // The audio holds zeros of its own, which the window mode would change too.
+    // The audio holds zeros of its own, which the tail mode would change too.
     ASSERT_NE(repaired, original);
     ASSERT_NE(repaired, dsftest::Silenced(original, fixture.sampleData.size()));
     const fs::path a = Write("Album/a.dsf", original);

@@ -74,7 +74,7 @@ class WindowTest : public ::testing::Test {
         dsftest::WriteFile(path, bytes);
         return path;
     }
-    // What the window mode makes of a file from WriteDsf.
+    // What the tail mode makes of a file from WriteDsf.
     static dsftest::Bytes Converted(const fs::path& source) {
         return dsftest::Silenced(dsftest::ReadFile(source), kSampleBytes);
     }

@@ -24,6 +24,8 @@
 #include "file_list_model.h"
 #include "user_dialogs.h"
 
+using namespace hushtail::qt;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -8,6 +8,8 @@
 #include "dsf_inspect.h"
 #include "file_list_model.h"
 
+using namespace hushtail::qt;
+
 namespace {
 
 constexpr int kRows = 20000;

@@ -84,7 +84,7 @@ int wmain(int argc, wchar_t** argv) {
 
     // Boxes that never wait for anyone: refusals are counted, not shown.
     wintest::FakeDialogs dialogs;
-    hushtail::win::CDSF_HushtailDlg window(dialogs);
+    hushtail::win32::CDSF_HushtailDlg window(dialogs);
     if (!window.Create()) {
         std::fputs("win_intake_latency: the window could not be made\n", stderr);
         return 1;

@@ -1,0 +1,106 @@
+// The main window around a batch run: the run buttons handed to the core's run controller,
+// and the controller's questions answered here: the running and idle states, the progress,
+// the boxes, and closing the window once a run has ended.
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "dsf_hushtail_dlg.h"
+#include "dsf_hushtail_dlg_intake_window.h"
+#include "dsf_hushtail_dlg_run_window.h"
+#include "file_list_model.h"
+#include "native_path.h"
+#include "progress_dlg.h"
+#include "queued_wake.h"
+#include "window_menu.h"
+
+namespace hushtail::qt {
+
+// The run controller goes first: it waits for a run still going, and the run uses the
+// window's controls until it has ended. The intake's threads end before the rows go.
+CDSF_HushtailDlg::~CDSF_HushtailDlg() {
+    m_runs.reset();
+    m_intake.reset();
+}
+
+void CDSF_HushtailDlg::CreateRunController() {
+    m_runWindow = std::make_unique<RunWindow>(*this);
+    m_wake = new QueuedWake([this] { m_runs->OnWake(); }, this);
+    m_runs = std::make_unique<hushtail::RunController>(m_fileModel->List(), *m_runWindow,
+                                                       m_intake.get());
+}
+
+hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
+    return {NativePathOf(m_strOutputFolder),
+            m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail,
+            m_systemMenu->InPlace()};
+}
+
+void CDSF_HushtailDlg::OnBnClickedRun() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_listFiles->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    m_runs->RunSelected(std::move(rows), RunChoices());
+}
+
+void CDSF_HushtailDlg::OnBnClickedRunAll() {
+    m_runs->RunAll(RunChoices());
+}
+
+// The five buttons in their order, then drops: what a run switches off and on again.
+void CDSF_HushtailDlg::EnableIdleControls(bool enable) {
+    m_busy = !enable;
+    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
+        button->setEnabled(enable);
+    }
+    EnableRunButtons();
+    setAcceptDrops(enable);
+}
+
+// The run buttons wait for the end of a run and for the end of an intake.
+void CDSF_HushtailDlg::EnableRunButtons() {
+    const bool enable = !m_busy && !IsTakingIn();
+    m_btnRunAll->setEnabled(enable);
+    m_btnRun->setEnabled(enable);
+}
+
+// Switching the clicked button off would hand the focus to the next control that takes it
+// (the output folder field); it comes back to where it was when the run ends.
+void CDSF_HushtailDlg::BeginBusy() {
+    m_focusBeforeRun = focusWidget();
+    m_progressDlg->setEnabled(true);
+    m_progressDlg->showNormal();
+    EnableIdleControls(false);
+}
+
+void CDSF_HushtailDlg::EndBusy() {
+    m_progressDlg->setEnabled(false);
+    m_progressDlg->hide();
+    m_progressDlg->ResetStop();
+    EnableIdleControls(true);
+    if (m_focusBeforeRun != nullptr) {
+        m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBeforeRun.clear();
+}
+
+void CDSF_HushtailDlg::accept() {
+    CloseOrStop(QDialog::Accepted);
+}
+
+void CDSF_HushtailDlg::reject() {
+    CloseOrStop(QDialog::Rejected);
+}
+
+// Closing during a run acts as "中止", and the window closes once the run has ended. An
+// intake ends at once, without its message.
+void CDSF_HushtailDlg::CloseOrStop(int result) {
+    m_closeResult = result;
+    m_intake->Abandon();
+    if (m_runs->RequestClose()) {
+        QDialog::done(result);
+    }
+}
+
+}  // namespace hushtail::qt

@@ -1,0 +1,55 @@
+// The main window's context menu and the choices it remembers.
+#include "window_menu.h"
+
+#include <QAction>
+#include <QSettings>
+
+#include "native_path.h"
+#include "window_texts.h"
+
+namespace hushtail::qt {
+
+namespace {
+
+const char kPaddingOnlySetting[] = "convert/paddingOnly";
+const char kInPlaceSetting[] = "convert/inPlace";
+
+// A checkable item whose state is kept under setting from one start to the next.
+QAction* RememberedChoice(QMenu& menu, std::string_view text, const char* name,
+                          const char* setting) {
+    QAction* action = menu.addAction(DisplayText(text));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    action->setChecked(QSettings().value(setting, false).toBool());
+    QObject::connect(action, &QAction::toggled, &menu,
+                     [setting](bool checked) { QSettings().setValue(setting, checked); });
+    return action;
+}
+
+}  // namespace
+
+WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent) {
+    setObjectName(QStringLiteral("m_systemMenu"));
+    paddingOnlyAction_ = RememberedChoice(*this, hushtail::texts::kPaddingOnlyItem,
+                                          "paddingOnlyAction", kPaddingOnlySetting);
+    // The repair in place changes only padding: it is there to choose only in that mode.
+    inPlaceAction_ =
+        RememberedChoice(*this, hushtail::texts::kInPlaceItem, "inPlaceAction", kInPlaceSetting);
+    inPlaceAction_->setEnabled(paddingOnlyAction_->isChecked());
+    connect(paddingOnlyAction_, &QAction::toggled, inPlaceAction_, &QAction::setEnabled);
+    if (!aboutText.isEmpty()) {
+        addSeparator();
+        aboutAction_ = addAction(aboutText, this, &WindowMenu::aboutRequested);
+        aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+    }
+}
+
+bool WindowMenu::PaddingOnly() const {
+    return paddingOnlyAction_->isChecked();
+}
+
+bool WindowMenu::InPlace() const {
+    return PaddingOnly() && inPlaceAction_->isChecked();
+}
+
+}  // namespace hushtail::qt

@@ -1,0 +1,33 @@
+// The main window's own menu, reached with a right click: the padding-only choice and the
+// repair in place, remembered from one start to the next, and the About item on platforms
+// where the window cannot add to the system menu.
+#pragma once
+
+#include <QMenu>
+#include <QString>
+
+class QAction;
+
+namespace hushtail::qt {
+
+class WindowMenu : public QMenu {
+    Q_OBJECT
+  public:
+    // aboutText empty adds no About item.
+    WindowMenu(const QString& aboutText, QWidget* parent);
+
+    // Runs convert only the padding of every channel's last block.
+    bool PaddingOnly() const;
+    // Runs repair the files themselves (only while PaddingOnly).
+    bool InPlace() const;
+
+  signals:
+    void aboutRequested();
+
+  private:
+    QAction* paddingOnlyAction_ = nullptr;
+    QAction* inPlaceAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+};
+
+}  // namespace hushtail::qt

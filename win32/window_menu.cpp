@@ -1,0 +1,63 @@
+// The system menu's own items.
+#include "window_menu.h"
+
+#include "resource.h"
+#include "wide_text.h"
+#include "window_texts.h"
+
+namespace hushtail::win32 {
+
+namespace {
+
+UINT Checked(bool on) {
+    return on ? MF_CHECKED : MF_UNCHECKED;
+}
+
+// The repair in place changes only padding, so it is there to choose only in that mode; its
+// check mark stays while it is greyed, as the choice is kept for when the mode comes back.
+UINT Usable(bool paddingOnly) {
+    return paddingOnly ? MF_ENABLED : MF_GRAYED;
+}
+
+}  // namespace
+
+WindowMenu::WindowMenu(HWND window, const SettingsStore& settings)
+    : window_(window), settings_(settings) {}
+
+void WindowMenu::AppendItems(const std::wstring& aboutText) {
+    const HMENU menu = ::GetSystemMenu(window_, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    if (!aboutText.empty()) {
+        ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, aboutText.c_str());
+    }
+    paddingOnly_ = settings_.PaddingOnly();
+    inPlace_ = settings_.InPlace();
+    ::AppendMenuW(menu, MF_STRING | Checked(paddingOnly_), IDM_PADDING_ONLY,
+                  Wide(texts::kPaddingOnlyItem).c_str());
+    ::AppendMenuW(menu, MF_STRING | Checked(inPlace_) | Usable(paddingOnly_), IDM_IN_PLACE,
+                  Wide(texts::kInPlaceItem).c_str());
+}
+
+void WindowMenu::TogglePaddingOnly() {
+    paddingOnly_ = !paddingOnly_;
+    const HMENU menu = ::GetSystemMenu(window_, FALSE);
+    ::CheckMenuItem(menu, IDM_PADDING_ONLY, MF_BYCOMMAND | Checked(paddingOnly_));
+    ::EnableMenuItem(menu, IDM_IN_PLACE, MF_BYCOMMAND | Usable(paddingOnly_));
+    settings_.SetPaddingOnly(paddingOnly_);
+}
+
+// A greyed item's command can still arrive as a message someone sent.
+void WindowMenu::ToggleInPlace() {
+    if (!paddingOnly_) {
+        return;
+    }
+    inPlace_ = !inPlace_;
+    ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_IN_PLACE,
+                    MF_BYCOMMAND | Checked(inPlace_));
+    settings_.SetInPlace(inPlace_);
+}
+
+}  // namespace hushtail::win32

@@ -1,0 +1,37 @@
+// The main window's own items in its system menu: the About box, the padding-only choice and
+// the repair in place, both remembered between runs of the program.
+#pragma once
+
+#include <string>
+
+#include "settings_store.h"
+#include "windows_api.h"
+
+namespace hushtail::win32 {
+
+class WindowMenu {
+  public:
+    WindowMenu(HWND window, const SettingsStore& settings);
+
+    // Appends a separator, the About item (when aboutText is not empty), the padding-only item
+    // and the repair in place, checked as last remembered; the latter greyed unless
+    // padding-only is checked.
+    void AppendItems(const std::wstring& aboutText);
+    bool PaddingOnly() const { return paddingOnly_; }
+    // Runs repair the files themselves: only while padding-only is checked too.
+    bool InPlace() const { return paddingOnly_ && inPlace_; }
+    // The padding-only item's command: checks or unchecks it, remembers that, and makes the
+    // repair in place usable or greyed.
+    void TogglePaddingOnly();
+    // The repair in place's command: checks or unchecks it and remembers that; nothing while
+    // the item is greyed.
+    void ToggleInPlace();
+
+  private:
+    HWND window_;
+    const SettingsStore& settings_;
+    bool paddingOnly_ = false;
+    bool inPlace_ = false;
+};
+
+}  // namespace hushtail::win32

@@ -8,15 +8,9 @@
 #include "app_icon.h"
 #include "dsf_hushtail_dlg.h"
 #include "qt_translations.h"
+#include "settings_migration.h"
 
 namespace hushtail::qt {
-
-namespace {
-
-// Settings would live under this key; nothing is read or written there.
-const char kRegistryKey[] = "アプリケーション ウィザードで生成されたローカル アプリケーション";
-
-}  // namespace
 
 CDSF_HushtailApp::CDSF_HushtailApp(std::vector<std::filesystem::path> args)
     : m_args(std::move(args)) {}
@@ -27,8 +21,11 @@ int CDSF_HushtailApp::InitInstance() {
     char name[] = "dsf-hushtail";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
+    // The window's remembered choices (the padding-only and in-place items) are kept in
+    // ~/.config/DSF Hushtail/, as the Windows program keeps them under the same name.
+    QApplication::setOrganizationName(QStringLiteral("DSF Hushtail"));
     QApplication::setApplicationName(QStringLiteral("DSF_Hushtail"));
+    CarryOverSettingsFrom(EarlierOrganizationName());
     QApplication::setWindowIcon(HushtailAppIcon());
     // Wayland desktops match the window to its desktop entry, and so to its icon and name,
     // by this id.

@@ -9,6 +9,7 @@ QObject* NewDlgRunTest();
 QObject* NewQueuedWakeTest();
 QObject* NewIntakeWindowTest();
 QObject* NewAboutDlgTest();
+QObject* NewSettingsMigrationTest();
 
 int main(int argc, char** argv) {
     // The window's remembered choices go to a folder of the run's own, never the user's.
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qt_tests"));
     int failures = 0;
     for (auto* make : {NewMainWindowTest, NewIntakeWindowTest, NewDlgRunTest, NewQueuedWakeTest,
+                       NewSettingsMigrationTest,
                        // Last: it installs Qt's Japanese translations in the application.
                        NewAboutDlgTest}) {
         const std::unique_ptr<QObject> test(make());

@@ -37,6 +37,9 @@ inline constexpr std::string_view kInPlaceItem = "元のファイルを直接修
 
 // The About box.
 inline constexpr std::string_view kAboutCaption = "バージョン情報 DSF_Hushtail";
+// The About box's own text. Its version differs from the one the build gives the files and
+// the packages (project(VERSION)): it is the program's text, kept as it is, not made from
+// the build's version.
 inline constexpr std::string_view kAboutVersion = "DSF_Hushtail, Version 1.0.0.1";
 // Two short lines: the box gives them a static of 125 x 18 dialog units.
 inline constexpr std::string_view kAboutNotice =

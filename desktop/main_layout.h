@@ -19,6 +19,13 @@ enum class MainControl {
     kBrowse,
 };
 
+// Every control of the main window, in the order of the enumeration.
+inline constexpr std::array<MainControl, 8> kMainControls = {
+    MainControl::kList,         MainControl::kDelete, MainControl::kRun,
+    MainControl::kDeleteAll,    MainControl::kRunAll, MainControl::kOutputLabel,
+    MainControl::kOutputFolder, MainControl::kBrowse,
+};
+
 struct ControlRect {
     int x = 0;
     int y = 0;

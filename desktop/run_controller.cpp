@@ -24,7 +24,7 @@ RunController::~RunController() {
 }
 
 void RunController::RunAll(const Choices& choices) {
-    runMode_ = "All";
+    runMode_ = hushtail::RunMode::kAll;
     std::vector<RowId> rows;
     rows.reserve(static_cast<std::size_t>(list_.Count()));
     for (int row = 0; row < list_.Count(); ++row) {
@@ -36,7 +36,7 @@ void RunController::RunAll(const Choices& choices) {
 }
 
 void RunController::RunSelected(std::vector<int> selectedRows, const Choices& choices) {
-    runMode_ = "One";
+    runMode_ = hushtail::RunMode::kOne;
     std::sort(selectedRows.begin(), selectedRows.end());
     selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
     std::vector<RowId> rows;
@@ -57,15 +57,15 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
         return;
     }
     // The files themselves are changed only when the user says so, once for the whole run.
-    const bool inPlace = choices.inPlace && choices.mode == dsf::SilenceMode::kPaddingOnly;
+    const bool inPlace = choices.RepairsInPlace();
     if (inPlace && !window_.Ask(texts::InPlaceQuestion(static_cast<int>(rows.size())),
                                 std::string(texts::kInPlaceCaption))) {
         return;
     }
-    window_.BeginBusy();
+    BeginBusy();
     BatchRun::Settings settings;
     settings.rows = std::move(rows);
-    settings.allRows = runMode_ == "All";
+    settings.allRows = runMode_ == hushtail::RunMode::kAll;
     settings.outputFolder = choices.outputFolder;
     settings.mode = choices.mode;
     settings.inPlace = inPlace;
@@ -77,14 +77,30 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
     if (!run_->Start([this] { window_.WakeUiThread(); })) {
         // No thread, no run: the click has no effect.
         run_.reset();
-        window_.EndBusy();
+        EndBusy();
     }
+}
+
+// The focus is taken before the clicked button is switched off, which hands it on.
+void RunController::BeginBusy() {
+    focusBeforeRun_ = window_.FocusedControl();
+    busy_ = true;
+    window_.BeginBusy();
+}
+
+void RunController::EndBusy() {
+    busy_ = false;
+    window_.EndBusy();
+    if (focusBeforeRun_) {
+        window_.FocusControl(*focusBeforeRun_);
+    }
+    focusBeforeRun_.reset();
 }
 
 // The worker waits while this runs: the window goes idle, and then the count is reported,
 // unless the window is closing.
 void RunController::OnRunEnded(int converted, bool report) {
-    window_.EndBusy();
+    EndBusy();
     if (report && !closePending_) {
         window_.Inform(texts::DoneText(converted), std::string(texts::kDoneCaption));
     }

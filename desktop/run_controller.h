@@ -5,15 +5,35 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "batch_run.h"
 #include "file_list.h"
 #include "intake_controller.h"
+#include "main_layout.h"
 #include "ui_hand_over.h"
 
 namespace hushtail {
+
+// What the last click on a run button asked for: every row ("全て実行") or the selected
+// ones ("実行").
+enum class RunMode { kAll, kOne };
+
+// The repair in place writes padding only, so only the padding-only mode offers it: the
+// windows' menus grey the item out in the other mode, and a run there passes it over.
+constexpr bool InPlaceAllowed(dsf::SilenceMode mode) {
+    return mode == dsf::SilenceMode::kPaddingOnly;
+}
+// Whether a run repairs the files themselves: the in-place item checked, in a mode that
+// allows it.
+constexpr bool RepairsInPlace(dsf::SilenceMode mode, bool inPlaceChecked) {
+    return inPlaceChecked && InPlaceAllowed(mode);
+}
+// The mode the menus' padding-only item chooses.
+constexpr dsf::SilenceMode SilenceModeOf(bool paddingOnly) {
+    return paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
+}
 
 class RunController {
   public:
@@ -33,14 +53,21 @@ class RunController {
         virtual void CloseNow() = 0;
         // The run has ended and its worker is gone; the window is idle again.
         virtual void RunFinished() {}
+        // The main window's control that has the keyboard focus, if one has; and giving it
+        // the focus. A run gives the focus back at its end to the control that had it at
+        // its start, which switching the clicked button off took it from.
+        virtual std::optional<MainControl> FocusedControl() const = 0;
+        virtual void FocusControl(MainControl control) = 0;
     };
 
     struct Choices {
         std::filesystem::path outputFolder;  // empty: the default folder rule
         dsf::SilenceMode mode = dsf::SilenceMode::kTail;
-        // Repair the files themselves; only with the padding-only mode, and only after the
-        // user said yes to changing them.
+        // Repair the files themselves, as the menu's item says; only where InPlaceAllowed,
+        // and only after the user said yes to changing them.
         bool inPlace = false;
+
+        bool RepairsInPlace() const { return hushtail::RepairsInPlace(mode, inPlace); }
     };
 
     // No run starts while the intake, if given, is taking items in.
@@ -53,9 +80,10 @@ class RunController {
     void RunAll(const Choices& choices);
     // "実行": the selected rows (numbers in any order), taken now in list order.
     void RunSelected(std::vector<int> selectedRows, const Choices& choices);
-    // "All" or "One": what the last click on a run button asked for.
-    const std::string& RunMode() const { return runMode_; }
+    hushtail::RunMode RunMode() const { return runMode_; }
     bool IsRunning() const { return run_ != nullptr; }
+    // Between the window's BeginBusy and EndBusy: what the window's controls follow.
+    bool IsBusy() const { return busy_; }
 
     // The window's answer to WakeUiThread.
     void OnWake();
@@ -66,14 +94,18 @@ class RunController {
 
   private:
     void Start(std::vector<RowId> rows, const Choices& choices);
+    void BeginBusy();
+    void EndBusy();
     void OnRunEnded(int converted, bool report);
 
     FileList& list_;
     Window& window_;
     const IntakeController* intake_;
     UiHandOver handOver_;
-    std::string runMode_;
+    hushtail::RunMode runMode_ = hushtail::RunMode::kAll;
     std::unique_ptr<BatchRun> run_;
+    bool busy_ = false;
+    std::optional<MainControl> focusBeforeRun_;
     bool closePending_ = false;
 };
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,8 @@ class CDSF_HushtailDlg : public QDialog {
     bool IsTakingIn() const { return m_intake->IsTakingIn(); }
     bool IsRunning() const { return m_runs->IsRunning(); }
     const QString& OutputFolder() const { return m_strOutputFolder; }
-    // "All" or "One": what the last click on a run button asked for.
-    const std::string& RunMode() const { return m_runs->RunMode(); }
+    // What the last click on a run button asked for.
+    hushtail::RunMode RunMode() const { return m_runs->RunMode(); }
 
   signals:
     void aboutRequested();
@@ -93,8 +93,9 @@ class CDSF_HushtailDlg : public QDialog {
     void EndBusy();
     void BeginIntake();
     void EndIntake();
-    void EnableIdleControls(bool enable);
-    void EnableRunButtons();
+    // The five buttons and drops, as a run and an intake allow them.
+    void EnableControls();
+    std::optional<hushtail::MainControl> FocusedControl() const;
     void CloseOrStop(int result);
 
     // The controls and settings, named after their roles.
@@ -123,11 +124,7 @@ class CDSF_HushtailDlg : public QDialog {
     std::unique_ptr<RunWindow> m_runWindow;
     QueuedWake* m_wake = nullptr;
     std::unique_ptr<hushtail::RunController> m_runs;
-    // The control that had the focus when the run began gets it back at the end.
-    QPointer<QWidget> m_focusBeforeRun;
     int m_closeResult = QDialog::Rejected;
-    // Between BeginBusy and EndBusy.
-    bool m_busy = false;
 };
 
 }  // namespace hushtail::qt

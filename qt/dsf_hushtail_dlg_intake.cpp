@@ -34,14 +34,14 @@ void CDSF_HushtailDlg::BeginIntake() {
     m_intakeDlg->setEnabled(true);
     m_intakeDlg->showNormal();
     m_intakeTimer->start();
-    EnableRunButtons();
+    EnableControls();
 }
 
 void CDSF_HushtailDlg::EndIntake() {
     m_intakeTimer->stop();
     m_intakeDlg->setEnabled(false);
     m_intakeDlg->hide();
-    EnableRunButtons();
+    EnableControls();
     emit intakeFinished();
 }
 

@@ -9,6 +9,7 @@
 #include "dsf_hushtail_dlg_intake_window.h"
 #include "dsf_hushtail_dlg_run_window.h"
 #include "file_list_model.h"
+#include "main_controls.h"
 #include "native_path.h"
 #include "progress_dlg.h"
 #include "queued_wake.h"
@@ -31,8 +32,7 @@ void CDSF_HushtailDlg::CreateRunController() {
 }
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
-    return {NativePathOf(m_strOutputFolder),
-            m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail,
+    return {NativePathOf(m_strOutputFolder), hushtail::SilenceModeOf(m_systemMenu->PaddingOnly()),
             m_systemMenu->InPlace()};
 }
 
@@ -48,41 +48,38 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
     m_runs->RunAll(RunChoices());
 }
 
-// The five buttons in their order, then drops: what a run switches off and on again.
-void CDSF_HushtailDlg::EnableIdleControls(bool enable) {
-    m_busy = !enable;
-    for (QPushButton* button : {m_btnRunAll, m_btnDeleteAll, m_btnRun, m_btnDelete, m_btnBrowse}) {
-        button->setEnabled(enable);
+// The five buttons in their order, then drops.
+void CDSF_HushtailDlg::EnableControls() {
+    const hushtail::WindowActivity activity{m_runs != nullptr && m_runs->IsBusy(), IsTakingIn()};
+    for (const hushtail::MainControl control : hushtail::kSwitchedControls) {
+        ControlOf(control)->setEnabled(hushtail::MayUse(control, activity));
     }
-    EnableRunButtons();
-    setAcceptDrops(enable);
+    setAcceptDrops(hushtail::TakesDrops(activity));
 }
 
-// The run buttons wait for the end of a run and for the end of an intake.
-void CDSF_HushtailDlg::EnableRunButtons() {
-    const bool enable = !m_busy && !IsTakingIn();
-    m_btnRunAll->setEnabled(enable);
-    m_btnRun->setEnabled(enable);
+std::optional<hushtail::MainControl> CDSF_HushtailDlg::FocusedControl() const {
+    const QWidget* focused = focusWidget();
+    for (const hushtail::MainControl control : hushtail::kMainControls) {
+        if (focused != nullptr && ControlOf(control) == focused) {
+            return control;
+        }
+    }
+    return std::nullopt;
 }
 
-// Switching the clicked button off would hand the focus to the next control that takes it
-// (the output folder field); it comes back to where it was when the run ends.
+// Switching the clicked button off hands the focus to the next control that takes it (the
+// output folder field); the run controller takes it before and gives it back after EndBusy.
 void CDSF_HushtailDlg::BeginBusy() {
-    m_focusBeforeRun = focusWidget();
     m_progressDlg->setEnabled(true);
     m_progressDlg->showNormal();
-    EnableIdleControls(false);
+    EnableControls();
 }
 
 void CDSF_HushtailDlg::EndBusy() {
     m_progressDlg->setEnabled(false);
     m_progressDlg->hide();
     m_progressDlg->ResetStop();
-    EnableIdleControls(true);
-    if (m_focusBeforeRun != nullptr) {
-        m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
-    }
-    m_focusBeforeRun.clear();
+    EnableControls();
 }
 
 void CDSF_HushtailDlg::accept() {

@@ -34,6 +34,12 @@ class CDSF_HushtailDlg::RunWindow : public hushtail::RunController::Window {
     void WakeUiThread() override { dlg_.m_wake->Wake(); }
     void CloseNow() override { dlg_.QDialog::done(dlg_.m_closeResult); }
     void RunFinished() override { emit dlg_.runFinished(); }
+    std::optional<hushtail::MainControl> FocusedControl() const override {
+        return dlg_.FocusedControl();
+    }
+    void FocusControl(hushtail::MainControl control) override {
+        dlg_.ControlOf(control)->setFocus(Qt::OtherFocusReason);
+    }
 
   private:
     CDSF_HushtailDlg& dlg_;

@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "native_path.h"
+#include "run_controller.h"
 #include "window_texts.h"
 
 namespace hushtail::qt {
@@ -32,11 +33,14 @@ WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent
     setObjectName(QStringLiteral("m_systemMenu"));
     paddingOnlyAction_ = RememberedChoice(*this, hushtail::texts::kPaddingOnlyItem,
                                           "paddingOnlyAction", kPaddingOnlySetting);
-    // The repair in place changes only padding: it is there to choose only in that mode.
+    // The repair in place is there to choose only where the mode allows it.
     inPlaceAction_ =
         RememberedChoice(*this, hushtail::texts::kInPlaceItem, "inPlaceAction", kInPlaceSetting);
-    inPlaceAction_->setEnabled(paddingOnlyAction_->isChecked());
-    connect(paddingOnlyAction_, &QAction::toggled, inPlaceAction_, &QAction::setEnabled);
+    const auto offerInPlace = [this](bool paddingOnly) {
+        inPlaceAction_->setEnabled(InPlaceAllowed(SilenceModeOf(paddingOnly)));
+    };
+    offerInPlace(paddingOnlyAction_->isChecked());
+    connect(paddingOnlyAction_, &QAction::toggled, this, offerInPlace);
     if (!aboutText.isEmpty()) {
         addSeparator();
         aboutAction_ = addAction(aboutText, this, &WindowMenu::aboutRequested);
@@ -49,7 +53,7 @@ bool WindowMenu::PaddingOnly() const {
 }
 
 bool WindowMenu::InPlace() const {
-    return PaddingOnly() && inPlaceAction_->isChecked();
+    return RepairsInPlace(SilenceModeOf(PaddingOnly()), inPlaceAction_->isChecked());
 }
 
 }  // namespace hushtail::qt

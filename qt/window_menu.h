@@ -18,7 +18,7 @@ class WindowMenu : public QMenu {
 
     // Runs convert only the padding of every channel's last block.
     bool PaddingOnly() const;
-    // Runs repair the files themselves (only while PaddingOnly).
+    // Runs repair the files themselves: the item checked where the mode allows it.
     bool InPlace() const;
 
   signals:

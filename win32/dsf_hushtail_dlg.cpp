@@ -57,11 +57,25 @@ bool CDSF_HushtailDlg::Create() {
 }
 
 bool CDSF_HushtailDlg::IsRunning() const {
-    return m_controller->IsRunning();
+    return m_runs->IsRunning();
 }
 
 bool CDSF_HushtailDlg::IsTakingIn() const {
     return m_intake->IsTakingIn();
+}
+
+HWND CDSF_HushtailDlg::ControlOf(MainControl control) const {
+    return ::GetDlgItem(Handle(), ControlId(control));
+}
+
+std::optional<MainControl> CDSF_HushtailDlg::FocusedControl() const {
+    const HWND focus = ::GetFocus();
+    for (const MainControl control : kMainControls) {
+        if (focus != nullptr && ControlOf(control) == focus) {
+            return control;
+        }
+    }
+    return std::nullopt;
 }
 
 INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -100,7 +114,7 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_HELP:
             return TRUE;  // there is no help file to open
         case kWakeMessage:
-            m_controller->OnWake();
+            m_runs->OnWake();
             return TRUE;
         case kListStartupItems:
             m_intake->Add(std::exchange(m_startupItems, {}));

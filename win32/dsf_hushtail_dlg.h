@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "file_list.h"
 #include "intake_controller.h"
 #include "intake_dlg.h"
+#include "main_layout.h"
 #include "progress_dlg.h"
 #include "run_controller.h"
 #include "settings_store.h"
@@ -70,13 +72,16 @@ class CDSF_HushtailDlg : public DialogBase {
     RunController::Choices RunChoices() const;
     void CloseOrStop();
 
+    // The dialog item of a control, and the control that has the focus, if one has.
+    HWND ControlOf(MainControl control) const;
+    std::optional<MainControl> FocusedControl() const;
+
     // What a run changes about the window (dsf_hushtail_dlg_run.cpp).
     void ConnectRunWindow();
     void BeginBusy();
     void EndBusy();
     // The five buttons and drops, as a run and an intake allow them.
     void EnableControls() const;
-    bool MayUse(int id) const;
 
     // What an intake changes about the window (dsf_hushtail_dlg_intake.cpp).
     void BeginIntake();
@@ -91,9 +96,6 @@ class CDSF_HushtailDlg : public DialogBase {
     ProgressDlg m_progressDlg;
     IntakeDlg m_intakeDlg{[this] { m_intake->Stop(); }};
     std::wstring m_strOutputFolder;
-    // Between BeginBusy and EndBusy.
-    bool m_bBusy = false;
-    HWND m_focusBeforeRun = nullptr;
     HICON m_hBigIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     // Last, so that they go first: the intake's threads end before the rows they feed go,
@@ -101,7 +103,7 @@ class CDSF_HushtailDlg : public DialogBase {
     std::unique_ptr<IntakeWindow> m_intakeWindow;
     std::unique_ptr<IntakeController> m_intake;
     std::unique_ptr<RunWindow> m_runWindow;
-    std::unique_ptr<RunController> m_controller;
+    std::unique_ptr<RunController> m_runs;
 };
 
 }  // namespace hushtail::win32

@@ -5,6 +5,7 @@
 #include "dsf_hushtail_dlg.h"
 #include "dsf_hushtail_dlg_intake_window.h"
 #include "file_list_view.h"
+#include "main_controls.h"
 #include "resource.h"
 #include "wide_text.h"
 #include "window_menu.h"
@@ -34,6 +35,11 @@ class CDSF_HushtailDlg::RunWindow : public RunController::Window {
     void RequestStop() override { dlg_.m_progressDlg.RequestStop(); }
     void WakeUiThread() override { ::PostMessageW(window_.load(), kWakeMessage, 0, 0); }
     void CloseNow() override { ::DestroyWindow(dlg_.Handle()); }
+    std::optional<MainControl> FocusedControl() const override { return dlg_.FocusedControl(); }
+    void FocusControl(MainControl control) override {
+        ::SendMessageW(dlg_.Handle(), WM_NEXTDLGCTL,
+                       reinterpret_cast<WPARAM>(dlg_.ControlOf(control)), TRUE);
+    }
 
   private:
     CDSF_HushtailDlg& dlg_;
@@ -47,13 +53,13 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(UserDialogs& dialogs,
       m_intakeWindow(std::make_unique<IntakeWindow>(*this)),
       m_intake(std::make_unique<IntakeController>(m_fileList, *m_intakeWindow)),
       m_runWindow(std::make_unique<RunWindow>(*this)),
-      m_controller(std::make_unique<RunController>(m_fileList, *m_runWindow, m_intake.get())) {}
+      m_runs(std::make_unique<RunController>(m_fileList, *m_runWindow, m_intake.get())) {}
 
 // The run controller goes first: a run still going ends after the file in hand while the
 // window it reports to is still there. An intake ends with the window (WM_DESTROY), and its
 // threads with its controller.
 CDSF_HushtailDlg::~CDSF_HushtailDlg() {
-    m_controller.reset();
+    m_runs.reset();
     m_fileList.SetObserver(nullptr);
     if (Handle() != nullptr) {
         ::DestroyWindow(Handle());
@@ -70,63 +76,47 @@ void CDSF_HushtailDlg::ConnectRunWindow() {
 }
 
 void CDSF_HushtailDlg::OnBnClickedRunAll() {
-    m_controller->RunAll(RunChoices());
+    m_runs->RunAll(RunChoices());
 }
 
 void CDSF_HushtailDlg::OnBnClickedRun() {
-    m_controller->RunSelected(m_listView->SelectedRows(), RunChoices());
+    m_runs->RunSelected(m_listView->SelectedRows(), RunChoices());
 }
 
 // Read when a run starts: the folder, the mode and the repair in place chosen by then.
 RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     RunController::Choices choices;
     choices.outputFolder = std::filesystem::path(m_strOutputFolder);
-    choices.mode =
-        m_systemMenu->PaddingOnly() ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
+    choices.mode = SilenceModeOf(m_systemMenu->PaddingOnly());
     choices.inPlace = m_systemMenu->InPlace();
     return choices;
 }
 
 // The five buttons in their order, then drops. A control whose state stays is not told.
 void CDSF_HushtailDlg::EnableControls() const {
-    for (const int id : {IDC_RUN_ALL, IDC_DELETE_ALL, IDC_RUN, IDC_DELETE, IDC_BROWSE}) {
-        ::EnableWindow(::GetDlgItem(Handle(), id), MayUse(id) ? TRUE : FALSE);
+    const WindowActivity activity{m_runs->IsBusy(), IsTakingIn()};
+    for (const MainControl control : kSwitchedControls) {
+        ::EnableWindow(ControlOf(control), MayUse(control, activity) ? TRUE : FALSE);
     }
-    ::DragAcceptFiles(Handle(), m_bBusy ? FALSE : TRUE);
+    ::DragAcceptFiles(Handle(), TakesDrops(activity) ? TRUE : FALSE);
 }
 
-// A run switches the five buttons off; an intake only the run buttons, since no run may
-// start before its rows are in.
-bool CDSF_HushtailDlg::MayUse(int id) const {
-    const bool runButton = id == IDC_RUN_ALL || id == IDC_RUN;
-    return !m_bBusy && !(runButton && IsTakingIn());
-}
-
-// Switching the clicked button off leaves the focus on a disabled control; it comes back
-// to where it was when the run ends.
+// The run controller takes the focus before this and gives it back after EndBusy.
 void CDSF_HushtailDlg::BeginBusy() {
-    const HWND focus = ::GetFocus();
-    m_focusBeforeRun = ::IsChild(Handle(), focus) ? focus : nullptr;
     m_progressDlg.Show();
-    m_bBusy = true;
     EnableControls();
 }
 
 void CDSF_HushtailDlg::EndBusy() {
     m_progressDlg.Hide();
     m_progressDlg.ResetStop();
-    m_bBusy = false;
     EnableControls();
-    if (m_focusBeforeRun != nullptr && ::IsChild(Handle(), m_focusBeforeRun)) {
-        ::SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_focusBeforeRun), TRUE);
-    }
-    m_focusBeforeRun = nullptr;
 }
 
 // The close box, the system menu's close, Escape and Enter. During a run this acts as 中止,
 // and the window closes once the run has ended (CloseNow).
 void CDSF_HushtailDlg::CloseOrStop() {
-    if (m_controller->RequestClose()) {
+    if (m_runs->RequestClose()) {
         ::DestroyWindow(Handle());
     }
 }

@@ -2,6 +2,7 @@
 #include "window_menu.h"
 
 #include "resource.h"
+#include "run_controller.h"
 #include "wide_text.h"
 #include "window_texts.h"
 
@@ -13,10 +14,10 @@ UINT Checked(bool on) {
     return on ? MF_CHECKED : MF_UNCHECKED;
 }
 
-// The repair in place changes only padding, so it is there to choose only in that mode; its
-// check mark stays while it is greyed, as the choice is kept for when the mode comes back.
+// The repair in place is there to choose only where the mode allows it; its check mark
+// stays while it is greyed, as the choice is kept for when the mode comes back.
 UINT Usable(bool paddingOnly) {
-    return paddingOnly ? MF_ENABLED : MF_GRAYED;
+    return InPlaceAllowed(SilenceModeOf(paddingOnly)) ? MF_ENABLED : MF_GRAYED;
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ void WindowMenu::TogglePaddingOnly() {
 
 // A greyed item's command can still arrive as a message someone sent.
 void WindowMenu::ToggleInPlace() {
-    if (!paddingOnly_) {
+    if (!InPlaceAllowed(SilenceModeOf(paddingOnly_))) {
         return;
     }
     inPlace_ = !inPlace_;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "run_controller.h"
 #include "settings_store.h"
 #include "windows_api.h"
 
@@ -18,8 +19,8 @@ class WindowMenu {
     // padding-only is checked.
     void AppendItems(const std::wstring& aboutText);
     bool PaddingOnly() const { return paddingOnly_; }
-    // Runs repair the files themselves: only while padding-only is checked too.
-    bool InPlace() const { return paddingOnly_ && inPlace_; }
+    // Runs repair the files themselves: the item checked where the mode allows it.
+    bool InPlace() const { return RepairsInPlace(SilenceModeOf(paddingOnly_), inPlace_); }
     // The padding-only item's command: checks or unchecks it, remembers that, and makes the
     // repair in place usable or greyed.
     void TogglePaddingOnly();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +255,8 @@ class SilentRunWindow : public hushtail::RunController::Window {
     void RequestStop() override {}
     void WakeUiThread() override {}
     void CloseNow() override {}
+    std::optional<hushtail::MainControl> FocusedControl() const override { return {}; }
+    void FocusControl(hushtail::MainControl) override {}
     int busy = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,17 @@ class FakeWindow : public RunController::Window {
   public:
     void Attach(RunController& controller) { controller_ = &controller; }
 
-    void BeginBusy() override { events.push_back("busy"); }
+    void BeginBusy() override {
+        events.push_back("busy");
+        busyAtBegin = controller_->IsBusy();
+        // As a window does when the clicked button is switched off.
+        if (focused) {
+            focused = hushtail::MainControl::kOutputFolder;
+        }
+    }
     void EndBusy() override {
         events.push_back("idle");
+        busyAtEnd = controller_->IsBusy();
         continue_ = true;
     }
     void ShowStep(const std::string& path, int k, int total) override {
@@ -62,6 +71,11 @@ class FakeWindow : public RunController::Window {
     }
     void CloseNow() override { events.push_back("closed"); }
     void RunFinished() override { events.push_back("finished"); }
+    std::optional<hushtail::MainControl> FocusedControl() const override { return focused; }
+    void FocusControl(hushtail::MainControl control) override {
+        focused = control;
+        events.push_back("focus");
+    }
 
     // The event loop: serves wake-ups until the run has finished; false on a timeout.
     bool PumpUntilFinished() {
@@ -79,6 +93,9 @@ class FakeWindow : public RunController::Window {
     }
 
     bool answer = false;
+    std::optional<hushtail::MainControl> focused;
+    bool busyAtBegin = false;
+    bool busyAtEnd = true;
     // Called on the UI thread as file n (1-based) of the run is shown.
     std::function<void(int)> onStep;
     std::vector<std::string> events;
@@ -141,7 +158,7 @@ TEST_F(RunControllerTest, AllRowsWithTheSecondFailing) {
     fs::remove(sources_[1]);
     controller_.RunAll(Choices());
     ASSERT_TRUE(window_.PumpUntilFinished());
-    EXPECT_EQ(controller_.RunMode(), "All");
+    EXPECT_EQ(controller_.RunMode(), hushtail::RunMode::kAll);
     EXPECT_EQ(window_.counters, (std::vector<std::string>{"1/3", "2/3", "2/3"}));
     EXPECT_EQ(window_.paths[0], dsf::PathText(sources_[0]));
     EXPECT_EQ(Names(), (std::vector<std::string>{"f1"}));
@@ -154,6 +171,22 @@ TEST_F(RunControllerTest, AllRowsWithTheSecondFailing) {
     EXPECT_TRUE(fs::exists(CopyOf(2)));
 }
 
+// The window is busy from BeginBusy to EndBusy, and the control that had the focus when the
+// run began gets it back once the window is idle, though switching the clicked button off
+// moved it on.
+TEST_F(RunControllerTest, TheFocusComesBackOnceTheWindowIsIdle) {
+    ListFiles(1);
+    window_.focused = hushtail::MainControl::kRunAll;
+    controller_.RunAll(Choices());
+    EXPECT_EQ(window_.focused, hushtail::MainControl::kOutputFolder);
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    EXPECT_EQ(window_.focused, hushtail::MainControl::kRunAll);
+    EXPECT_EQ(window_.events, (std::vector<std::string>{"busy", "idle", "focus", "finished"}));
+    EXPECT_TRUE(window_.busyAtBegin);
+    EXPECT_FALSE(window_.busyAtEnd);
+    EXPECT_FALSE(controller_.IsBusy());
+}
+
 // When the end is reported: a run of all rows whenever it took up a file, a run of selected
 // rows only when it converted one.
 TEST_F(RunControllerTest, TheEndIsReportedAsEachKindOfRunWants) {
@@ -163,7 +196,7 @@ TEST_F(RunControllerTest, TheEndIsReportedAsEachKindOfRunWants) {
     }
     controller_.RunSelected({1}, Choices());
     ASSERT_TRUE(window_.PumpUntilFinished());
-    EXPECT_EQ(controller_.RunMode(), "One");
+    EXPECT_EQ(controller_.RunMode(), hushtail::RunMode::kOne);
     EXPECT_EQ(window_.informs.size(), 1u);  // the failure only
     controller_.RunAll(Choices());
     ASSERT_TRUE(window_.PumpUntilFinished());

@@ -320,7 +320,7 @@ class DlgRunTest : public QObject {
 
         QVERIFY(RunWith(allRows ? ui().m_btnRunAll : ui().m_btnRun));
 
-        QCOMPARE(dlg->RunMode(), std::string(allRows ? "All" : "One"));
+        QVERIFY(dlg->RunMode() == (allRows ? hushtail::RunMode::kAll : hushtail::RunMode::kOne));
         QCOMPARE(this->counters, counters);
         QCOMPARE(RowNames(), remaining);
         ExpectConverted(converted);

@@ -2,8 +2,8 @@
 // folder; the run buttons and the busy state are in dsf_hushtail_dlg_run.cpp.
 #include "dsf_hushtail_dlg.h"
 
-#include "dsf_hushtail_dlg_intake_window.h"
-#include "dsf_hushtail_dlg_run_window.h"
+#include "dsf_hushtail_dlg_intake_host.h"
+#include "dsf_hushtail_dlg_run_host.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

@@ -79,8 +79,8 @@ class CDSF_HushtailDlg : public QDialog {
     void OnBnClickedBrowse();
 
   private:
-    class IntakeWindow;
-    class RunWindow;
+    class IntakeHost;
+    class RunHost;
 
     void CreateControls();
     void CreateContextMenu(const QString& aboutText);
@@ -114,14 +114,14 @@ class CDSF_HushtailDlg : public QDialog {
     // Drops taken in on the intake's threads; the timer brings the window's ticks.
     ProgressDlg* m_intakeDlg = nullptr;
     QTimer* m_intakeTimer = nullptr;
-    std::unique_ptr<IntakeWindow> m_intakeWindow;
+    std::unique_ptr<IntakeHost> m_intakeHost;
     std::unique_ptr<hushtail::IntakeController> m_intake;
     // The window's own menu, reached with the context menu.
     WindowMenu* m_systemMenu = nullptr;
     std::shared_ptr<UserDialogs> m_dialogs;
     // Runs and what they ask of this window; the wake-up brings the run's requests to this
     // window's event loop.
-    std::unique_ptr<RunWindow> m_runWindow;
+    std::unique_ptr<RunHost> m_runHost;
     QueuedWake* m_wake = nullptr;
     std::unique_ptr<hushtail::RunController> m_runs;
     int m_closeResult = QDialog::Rejected;

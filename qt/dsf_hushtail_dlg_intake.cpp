@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "dsf_hushtail_dlg.h"
-#include "dsf_hushtail_dlg_intake_window.h"
+#include "dsf_hushtail_dlg_intake_host.h"
 #include "file_list_model.h"
 #include "progress_dlg.h"
 
@@ -18,8 +18,8 @@ void CDSF_HushtailDlg::CreateIntake() {
     m_intakeDlg->setAttribute(Qt::WA_ShowWithoutActivating);
     m_intakeTimer = new QTimer(this);
     m_intakeTimer->setInterval(hushtail::IntakeController::kTickInterval);
-    m_intakeWindow = std::make_unique<IntakeWindow>(*this);
-    m_intake = std::make_unique<hushtail::IntakeController>(m_fileModel->List(), *m_intakeWindow);
+    m_intakeHost = std::make_unique<IntakeHost>(*this);
+    m_intake = std::make_unique<hushtail::IntakeController>(m_fileModel->List(), *m_intakeHost);
     connect(m_intakeTimer, &QTimer::timeout, this, [this] { m_intake->OnTick(); });
     connect(m_intakeDlg, &ProgressDlg::abortClicked, this, [this] { m_intake->Stop(); });
 }

@@ -6,8 +6,8 @@
 #include <QTreeView>
 
 #include "dsf_hushtail_dlg.h"
-#include "dsf_hushtail_dlg_intake_window.h"
-#include "dsf_hushtail_dlg_run_window.h"
+#include "dsf_hushtail_dlg_intake_host.h"
+#include "dsf_hushtail_dlg_run_host.h"
 #include "file_list_model.h"
 #include "main_controls.h"
 #include "native_path.h"
@@ -25,10 +25,10 @@ CDSF_HushtailDlg::~CDSF_HushtailDlg() {
 }
 
 void CDSF_HushtailDlg::CreateRunController() {
-    m_runWindow = std::make_unique<RunWindow>(*this);
+    m_runHost = std::make_unique<RunHost>(*this);
     m_wake = new QueuedWake([this] { m_runs->OnWake(); }, this);
-    m_runs = std::make_unique<hushtail::RunController>(m_fileModel->List(), *m_runWindow,
-                                                       m_intake.get());
+    m_runs =
+        std::make_unique<hushtail::RunController>(m_fileModel->List(), *m_runHost, m_intake.get());
 }
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {

@@ -146,7 +146,7 @@ void CDSF_HushtailDlg::OnInitDialog() {
     RECT client{};
     ::GetClientRect(Handle(), &client);
     OnSize(client.right, client.bottom);
-    ConnectRunWindow();
+    ConnectRunHost();
     if (!m_startupItems.empty()) {
         ::PostMessageW(Handle(), kListStartupItems, 0, 0);
     }

@@ -53,8 +53,8 @@ class CDSF_HushtailDlg : public DialogBase {
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    class IntakeWindow;
-    class RunWindow;
+    class IntakeHost;
+    class RunHost;
 
     void OnInitDialog();
     void SetIcons();
@@ -77,7 +77,7 @@ class CDSF_HushtailDlg : public DialogBase {
     std::optional<MainControl> FocusedControl() const;
 
     // What a run changes about the window (dsf_hushtail_dlg_run.cpp).
-    void ConnectRunWindow();
+    void ConnectRunHost();
     void BeginBusy();
     void EndBusy();
     // The five buttons and drops, as a run and an intake allow them.
@@ -100,9 +100,9 @@ class CDSF_HushtailDlg : public DialogBase {
     HICON m_hSmallIcon = nullptr;
     // Last, so that they go first: the intake's threads end before the rows they feed go,
     // and a run still going is ended while everything it uses is there.
-    std::unique_ptr<IntakeWindow> m_intakeWindow;
+    std::unique_ptr<IntakeHost> m_intakeHost;
     std::unique_ptr<IntakeController> m_intake;
-    std::unique_ptr<RunWindow> m_runWindow;
+    std::unique_ptr<RunHost> m_runHost;
     std::unique_ptr<RunController> m_runs;
 };
 

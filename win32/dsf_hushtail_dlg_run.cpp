@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "dsf_hushtail_dlg.h"
-#include "dsf_hushtail_dlg_intake_window.h"
+#include "dsf_hushtail_dlg_intake_host.h"
 #include "file_list_view.h"
 #include "main_controls.h"
 #include "resource.h"
@@ -15,9 +15,9 @@ namespace hushtail::win32 {
 // The window as the run controller sees it. The worker thread calls only
 // ContinueRequested and WakeUiThread; the window's handle is copied for the latter, so that
 // the worker never reads what the UI thread writes.
-class CDSF_HushtailDlg::RunWindow : public RunController::Window {
+class CDSF_HushtailDlg::RunHost : public RunController::Window {
   public:
-    explicit RunWindow(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
+    explicit RunHost(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
     void SetHandle(HWND window) { window_ = window; }
 
     void ShowStep(const std::string& path, int k, int total) override {
@@ -50,10 +50,10 @@ CDSF_HushtailDlg::CDSF_HushtailDlg(UserDialogs& dialogs,
                                    std::vector<std::filesystem::path> startupItems)
     : m_dialogs(dialogs),
       m_startupItems(std::move(startupItems)),
-      m_intakeWindow(std::make_unique<IntakeWindow>(*this)),
-      m_intake(std::make_unique<IntakeController>(m_fileList, *m_intakeWindow)),
-      m_runWindow(std::make_unique<RunWindow>(*this)),
-      m_runs(std::make_unique<RunController>(m_fileList, *m_runWindow, m_intake.get())) {}
+      m_intakeHost(std::make_unique<IntakeHost>(*this)),
+      m_intake(std::make_unique<IntakeController>(m_fileList, *m_intakeHost)),
+      m_runHost(std::make_unique<RunHost>(*this)),
+      m_runs(std::make_unique<RunController>(m_fileList, *m_runHost, m_intake.get())) {}
 
 // The run controller goes first: a run still going ends after the file in hand while the
 // window it reports to is still there. An intake ends with the window (WM_DESTROY), and its
@@ -71,8 +71,8 @@ CDSF_HushtailDlg::~CDSF_HushtailDlg() {
     }
 }
 
-void CDSF_HushtailDlg::ConnectRunWindow() {
-    m_runWindow->SetHandle(Handle());
+void CDSF_HushtailDlg::ConnectRunHost() {
+    m_runHost->SetHandle(Handle());
 }
 
 void CDSF_HushtailDlg::OnBnClickedRunAll() {

@@ -33,8 +33,9 @@ class FileListView : public FileListObserver {
 
     // During an intake the list view's row count follows the rows at most every
     // kCountInterval, or kCountCostFactor times as long as the last change took: each change
-    // redraws the scroll bar, which is slow on some systems (30 to 70 ms under Wine), and an
-    // intake would change it on every tick. Turning it off shows every row at once.
+    // redraws the scroll bar, which is slow on some systems (Wine among them: see
+    // bench/win_intake_latency), and an intake would change it on every tick. Turning it off
+    // shows every row at once.
     void DeferCounts(bool defer);
     // On each of the intake's ticks: shows the rows that came in, once the interval is over.
     void ShowCountIfDue();

@@ -11,9 +11,9 @@
 namespace hushtail::win32 {
 
 // Everything here happens on the UI thread.
-class CDSF_HushtailDlg::IntakeWindow : public IntakeController::Window {
+class CDSF_HushtailDlg::IntakeHost : public IntakeController::Window {
   public:
-    explicit IntakeWindow(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
+    explicit IntakeHost(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
 
     void BeginIntake() override { dlg_.BeginIntake(); }
     void ShowIntake(const std::string& path, int found) override {

@@ -14,9 +14,9 @@ namespace hushtail::qt {
 
 // What a run asks of this window, answered on the UI thread (ContinueRequested and
 // WakeUiThread from any thread).
-class CDSF_HushtailDlg::RunWindow : public hushtail::RunController::Window {
+class CDSF_HushtailDlg::RunHost : public hushtail::RunController::Window {
   public:
-    explicit RunWindow(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
+    explicit RunHost(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
 
     void BeginBusy() override { dlg_.BeginBusy(); }
     void EndBusy() override { dlg_.EndBusy(); }

@@ -12,9 +12,9 @@
 namespace hushtail::qt {
 
 // What the intake asks of this window, always on the UI thread.
-class CDSF_HushtailDlg::IntakeWindow : public hushtail::IntakeController::Window {
+class CDSF_HushtailDlg::IntakeHost : public hushtail::IntakeController::Window {
   public:
-    explicit IntakeWindow(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
+    explicit IntakeHost(CDSF_HushtailDlg& dlg) : dlg_(dlg) {}
 
     void BeginIntake() override { dlg_.BeginIntake(); }
     void ShowIntake(const std::string& path, int found) override {

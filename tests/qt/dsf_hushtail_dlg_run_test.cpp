@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -492,12 +493,36 @@ class DlgRunTest : public QObject {
 
     // The progress window during a run, as a picture: progress-window.png in
     // HUSHTAIL_SCREENSHOT_DIR.
+    // What is drawn, not only what the controls hold: the bar two thirds full and the file
+    // and the count written in their fields.
     void rendersTheProgressWindow() {
         ListFiles(3);
         QImage image;
-        At(Counter(2, 3), [this, &image] { image = ui().m_progressDlg->grab().toImage(); });
+        QRect bar;
+        QList<QRect> fields;
+        At(Counter(2, 3), [this, &image, &bar, &fields] {
+            const ProgressControls controls(*ui().m_progressDlg);
+            image = ui().m_progressDlg->grab().toImage();
+            bar = controls.m_progress->geometry();
+            fields = {controls.m_editCurrentFile->geometry(), controls.m_editCount->geometry()};
+        });
         QVERIFY(RunWith(ui().m_btnRunAll));
-        QCOMPARE(image.size(), QSize(383, 142) * image.devicePixelRatio());
+        const qreal ratio = image.devicePixelRatio();
+        QCOMPARE(image.size(), QSize(383, 142) * ratio);
+        const auto pixel = [&image, ratio](double x, double y) {
+            return image.pixel(QPoint(qRound(x * ratio), qRound(y * ratio)));
+        };
+        const double barMiddle = bar.y() + bar.height() / 2.0;
+        QVERIFY2(pixel(bar.x() + bar.width() * 0.3, barMiddle) !=
+                     pixel(bar.x() + bar.width() * 0.9, barMiddle),
+                 "the bar is drawn empty or full");
+        for (const QRect& field : fields) {
+            QSet<QRgb> colours;
+            for (int x = field.left() + 4; x < field.right() - 4; ++x) {
+                colours.insert(pixel(x, field.y() + field.height() / 2.0));
+            }
+            QVERIFY2(colours.size() > 2, "a field is drawn without its text");
+        }
         const QString folder = qEnvironmentVariable("HUSHTAIL_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QVERIFY(image.save(folder + "/progress-window.png"));

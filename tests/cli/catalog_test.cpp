@@ -72,7 +72,8 @@ std::uint32_t TextsInCompiledCatalog() {
                      std::ios::binary);
     unsigned char bytes[12] = {};
     mo.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    return static_cast<std::uint32_t>(bytes[8] | bytes[9] << 8 | bytes[10] << 16 | bytes[11] << 24);
+    return std::uint32_t{bytes[8]} | std::uint32_t{bytes[9]} << 8 | std::uint32_t{bytes[10]} << 16 |
+           std::uint32_t{bytes[11]} << 24;
 }
 
 struct FormatCase {

@@ -8,7 +8,9 @@
 
 #include "convert_command.h"
 #include "inspect_command.h"
+#include "parser_texts.h"
 #include "terminal_text.h"
+#include "translation.h"
 
 namespace hushtail {
 namespace {
@@ -25,9 +27,9 @@ struct Arguments {
 
 void AddPathsOption(CLI::App& command, std::vector<std::string>& paths) {
     command
-        .add_option("PATH", paths,
-                    "DSF files, or folders searched with every folder below them; "
-                    "give -- first when a name starts with '-'")
+        .add_option(Tr("PATH"), paths,
+                    Tr("DSF files, or folders searched with every folder below them; "
+                       "give -- first when a name starts with '-'"))
         ->required()
         ->type_name("");
 }
@@ -35,55 +37,59 @@ void AddPathsOption(CLI::App& command, std::vector<std::string>& paths) {
 CLI::App* AddInspectCommand(CLI::App& app, Arguments& arguments) {
     CLI::App* inspect = app.add_subcommand(
         "inspect",
-        "List the sample rate, zero fill and ID3 tag verdicts of each file, whether a repair "
-        "would change its padding, and the faults of its writer");
-    inspect->add_flag("--json", arguments.inspect.json, "Write a JSON array to standard output");
+        Tr("List the sample rate, zero fill and ID3 tag verdicts of each file, whether a repair "
+           "would change its padding, and the faults of its writer"));
+    UseUserLanguageForSubcommand(*inspect);
+    inspect->add_flag("--json", arguments.inspect.json,
+                      Tr("Write a JSON array to standard output"));
     AddPathsOption(*inspect, arguments.inspect.paths);
     return inspect;
 }
 
 CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     CLI::App* convert = app.add_subcommand(
-        "convert",
-        "Write copies whose trailing zero bytes are DSD silence (0x69), or repair the files "
-        "in place");
+        "convert", Tr("Write copies whose trailing zero bytes are DSD silence (0x69), or repair "
+                      "the files in place"));
+    UseUserLanguageForSubcommand(*convert);
     CLI::Option* outputDir =
         convert
             ->add_option("--output-dir", arguments.convert.outputDir,
-                         "Folder for the copies (default: current folder + the source's "
-                         "folder name)")
+                         Tr("Folder for the copies (default: current folder + the source's "
+                            "folder name)"))
             ->type_name("DIR");
-    CLI::Option* yes =
-        convert->add_flag("--yes", arguments.answerYes, "Overwrite existing copies without asking");
+    CLI::Option* yes = convert->add_flag("--yes", arguments.answerYes,
+                                         Tr("Overwrite existing copies without asking"));
     CLI::Option* no =
-        convert->add_flag("--no", arguments.answerNo, "Keep existing copies without asking");
+        convert->add_flag("--no", arguments.answerNo, Tr("Keep existing copies without asking"));
     yes->excludes(no);
     no->excludes(yes);
     convert->add_flag("--padding-only", arguments.paddingOnly,
-                      "Silence the padding past every channel's sample count, and a run of 0x00 "
-                      "that ends a channel's audio (padding its writer counted as samples), and "
-                      "nothing else, instead of every zero byte in the last 8192 bytes");
+                      Tr("Silence the padding past every channel's sample count, and a run of "
+                         "0x00 that ends a channel's audio (padding its writer counted as "
+                         "samples), and nothing else, instead of every zero byte in the last "
+                         "8192 bytes"));
     CLI::Option* inPlace = convert->add_flag(
         "--in-place", arguments.convert.inPlace,
-        "Repair the files themselves: silence what --padding-only silences, without writing "
-        "copies");
+        Tr("Repair the files themselves: silence what --padding-only silences, without writing "
+           "copies"));
     inPlace->excludes(outputDir);
     convert
         ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
-                   "With --in-place: keep each repaired file's modification time")
+                   Tr("With --in-place: keep each repaired file's modification time"))
         ->needs(inPlace);
     convert->add_flag("--fix-header", arguments.convert.fixHeader,
-                      "With --in-place or --padding-only: also set right the header fields the "
-                      "file's writer got wrong (total file size, metadata pointer, data chunk "
-                      "size)");
+                      Tr("With --in-place or --padding-only: also set right the header fields "
+                         "the file's writer got wrong (total file size, metadata pointer, data "
+                         "chunk size)"));
     convert
         ->add_flag("--restore", arguments.convert.restore,
-                   "With --in-place: put 0x00 back in every padding byte past the sample count, "
-                   "undoing a repair, e.g. before packing the files losslessly; bytes inside the "
-                   "sample count are not touched, so a silenced zero run stays silent (a 0x69 "
-                   "there may be audio)")
+                   Tr("With --in-place: put 0x00 back in every padding byte past the sample "
+                      "count, undoing a repair, e.g. before packing the files losslessly; bytes "
+                      "inside the sample count are not touched, so a silenced zero run stays "
+                      "silent (a 0x69 there may be audio)"))
         ->needs(inPlace);
-    convert->add_flag("--json", arguments.convert.json, "Write a JSON array to standard output");
+    convert->add_flag("--json", arguments.convert.json,
+                      Tr("Write a JSON array to standard output"));
     AddPathsOption(*convert, arguments.convert.paths);
     return convert;
 }
@@ -100,7 +106,8 @@ OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
 // tail, the option would do nothing without a word.
 void CheckFixHeaderMode(const Arguments& arguments) {
     if (arguments.convert.fixHeader && !arguments.paddingOnly && !arguments.convert.inPlace) {
-        throw CLI::ValidationError("--fix-header", "needs --in-place or --padding-only");
+        throw CLI::ValidationError(
+            Format(Tr("%s needs %s or %s"), {"--fix-header", "--in-place", "--padding-only"}));
     }
 }
 
@@ -111,18 +118,20 @@ int ReportParseOutcome(const CLI::App& app, const CLI::ParseError& outcome) {
         return kExitSuccess;
     }
     // The message quotes the argument it could not take, which may hold control characters.
-    std::cerr << kProgramName << ": " << VisibleText(outcome.what()) << "\n\n" << app.help();
+    std::cerr << kProgramName << ": " << VisibleText(UsageErrorText(outcome)) << "\n\n"
+              << app.help();
     return kExitUsage;
 }
 
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-    CLI::App app(
-        "Copies DSF files so that the zero bytes at the end of the sample data become "
-        "DSD silence and players do not pop at the end of a track.",
-        kProgramName);
-    app.set_version_flag("--version", std::string(kProgramName) + " " + HUSHTAIL_VERSION);
+    CLI::App app(Tr("Copies DSF files so that the zero bytes at the end of the sample data "
+                    "become DSD silence and players do not pop at the end of a track."),
+                 kProgramName);
+    UseUserLanguageForHelp(app);
+    app.set_version_flag("--version", std::string(kProgramName) + " " + HUSHTAIL_VERSION,
+                         Tr("Display program version information and exit"));
     app.require_subcommand(1);
     Arguments arguments;
     const CLI::App* inspect = AddInspectCommand(app, arguments);

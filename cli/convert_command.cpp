@@ -20,6 +20,8 @@
 #include "reasons.h"
 #include "report_texts.h"
 #include "terminal_text.h"
+#include "translation.h"
+#include "window_messages.h"
 
 namespace hushtail {
 namespace {
@@ -30,8 +32,12 @@ struct Outcome {
     std::string source;
     std::optional<std::string> output;  // only when converted
     bool converted = false;
-    std::optional<std::string> message;   // what the user was told about this file, if anything
-    std::optional<std::string> reason;    // why it failed, was refused, or was kept unasked
+    // What the library told of this file, in the desktop window's words, if anything.
+    std::vector<std::string> messages;
+    // Why it failed, was refused, or was kept unasked: in the user's language, and in English
+    // for a JSON report.
+    std::optional<std::string> reason;
+    std::optional<std::string> jsonReason;
     std::optional<std::string> keptCopy;  // an existing copy that was kept
     std::uint32_t channelsMissedByTail = 0;
     // What became of the file; its counts and header fixes tell of a converted file only.
@@ -54,13 +60,24 @@ std::optional<std::string> UnlessEmpty(std::string text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
 }
 
+// The reason for people and, for a JSON report, in English too.
+template <typename MakeReason>
+void SetReason(Outcome& outcome, bool json, const MakeReason& makeReason) {
+    outcome.reason = makeReason();
+    if (json) {
+        const EnglishTexts english;
+        outcome.jsonReason = makeReason();
+    }
+}
+
 // What standard error says of the file: the message the silencer showed with the reason
 // after it, or the reason alone when nothing was shown (a copy kept unasked).
 std::optional<std::string> ReportLine(const Outcome& outcome) {
-    if (!outcome.message) {
+    if (outcome.messages.empty()) {
         return outcome.reason;
     }
-    return *outcome.message + (outcome.reason ? ": " + *outcome.reason : "");
+    return MessagesInUserLanguage(outcome.messages) +
+           (outcome.reason ? ": " + *outcome.reason : "");
 }
 
 void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
@@ -78,12 +95,13 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
         return;
     }
     progress.Clear();
-    WriteVisibleLine(std::cerr,
-                     outcome.source + ": the padding of " +
-                         std::to_string(outcome.channelsMissedByTail) + " of its " +
-                         std::to_string(inspection.channels.value_or(0)) +
-                         " channels lies outside the last 8192 bytes of sample data and was left "
-                         "as it is (--padding-only silences the padding of every channel)");
+    WriteVisibleLine(
+        std::cerr,
+        Format(Tr("%s: the padding of %s of its %s channels lies outside the last 8192 bytes of "
+                  "sample data and was left as it is (--padding-only silences the padding of "
+                  "every channel)"),
+               {outcome.source, std::to_string(outcome.channelsMissedByTail),
+                std::to_string(inspection.channels.value_or(0))}));
 }
 
 // One accepted file's copy written.
@@ -130,7 +148,7 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
 // messages: what the user was told of the file; unasked: whether a question about it went
 // unasked for want of a terminal.
 Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
-                  const ConvertOptions& options, std::string messages, bool unasked) {
+                  const ConvertOptions& options, std::vector<std::string> messages, bool unasked) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
@@ -141,11 +159,12 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
     if (result.status == dsf::ConversionStatus::kDeclined) {
         outcome.keptCopy = dsf::PathText(result.output);
     }
-    outcome.message = UnlessEmpty(std::move(messages));
-    outcome.reason = UnlessEmpty(FailureText(result));
-    if (unasked && result.status == dsf::ConversionStatus::kDeclined) {
-        outcome.reason = KeptUnaskedText(dsf::PathText(result.output));
-    }
+    outcome.messages = std::move(messages);
+    const bool keptUnasked = unasked && result.status == dsf::ConversionStatus::kDeclined;
+    SetReason(outcome, options.json, [&]() {
+        return keptUnasked ? std::optional(KeptUnaskedText(dsf::PathText(result.output)))
+                           : UnlessEmpty(FailureText(result));
+    });
     outcome.channelsMissedByTail = result.channelsMissedByTail;
     return outcome;
 }
@@ -174,12 +193,12 @@ class RepairMessages : public dsf::UserPrompts {
         return false;
     }
     void ShowMessage(const std::string& text, const std::string& /*caption*/) override {
-        messages_ += (messages_.empty() ? "" : "\n") + text;
+        messages_.push_back(text);
     }
-    std::string Take() { return std::move(messages_); }
+    std::vector<std::string> Take() { return std::move(messages_); }
 
   private:
-    std::string messages_;
+    std::vector<std::string> messages_;
 };
 
 // The repairs of a run in place, made while the files are inspected, each through the one
@@ -238,11 +257,11 @@ class Repairs {
     std::unordered_map<fs::path::string_type, Outcome> outcomes_;
 };
 
-Outcome RefusedOutcome(const dsf::Inspection& inspection) {
+Outcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
-    outcome.message = RefusalMessage(inspection);
-    outcome.reason = RejectionText(inspection);
+    outcome.messages = {RefusalMessage(inspection)};
+    SetReason(outcome, json, [&]() { return std::optional(RejectionText(inspection)); });
     outcome.change.result = FileResult::kRefused;
     return outcome;
 }
@@ -274,10 +293,13 @@ void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions&
         report.Member("converted", JsonBoolean(outcome.converted));
         report.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
         report.Member("inPlace", JsonBoolean(options.inPlace));
-        report.Member("message", TextOrNull(outcome.message));
+        // The window's words, as every JSON report has given them.
+        report.Member("message", outcome.messages.empty()
+                                     ? std::string(kJsonNull)
+                                     : JsonString(JoinedLines(outcome.messages)));
         report.Member("mode", mode);
         report.Member("output", TextOrNull(outcome.output));
-        report.Member("reason", TextOrNull(outcome.reason));
+        report.Member("reason", TextOrNull(outcome.jsonReason));
         report.Member("source", JsonString(outcome.source));
         report.EndObject();
     }
@@ -312,7 +334,7 @@ class RunReport {
             progress_.Clear();
             ReportRefusal(inspection);
         }
-        Count(RefusedOutcome(inspection));
+        Count(RefusedOutcome(inspection, options_.json));
     }
     void Add(const dsf::Inspection& inspection, Outcome outcome) {
         ReportUnconverted(outcome, progress_);

@@ -14,16 +14,6 @@
 namespace hushtail {
 namespace {
 
-// The column headers of the desktop window's file list, in its order, and then the
-// diagnosis, which the window does not show.
-const TableRow kHeaders = {"ファイル名",
-                           "サンプリングレート",
-                           "ゼロフィル",
-                           "ID3タグ",
-                           "ファイルパス",
-                           std::string(kPaddingHeader),
-                           std::string(kProblemsHeader)};
-
 // A refused file was not diagnosed, whatever got filled in before it was refused.
 std::string_view PaddingJson(const dsf::Inspection& inspection) {
     return PaddingWord(inspection.IsAccepted() ? inspection.padding : dsf::PaddingState::kUnknown);
@@ -54,12 +44,16 @@ void WriteInspectionJson(JsonArrayWriter& writer, const dsf::Inspection& inspect
     writer.EndObject();
 }
 
-// Like the file list, the table holds the accepted files; refusals go to standard error.
+// Like the file list, the table holds the accepted files, with the window's five columns
+// and then the diagnosis; refusals go to standard error.
 TableRow TableRowOf(const dsf::Inspection& inspection) {
-    dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
-    return {std::move(info.fileName), std::move(info.sampleRate),
-            std::move(info.zeroFill), std::move(info.id3Tag),
-            std::move(info.filePath), std::string(PaddingCell(inspection.padding)),
+    const std::optional<std::uint32_t>& rate = inspection.sampleRate;
+    return {dsf::SplitFileName(inspection.path).base,
+            rate ? std::to_string(*rate) : std::string(),
+            std::string(VerdictCell(inspection.zeroFill)),
+            std::string(VerdictCell(inspection.id3Tag)),
+            dsf::PathText(inspection.path),
+            std::string(PaddingCell(inspection.padding)),
             ProblemsCell(inspection)};
 }
 
@@ -70,7 +64,7 @@ int RunInspect(const InspectOptions& options) {
     // JSON goes out object by object as the files are inspected; the table waits for the
     // widths of all its rows.
     JsonArrayWriter json(std::cout);
-    TextTable table(kHeaders);
+    TextTable table(TableHeaders());
     ForEachCandidate(options.paths, true, [&](const dsf::Inspection& inspection) {
         if (!inspection.IsAccepted()) {
             allAccepted = false;

@@ -7,9 +7,11 @@
 #include "cli_app.h"
 #include "platform.h"
 #include "terminal_text.h"
+#include "translation.h"
 
 int main(int argc, char** argv) {
     const hushtail::ConsoleSession console;
+    hushtail::UseUserLanguage();
     // Whatever goes wrong, the shell gets a message and a status, never an abort.
     try {
         // The parser and everything after it take UTF-8, whatever the system's code page.
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         // A file system error names its paths, and a name may hold control characters.
         hushtail::WriteVisibleLine(std::cerr, std::string("dsf-hushtail-cli: ") + error.what());
     } catch (...) {
-        std::cerr << "dsf-hushtail-cli: unexpected error\n";
+        std::cerr << "dsf-hushtail-cli: " << hushtail::Tr("unexpected error") << '\n';
     }
     return hushtail::kExitIncomplete;
 }

@@ -4,6 +4,8 @@
 
 #include "intake.h"
 #include "platform.h"
+#include "translation.h"
+#include "window_messages.h"
 
 namespace hushtail {
 namespace {
@@ -26,7 +28,7 @@ std::string_view ProblemWord(dsf::FileProblem problem) {
 
 // The system's own words, such as "No such file or directory" for a mistyped name.
 std::string UnreadableText(const dsf::Inspection& inspection) {
-    return inspection.error ? ErrorText(inspection.error) : "not a regular file";
+    return inspection.error ? ErrorText(inspection.error) : Tr("not a regular file");
 }
 
 }  // namespace
@@ -82,31 +84,31 @@ std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems) {
 std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     switch (problem) {
         case dsf::LayoutProblem::kHeaderCutShort:
-            return "the file ends inside the 92 bytes of a DSF header";
+            return Tr("the file ends inside the 92 bytes of a DSF header");
         case dsf::LayoutProblem::kDsdChunk:
-            return "the file does not begin with a 28-byte DSD chunk";
+            return Tr("the file does not begin with a 28-byte DSD chunk");
         case dsf::LayoutProblem::kFmtChunk:
-            return "no 52-byte fmt chunk follows the DSD chunk";
+            return Tr("no 52-byte fmt chunk follows the DSD chunk");
         case dsf::LayoutProblem::kFormatVersion:
-            return "the format version is not 1";
+            return Tr("the format version is not 1");
         case dsf::LayoutProblem::kFormatId:
-            return "the format is not DSD raw (format id 0)";
+            return Tr("the format is not DSD raw (format id 0)");
         case dsf::LayoutProblem::kDataChunkPlace:
-            return "no data chunk follows the fmt chunk";
+            return Tr("no data chunk follows the fmt chunk");
         case dsf::LayoutProblem::kDataChunkSize:
-            return "the data chunk's size does not fit the file";
+            return Tr("the data chunk's size does not fit the file");
         case dsf::LayoutProblem::kFieldsMissing:
-            return "the fmt chunk ends before its channel, sample and block fields";
+            return Tr("the fmt chunk ends before its channel, sample and block fields");
         case dsf::LayoutProblem::kChannelCount:
-            return "the channel count is not 1 to 6";
+            return Tr("the channel count is not 1 to 6");
         case dsf::LayoutProblem::kBitsPerSample:
-            return "the bits per sample are neither 1 nor 8";
+            return Tr("the bits per sample are neither 1 nor 8");
         case dsf::LayoutProblem::kBlockSize:
-            return "the block size is not 4096";
+            return Tr("the block size is not 4096");
         case dsf::LayoutProblem::kPartialGroup:
-            return "the sample data is not a whole number of blocks for every channel";
+            return Tr("the sample data is not a whole number of blocks for every channel");
         case dsf::LayoutProblem::kSampleCount:
-            return "the sample count reaches past the sample data";
+            return Tr("the sample count reaches past the sample data");
     }
     return {};
 }
@@ -117,16 +119,16 @@ std::string RejectionText(const dsf::Inspection& inspection) {
     }
     switch (*inspection.rejection) {
         case dsf::RejectReason::kExtension:
-            return "the extension is not .dsf or .DSF";
+            return Tr("the extension is not .dsf or .DSF");
         case dsf::RejectReason::kUnreadable:
             return UnreadableText(inspection);
         case dsf::RejectReason::kNotDsf:
-            return "no DSF fmt and data chunks";
+            return Tr("no DSF fmt and data chunks");
         case dsf::RejectReason::kSampleRate:
-            return "unsupported sampling rate " +
-                   std::to_string(inspection.sampleRate.value_or(0)) + " Hz";
+            return Format(Tr("unsupported sampling rate %s Hz"),
+                          {std::to_string(inspection.sampleRate.value_or(0))});
         case dsf::RejectReason::kTruncated:
-            return "the file is cut short";
+            return Tr("the file is cut short");
     }
     return {};
 }
@@ -141,7 +143,7 @@ std::string RefusalMessage(const dsf::Inspection& inspection) {
 }
 
 std::string RefusalLine(const dsf::Inspection& inspection) {
-    return RefusalMessage(inspection) + ": " + RejectionText(inspection);
+    return MessageInUserLanguage(RefusalMessage(inspection)) + ": " + RejectionText(inspection);
 }
 
 std::string FailureText(const dsf::ConversionOutcome& outcome) {
@@ -152,15 +154,16 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kSystemError:
             return ErrorText(outcome.error);
         case dsf::FailureCause::kOutputFolder:
-            return "the output folder cannot be created: " + ErrorText(outcome.error);
+            return Format(Tr("the output folder cannot be created: %s"),
+                          {ErrorText(outcome.error)});
         case dsf::FailureCause::kNoSampleData:
-            return "the copy holds no complete data chunk (the source changed or is cut short)";
+            return Tr("the copy holds no complete data chunk (the source changed or is cut short)");
         case dsf::FailureCause::kLayout:
             return std::string(LayoutProblemText(outcome.layoutProblem));
         case dsf::FailureCause::kSameOutputInRun:
-            return "another file of this run has the same output name";
+            return Tr("another file of this run has the same output name");
         case dsf::FailureCause::kSizeChanged:
-            return "the file changed size while it was being repaired";
+            return Tr("the file changed size while it was being repaired");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 // What the command-line tool says about a refused candidate or a failed conversion: the
-// words of its JSON and the reasons it adds after the messages.
+// words of its JSON, which are the same in every language, and the reasons it adds after the
+// messages.
 #pragma once
 
 #include <string>
@@ -26,19 +27,21 @@ std::string_view PaddingWord(dsf::PaddingState padding);
 // "metadata-pointer", "data-size", "extra-blocks", "zero-run".
 std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems);
 
-// Why the padding cannot be found, in words.
+// Why the padding cannot be found, in the user's language.
 std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 
-// Why the candidate was refused, in words; empty for an accepted one.
+// Why the candidate was refused, in the user's language; empty for an accepted one.
 std::string RejectionText(const dsf::Inspection& inspection);
 
-// The message for a refused candidate: the path and what is wrong with it.
+// The message for a refused candidate in the desktop window's words: the path and what is
+// wrong with it.
 std::string RefusalMessage(const dsf::Inspection& inspection);
 
-// The line that reports a refused candidate: the message and its reason.
+// The line that reports a refused candidate in the user's language: the message and its
+// reason.
 std::string RefusalLine(const dsf::Inspection& inspection);
 
-// Why the conversion failed, in words; empty unless it failed.
+// Why the conversion failed, in the user's language; empty unless it failed.
 std::string FailureText(const dsf::ConversionOutcome& outcome);
 
 }  // namespace hushtail

@@ -3,83 +3,136 @@
 #include <algorithm>
 
 #include "reasons.h"
+#include "translation.h"
 
 namespace hushtail {
 namespace {
 
-constexpr std::array<std::string_view, kFileResultCount> kResultWords = {
-    "repaired", "converted", "restored", "already silent", "kept", "refused", "failed",
-};
+// What goes between the items of a list: a comma in English, "、" in Japanese.
+std::string_view ListSeparator() {
+    // Translators: between the items of a list, such as the parts of a run's summary.
+    return Tr(", ");
+}
+
+std::string JoinedList(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += (i == 0 ? std::string_view() : ListSeparator());
+        list += items[i];
+    }
+    return list;
+}
 
 std::string_view ProblemLabel(dsf::FileProblem problem) {
     switch (problem) {
         case dsf::FileProblem::kFileSize:
-            return "file size";
+            return Tr("file size");
         case dsf::FileProblem::kMetadataPointer:
-            return "metadata pointer";
+            return Tr("metadata pointer");
         case dsf::FileProblem::kDataSize:
-            return "data size";
+            return Tr("data size");
         case dsf::FileProblem::kExtraBlocks:
-            return "extra blocks";
+            return Tr("extra blocks");
         case dsf::FileProblem::kZeroRun:
-            return "zero run";
+            return Tr("zero run");
     }
     return {};
 }
 
 std::string ProblemLabels(std::vector<dsf::FileProblem> problems) {
     std::sort(problems.begin(), problems.end());
-    std::string labels;
+    std::vector<std::string> labels;
     for (const dsf::FileProblem problem : problems) {
-        labels += (labels.empty() ? "" : ", ") + std::string(ProblemLabel(problem));
+        labels.emplace_back(ProblemLabel(problem));
     }
-    return labels;
+    return JoinedList(labels);
 }
 
-std::string Bytes(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+// The count put into its text, which TrN chose for it.
+std::string Counted(const char* pattern, std::uint64_t count) {
+    return Format(pattern, {std::to_string(count)});
 }
 
-// A repair that changed bytes inside the sample count says so: those bytes were counted as
-// audio, and a restore leaves them as they are.
+// What a repair or a copy changed. One that changed bytes inside the sample count says so:
+// those bytes were counted as audio, and a restore leaves them as they are.
 std::string ChangedText(const FileChange& change) {
-    std::string text = Bytes(change.changedBytes) + " changed";
+    const std::uint64_t count = change.changedBytes;
+    std::string text =
+        change.result == FileResult::kRepaired
+            ? Counted(TrN("repaired, %s byte changed", "repaired, %s bytes changed", count), count)
+            : Counted(TrN("converted, %s byte changed", "converted, %s bytes changed", count),
+                      count);
     if (change.changedInsideSamples > 0) {
-        text += ", " + std::to_string(change.changedInsideSamples) +
-                " of them inside the sample count (a run of 0x00 its writer counted as samples)";
+        text += ListSeparator();
+        text += Format(Tr("%s of them inside the sample count (a run of 0x00 its writer counted as "
+                          "samples)"),
+                       {std::to_string(change.changedInsideSamples)});
     }
     return text;
 }
 
 std::string WhatHappened(const FileChange& change) {
-    const std::string word(kResultWords[static_cast<std::size_t>(change.result)]);
     switch (change.result) {
         case FileResult::kRepaired:
         case FileResult::kConverted:
-            return word + ", " + ChangedText(change);
+            return ChangedText(change);
         case FileResult::kRestored:
-            return word + ", " + Bytes(change.changedBytes) + " set back to 0x00";
+            return Counted(TrN("restored, %s byte set back to 0x00",
+                               "restored, %s bytes set back to 0x00", change.changedBytes),
+                           change.changedBytes);
         default:
-            return word;
+            // The only other result of a file that was converted.
+            return Tr("already silent");
     }
 }
 
-std::string HeadersFixed(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " header fixed" : " headers fixed");
+// A part of the summary: how many files came to the result.
+std::string ResultCount(FileResult result, std::size_t count) {
+    switch (result) {
+        case FileResult::kRepaired:
+            return Counted(TrN("%s repaired", "%s repaired", count), count);
+        case FileResult::kConverted:
+            return Counted(TrN("%s converted", "%s converted", count), count);
+        case FileResult::kRestored:
+            return Counted(TrN("%s restored", "%s restored", count), count);
+        case FileResult::kAlreadySilent:
+            return Counted(TrN("%s already silent", "%s already silent", count), count);
+        case FileResult::kKept:
+            return Counted(TrN("%s kept", "%s kept", count), count);
+        case FileResult::kRefused:
+            return Counted(TrN("%s refused", "%s refused", count), count);
+        case FileResult::kFailed:
+            return Counted(TrN("%s failed", "%s failed", count), count);
+    }
+    return {};
 }
 
 }  // namespace
 
+std::vector<std::string> TableHeaders() {
+    return {Tr("File name"), Tr("Sampling rate"), Tr("Zero fill"), Tr("ID3 tag"),
+            Tr("File path"), Tr("Padding"),       Tr("Problems")};
+}
+
+std::string_view VerdictCell(const std::optional<bool>& verdict) {
+    if (!verdict) {
+        return {};
+    }
+    // Translators: whether the file's audio ends in zero fill, or an ID3 tag follows it.
+    return *verdict ? Tr("yes") : Tr("no");
+}
+
 std::string_view PaddingCell(dsf::PaddingState padding) {
     switch (padding) {
         case dsf::PaddingState::kZero:
-            return "zeros";
+            // Translators: the padding holds 0x00 bytes, which a repair would change.
+            return Tr("zeros");
         case dsf::PaddingState::kSilent:
-            return "silent";
+            return Tr("silent");
         case dsf::PaddingState::kNone:
-            return "none";
+            return Tr("none");
         case dsf::PaddingState::kUnknown:
-            return "unknown";
+            return Tr("unknown");
     }
     return {};
 }
@@ -94,34 +147,30 @@ std::string ProblemsCell(const dsf::Inspection& inspection) {
 }
 
 std::string ChangeLine(const std::string& path, const FileChange& change) {
-    std::string line = path + ": " + WhatHappened(change);
-    if (!change.headerFixes.empty()) {
-        line += "; header fields fixed: " + ProblemLabels(change.headerFixes);
+    const std::string line = path + ": " + WhatHappened(change);
+    if (change.headerFixes.empty()) {
+        return line;
     }
-    return line;
+    return Format(Tr("%s; header fields fixed: %s"), {line, ProblemLabels(change.headerFixes)});
 }
 
 std::string KeptLine(const std::string& copyPath) {
-    return copyPath + ": exists and was kept";
+    return Format(Tr("%s: exists and was kept"), {copyPath});
 }
 
 std::string SummaryLine(const RunTally& tally) {
     std::vector<std::string> parts;
     for (std::size_t result = 0; result < kFileResultCount; ++result) {
         if (tally.files[result] > 0) {
-            parts.push_back(std::to_string(tally.files[result]) + " " +
-                            std::string(kResultWords[result]));
+            parts.push_back(ResultCount(static_cast<FileResult>(result), tally.files[result]));
         }
         if (result == static_cast<std::size_t>(FileResult::kAlreadySilent) &&
             tally.headersFixed > 0) {
-            parts.push_back(HeadersFixed(tally.headersFixed));
+            parts.push_back(Counted(TrN("%s header fixed", "%s headers fixed", tally.headersFixed),
+                                    tally.headersFixed));
         }
     }
-    std::string line;
-    for (const std::string& part : parts) {
-        line += (line.empty() ? "" : ", ") + part;
-    }
-    return line.empty() ? "no files" : line;
+    return parts.empty() ? std::string(Tr("no files")) : JoinedList(parts);
 }
 
 }  // namespace hushtail

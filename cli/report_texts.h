@@ -1,11 +1,12 @@
-// The words of the human-readable reports beyond the messages and reasons: the padding and
-// problem columns of the inspect table, and what convert says of each file and of its run.
-// They are kept here together, so that the reports can be put into another language.
+// The words of the human-readable reports beyond the messages and reasons, in the user's
+// language: the inspect table's headers and cells, and what convert says of each file and of
+// its run.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,14 @@
 
 namespace hushtail {
 
-// The headers of the inspect table's two columns after the desktop window's five.
-inline constexpr std::string_view kPaddingHeader = "Padding";
-inline constexpr std::string_view kProblemsHeader = "Problems";
+// The headers of the inspect table: the desktop window's five columns (file name, sampling
+// rate, zero fill, ID3 tag, file path), then padding and problems.
+std::vector<std::string> TableHeaders();
 
-// The padding column: "zeros", "silent", "none" or "unknown".
+// A zero fill or ID3 tag cell: yes, no, or empty when it is not known.
+std::string_view VerdictCell(const std::optional<bool>& verdict);
+
+// The padding column: "zeros", "silent", "none" or "unknown" in English.
 std::string_view PaddingCell(dsf::PaddingState padding);
 
 // The problems column: the writer's faults in words, then, when the padding cannot be found,

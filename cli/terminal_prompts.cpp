@@ -8,6 +8,8 @@
 
 #include "platform.h"
 #include "terminal_text.h"
+#include "translation.h"
+#include "window_messages.h"
 
 namespace hushtail {
 namespace {
@@ -36,9 +38,9 @@ bool IsYes(std::string_view reply) {
 }
 
 std::string KeptUnaskedText(const std::string& copyPath) {
-    return copyPath +
-           ": exists and was kept; there is no terminal to ask whether to replace it "
-           "(--yes replaces, --no keeps)";
+    return Format(Tr("%s: exists and was kept; there is no terminal to ask whether to replace "
+                     "it (--yes replaces, --no keeps)"),
+                  {copyPath});
 }
 
 TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)
@@ -67,7 +69,9 @@ bool TerminalPrompts::TakeUnasked() {
 bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& caption) {
     progress_.Clear();
     // The question names the copy, whose name may hold control characters.
-    std::cerr << VisibleText(caption + ": " + text) << " [y/N] " << std::flush;
+    // "y" and "はい" are yes in every language.
+    std::cerr << VisibleText(CaptionInUserLanguage(caption) + ": " + MessageInUserLanguage(text))
+              << " [y/N] " << std::flush;
     const std::optional<std::string> reply = ReadTerminalLine();
     if (!reply) {
         // End of input answers no, like an empty line; the prompt line still ends.
@@ -81,13 +85,8 @@ void TerminalPrompts::ShowMessage(const std::string& text, const std::string& /*
     messages_.push_back(text);
 }
 
-std::string TerminalPrompts::TakeMessages() {
-    std::string joined;
-    for (const std::string& message : messages_) {
-        joined += (joined.empty() ? "" : "\n") + message;
-    }
-    messages_.clear();
-    return joined;
+std::vector<std::string> TerminalPrompts::TakeMessages() {
+    return std::exchange(messages_, {});
 }
 
 }  // namespace hushtail

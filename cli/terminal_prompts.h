@@ -27,8 +27,8 @@ class TerminalPrompts : public dsf::UserPrompts {
     // from the outcome.
     void ShowMessage(const std::string& text, const std::string& caption) override;
 
-    // The messages shown since the last call, one per line.
-    std::string TakeMessages();
+    // The messages shown since the last call, in the desktop window's words.
+    std::vector<std::string> TakeMessages();
 
   private:
     bool AskOnTerminal(const std::string& text, const std::string& caption);
@@ -44,7 +44,7 @@ class TerminalPrompts : public dsf::UserPrompts {
 bool IsYes(std::string_view reply);
 
 // Why an existing copy was kept when there was no terminal to ask: its path, and the options
-// that answer the question beforehand. Standard error and the JSON report give it alike.
+// that answer the question beforehand, in the user's language.
 std::string KeptUnaskedText(const std::string& copyPath);
 
 }  // namespace hushtail

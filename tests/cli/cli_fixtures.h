@@ -168,16 +168,31 @@ inline dsftest::Bytes ZeroRunsSilenced(dsftest::Bytes file) {
     return ChangeZeroRuns(file, [](std::uint8_t& byte) { byte = 0x69; });
 }
 
-// The messages of a refused candidate or a failed copy: the path, then the phrase.
+// The messages of a refused candidate or a failed copy on standard error: the path, then
+// what is wrong with it.
 inline std::string NotDsf(const fs::path& path) {
-    return path.string() + "はDSFファイルではありません";
+    return path.string() + " is not a DSF file";
 }
 
 inline std::string CannotRead(const fs::path& path) {
-    return path.string() + "を読み込めませんでした";
+    return path.string() + " could not be read";
 }
 
 inline std::string CannotWrite(const fs::path& path) {
+    return path.string() + " could not be written";
+}
+
+// The same messages in the JSON report, which gives them in the desktop window's words, in
+// Japanese whatever the locale, as it always has.
+inline std::string JsonNotDsf(const fs::path& path) {
+    return path.string() + "はDSFファイルではありません";
+}
+
+inline std::string JsonCannotRead(const fs::path& path) {
+    return path.string() + "を読み込めませんでした";
+}
+
+inline std::string JsonCannotWrite(const fs::path& path) {
     return path.string() + "に書き込めませんでした";
 }
 

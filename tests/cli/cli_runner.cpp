@@ -85,7 +85,24 @@ struct Capture {
     fs::path err;
 };
 
-// The argument vector of the tool, pointing into text, which must outlive it.
+// The test's own environment without its locale variables, and those the options give.
+std::vector<std::string> EnvironmentOf(const RunOptions& options) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") &&
+            !variable.starts_with("LANGUAGE=")) {
+            environment.emplace_back(variable);
+        }
+    }
+    environment.push_back("LC_ALL=" + options.locale);
+    if (!options.language.empty()) {
+        environment.push_back("LANGUAGE=" + options.language);
+    }
+    return environment;
+}
+
+// The argument or environment vector of the tool, pointing into text, which must outlive it.
 std::vector<char*> ArgumentVector(std::vector<std::string>& text) {
     std::vector<char*> argv;
     for (std::string& arg : text) {
@@ -95,7 +112,8 @@ std::vector<char*> ArgumentVector(std::vector<std::string>& text) {
     return argv;
 }
 
-pid_t Spawn(char* const* argv, const RunOptions& options, const Capture& capture) {
+pid_t Spawn(char* const* argv, char* const* envp, const RunOptions& options,
+            const Capture& capture) {
     FileActions actions;
     if (!options.workingDir.empty()) {
         actions.ChangeDir(options.workingDir);
@@ -110,13 +128,14 @@ pid_t Spawn(char* const* argv, const RunOptions& options, const Capture& capture
     actions.Open(STDOUT_FILENO, capture.out, O_WRONLY | O_CREAT | O_TRUNC);
 
     pid_t child = 0;
-    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), nullptr, argv, environ), "posix_spawn");
+    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), nullptr, argv, envp), "posix_spawn");
     return child;
 }
 
 // Only async-signal-safe calls between fork and exec; a failure there exits with 127.
-[[noreturn]] void ExecInChild(char* const* argv, const RunOptions& options, const char* workingDir,
-                              const char* outFile, const char* errFile, rlim_t fileSizeLimit) {
+[[noreturn]] void ExecInChild(char* const* argv, char* const* envp, const RunOptions& options,
+                              const char* workingDir, const char* outFile, const char* errFile,
+                              rlim_t fileSizeLimit) {
     const auto redirect = [](const char* path, int flags, int fd) {
         const int opened = open(path, flags, 0600);
         if (opened < 0 || dup2(opened, fd) < 0) {
@@ -145,11 +164,12 @@ pid_t Spawn(char* const* argv, const RunOptions& options, const Capture& capture
     if (sigaction(SIGXFSZ, &ignore, nullptr) != 0) {
         _exit(127);
     }
-    execve(HUSHTAIL_CLI, argv, environ);
+    execve(HUSHTAIL_CLI, argv, envp);
     _exit(127);
 }
 
-pid_t ForkWithFileSizeLimit(char* const* argv, const RunOptions& options, const Capture& capture) {
+pid_t ForkWithFileSizeLimit(char* const* argv, char* const* envp, const RunOptions& options,
+                            const Capture& capture) {
     // Everything the child needs is made before the fork: it must not allocate.
     const std::string workingDir = options.workingDir.string();
     const std::string outFile = capture.out.string();
@@ -160,7 +180,7 @@ pid_t ForkWithFileSizeLimit(char* const* argv, const RunOptions& options, const 
         throw std::system_error(errno, std::generic_category(), "fork");
     }
     if (child == 0) {
-        ExecInChild(argv, options, workingDir.empty() ? nullptr : workingDir.c_str(),
+        ExecInChild(argv, envp, options, workingDir.empty() ? nullptr : workingDir.c_str(),
                     outFile.c_str(), errFile.c_str(), limit);
     }
     return child;
@@ -172,8 +192,10 @@ pid_t Start(const std::vector<std::string>& args, const RunOptions& options,
     std::vector<std::string> argvText = {HUSHTAIL_CLI};
     argvText.insert(argvText.end(), args.begin(), args.end());
     const std::vector<char*> argv = ArgumentVector(argvText);
-    return options.fileSizeLimit ? ForkWithFileSizeLimit(argv.data(), options, capture)
-                                 : Spawn(argv.data(), options, capture);
+    std::vector<std::string> environmentText = EnvironmentOf(options);
+    const std::vector<char*> envp = ArgumentVector(environmentText);
+    return options.fileSizeLimit ? ForkWithFileSizeLimit(argv.data(), envp.data(), options, capture)
+                                 : Spawn(argv.data(), envp.data(), options, capture);
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ struct RunOptions {
     // between fork and exec, and SIGXFSZ ignored, so a write past it fails with EFBIG, as a
     // write to a full disk fails with ENOSPC.
     std::optional<std::uint64_t> fileSizeLimit;
+    // The child's LC_ALL. The locale variables of the test's own environment (LANGUAGE,
+    // LANG, LC_*) are left out, so that a developer's language never changes what it says.
+    std::string locale = "C.UTF-8";
+    // The child's LANGUAGE, which chooses the language in front of the locale's; none when
+    // empty.
+    std::string language;
 };
 
 inline RunOptions InFolder(const std::filesystem::path& workingDir) {
@@ -45,6 +51,14 @@ inline RunOptions OnTerminal(int terminal) {
 inline RunOptions WithFileSizeLimit(std::uint64_t bytes) {
     RunOptions options;
     options.fileSizeLimit = bytes;
+    return options;
+}
+
+inline RunOptions InLocale(const std::string& locale,
+                           const std::filesystem::path& workingDir = {}) {
+    RunOptions options;
+    options.locale = locale;
+    options.workingDir = workingDir;
     return options;
 }
 

@@ -47,12 +47,12 @@ TEST_F(ControlCharacterTest, InspectTableShowsTheNamesEscapedAndAlignedAsShown) 
     // bytes they stand for.
     const std::size_t pathWidth = colourShown.string().size();
     const std::string expected =
-        Cell("ファイル名", 10, 11) + Cell("サンプリングレート", 18, 18) +
-        Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + Cell("ファイルパス", 12, pathWidth) +
-        Cell("Padding", 7, 7) + "Problems\n" + Cell(kColourShown, 11, 11) + Cell("2822400", 7, 18) +
-        Cell("有", 2, 10) + Cell("有", 2, 7) + Cell(colourShown.string(), pathWidth, pathWidth) +
+        Cell("File name", 9, 11) + Cell("Sampling rate", 13, 13) + Cell("Zero fill", 9, 9) +
+        Cell("ID3 tag", 7, 7) + Cell("File path", 9, pathWidth) + Cell("Padding", 7, 7) +
+        "Problems\n" + Cell(kColourShown, 11, 11) + Cell("2822400", 7, 13) + Cell("yes", 3, 9) +
+        Cell("yes", 3, 7) + Cell(colourShown.string(), pathWidth, pathWidth) +
         Cell("unknown", 7, 7) + kNotWholeBlocks + "\n" + Cell(kSplitShown, 10, 11) +
-        Cell("2822400", 7, 18) + Cell("無し", 4, 10) + Cell("有", 2, 7) +
+        Cell("2822400", 7, 13) + Cell("no", 2, 9) + Cell("yes", 3, 7) +
         Cell(splitShown.string(), pathWidth - 1, pathWidth) + Cell("unknown", 7, 7) +
         kNotWholeBlocks + "\n";
     EXPECT_EQ(result.out, expected);

@@ -109,12 +109,16 @@ TEST_F(ConvertTest, ARunNeverReplacesACopyItMadeItself) {
                                     InFolder(workingDir));
 
     EXPECT_EQ(result.exitStatus, 1);
-    const std::string message = shared.string() + "は、この実行で別のファイルから作成済みです";
-    EXPECT_EQ(json::parse(result.out),
-              json::array({Converted(first, shared.string(), 10),
-                           NotConverted(second, message,
-                                        "another file of this run has the same output name")}));
-    EXPECT_EQ(result.err, message + ": another file of this run has the same output name\n");
+    const std::string reason = "another file of this run has the same output name";
+    EXPECT_EQ(
+        json::parse(result.out),
+        json::array(
+            {Converted(first, shared.string(), 10),
+             NotConverted(second, shared.string() + "は、この実行で別のファイルから作成済みです",
+                          reason)}));
+    EXPECT_EQ(
+        result.err,
+        Line(shared.string() + " has already been made from another file in this run", reason));
     EXPECT_EQ(dsftest::ReadFile(shared), dsftest::Silenced(firstBytes, kSampleBytes));
 }
 
@@ -141,11 +145,12 @@ TEST_F(ConvertTest, RefusedCandidatesAreReportedAndTheRestConverted) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
               Line(NotDsf(text), kWrongExtension) + Line(CannotRead(missing), kNoSuchFile));
-    EXPECT_EQ(json::parse(result.out), json::array({
-                                           NotConverted(text, NotDsf(text), kWrongExtension),
-                                           Converted(source, copy.string(), 300),
-                                           NotConverted(missing, CannotRead(missing), kNoSuchFile),
-                                       }));
+    EXPECT_EQ(json::parse(result.out),
+              json::array({
+                  NotConverted(text, JsonNotDsf(text), kWrongExtension),
+                  Converted(source, copy.string(), 300),
+                  NotConverted(missing, JsonCannotRead(missing), kNoSuchFile),
+              }));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
 }
 
@@ -178,12 +183,10 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     fs::create_directories(copy);  // a folder under the output name of the first source only
 
     const fs::path absent = work / "absent/out";  // a folder whose parent is missing too
-    const std::string cannotWrite = CannotWrite(copy);
     // The source was read well enough: the messages name what could not be written.
-    const std::string cannotWriteInFile = CannotWrite(occupied / "a_Hushtail.dsf");
-    const std::string otherCannotWriteInFile = CannotWrite(occupied / "b_Hushtail.dsf");
+    const fs::path inFile = occupied / "a_Hushtail.dsf";
+    const fs::path otherInFile = occupied / "b_Hushtail.dsf";
     const std::string notAFolder = "Not a directory";
-    const std::string cannotMakeFolder = CannotWrite(absent);
     const std::string cannotCreate = "the output folder cannot be created: " + kNoSuchFile;
     struct Case {
         fs::path outputDir;
@@ -192,15 +195,16 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     };
     // Each file's outcome carries only the message shown for that file, and why.
     const Case cases[] = {
-        {occupied, Line(cannotWriteInFile, notAFolder) + Line(otherCannotWriteInFile, notAFolder),
-         json::array({NotConverted(source, cannotWriteInFile, notAFolder),
-                      NotConverted(other, otherCannotWriteInFile, notAFolder)})},
-        {outDir, Line(cannotWrite, "Is a directory"),
-         json::array({NotConverted(source, cannotWrite, "Is a directory"),
+        {occupied,
+         Line(CannotWrite(inFile), notAFolder) + Line(CannotWrite(otherInFile), notAFolder),
+         json::array({NotConverted(source, JsonCannotWrite(inFile), notAFolder),
+                      NotConverted(other, JsonCannotWrite(otherInFile), notAFolder)})},
+        {outDir, Line(CannotWrite(copy), "Is a directory"),
+         json::array({NotConverted(source, JsonCannotWrite(copy), "Is a directory"),
                       Converted(other, otherCopy.string(), 10)})},
-        {absent, Line(cannotMakeFolder, cannotCreate) + Line(cannotMakeFolder, cannotCreate),
-         json::array({NotConverted(source, cannotMakeFolder, cannotCreate),
-                      NotConverted(other, cannotMakeFolder, cannotCreate)})},
+        {absent, Line(CannotWrite(absent), cannotCreate) + Line(CannotWrite(absent), cannotCreate),
+         json::array({NotConverted(source, JsonCannotWrite(absent), cannotCreate),
+                      NotConverted(other, JsonCannotWrite(absent), cannotCreate)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputDir);
@@ -344,7 +348,7 @@ TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
         EXPECT_EQ(result.err, Line(CannotRead(source), c.reason));
         EXPECT_EQ(
             json::parse(result.out),
-            json::array({NotConverted(source, CannotRead(source), c.reason, "padding-only")}));
+            json::array({NotConverted(source, JsonCannotRead(source), c.reason, "padding-only")}));
         EXPECT_FALSE(fs::exists(outDir));
         EXPECT_EQ(dsftest::ReadFile(source), changed);
     }

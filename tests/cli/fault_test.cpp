@@ -38,13 +38,14 @@ std::vector<fs::path> TemporariesIn(const fs::path& folder) {
     return found;
 }
 
-// What a failed conversion of one source reports: exit status 1, the message and its reason
-// on standard error and in the JSON outcome, and no output path.
+// What a conversion of one source that could not write unwritten reports: exit status 1, the
+// message and its reason on standard error and in the JSON outcome, and no output path.
 void ExpectReportedFailure(const RunResult& result, const fs::path& source,
-                           const std::string& message, const std::string& reason) {
+                           const fs::path& unwritten, const std::string& reason) {
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, Line(message, reason));
-    EXPECT_EQ(json::parse(result.out), json::array({NotConverted(source, message, reason)}));
+    EXPECT_EQ(result.err, Line(CannotWrite(unwritten), reason));
+    EXPECT_EQ(json::parse(result.out),
+              json::array({NotConverted(source, JsonCannotWrite(unwritten), reason)}));
 }
 
 // A tmpfs mounted on a folder for the scope. Mounting needs root (and a system that lets
@@ -135,7 +136,7 @@ TEST_P(FullOutputTest, SourceLargerThanTheRoomLeftIsAReportedCopyFailure) {
 
     const RunResult result = Convert({});
 
-    ExpectReportedFailure(result, source, CannotWrite(copy), NoRoom());
+    ExpectReportedFailure(result, source, copy, NoRoom());
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});  // no copy, no temporary
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }
@@ -150,7 +151,7 @@ TEST_P(FullOutputTest, EarlierCopySurvivesAReplacementThatDoesNotFit) {
 
     const RunResult result = Convert({"--yes"});
 
-    ExpectReportedFailure(result, source, CannotWrite(copy), NoRoom());
+    ExpectReportedFailure(result, source, copy, NoRoom());
     EXPECT_EQ(dsftest::ReadFile(copy), earlier);
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(source), original);
@@ -199,7 +200,7 @@ TEST(ReadOnlyOutputTest, NothingIsWrittenAndEachCopyFailureIsReported) {
         const RunResult result = RunCli({"convert", "--json", "--yes", "--output-dir",
                                          c.outputDir.string(), c.source.string()});
 
-        ExpectReportedFailure(result, c.source, CannotWrite(c.unwritten), c.reason);
+        ExpectReportedFailure(result, c.source, c.unwritten, c.reason);
     }
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{otherCopy});
     EXPECT_EQ(dsftest::ReadFile(otherCopy), earlier);
@@ -424,7 +425,7 @@ TEST(OutputNameTest, NameTooLongForTheFileSystemIsAReportedWriteFailure) {
     const RunResult result =
         RunCli({"convert", "--json", "--output-dir", outDir.string(), source.string()});
 
-    ExpectReportedFailure(result, source, CannotWrite(copy), "File name too long");
+    ExpectReportedFailure(result, source, copy, "File name too long");
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{});  // the temporary went too
     EXPECT_EQ(dsftest::ReadFile(source), original);
 }

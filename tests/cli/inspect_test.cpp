@@ -295,19 +295,20 @@ TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
 
     const RunResult result = RunCli({"inspect", song.string(), refused.string(), track.string()});
 
-    // Widest cells: ファイル名 10, サンプリングレート 18, ゼロフィル 10, ID3タグ 7 columns, the
-    // track's path, Padding 7 columns; the song's path is 6 columns narrower ("曲" takes two).
-    // Neither file is a whole number of blocks, so their padding is unknown, and they say why.
+    // Widest cells: File name 9, Sampling rate 13, Zero fill 9, ID3 tag 7 columns, the track's
+    // path, Padding 7 columns; the song's path is 6 columns narrower ("曲" takes two columns in
+    // three bytes). Neither file is a whole number of blocks, so their padding is unknown, and
+    // they say why.
     const std::size_t pathWidth = track.string().size();
-    ASSERT_GT(pathWidth, 12u);
+    ASSERT_GT(pathWidth, 9u);
     const std::string expected =
-        Cell("ファイル名", 10, 10) + Cell("サンプリングレート", 18, 18) +
-        Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + Cell("ファイルパス", 12, pathWidth) +
-        Cell("Padding", 7, 7) + "Problems\n" + Cell("曲", 2, 10) + Cell("2822400", 7, 18) +
-        Cell("有", 2, 10) + Cell("有", 2, 7) + Cell(song.string(), pathWidth - 6, pathWidth) +
-        Cell("unknown", 7, 7) + kNotWholeBlocks + "\n" + Cell("track-01", 8, 10) +
-        Cell("2822400", 7, 18) + Cell("無し", 4, 10) + Cell("無し", 4, 7) +
-        Cell(track.string(), pathWidth, pathWidth) + Cell("unknown", 7, 7) + kNotWholeBlocks + "\n";
+        Cell("File name", 9, 9) + Cell("Sampling rate", 13, 13) + Cell("Zero fill", 9, 9) +
+        Cell("ID3 tag", 7, 7) + Cell("File path", 9, pathWidth) + Cell("Padding", 7, 7) +
+        "Problems\n" + Cell("曲", 2, 9) + Cell("2822400", 7, 13) + Cell("yes", 3, 9) +
+        Cell("yes", 3, 7) + Cell(song.string(), pathWidth - 6, pathWidth) + Cell("unknown", 7, 7) +
+        kNotWholeBlocks + "\n" + Cell("track-01", 8, 9) + Cell("2822400", 7, 13) +
+        Cell("no", 2, 9) + Cell("no", 2, 7) + Cell(track.string(), pathWidth, pathWidth) +
+        Cell("unknown", 7, 7) + kNotWholeBlocks + "\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, Line(NotDsf(refused), kWrongExtension));
     EXPECT_EQ(result.exitStatus, 1);

@@ -105,5 +105,42 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
     }
 }
 
+// English says "1 byte" and "2 bytes", "1 header fixed" and "2 headers fixed".
+TEST(ReportTest, CountsOfOneAreSingularAndOthersPlural) {
+    Workspace work;
+    const fs::path one = work / "album/one.dsf";
+    WriteTrack(one, 9000, 1);
+    const fs::path first = work / "album/first.dsf";
+    WriteBytes(first, DataSizeWithoutHeader());
+    const fs::path second = work / "album/second.dsf";
+    WriteBytes(second, DataSizeWithoutHeader());
+    const fs::path outDir = work / "out";
+    const std::string padding = std::to_string(2 * kPaddedTrack.PaddingBytes());
+    const ReportCase cases[] = {
+        {"one byte",
+         {"convert", "--output-dir", outDir.string(), one.string()},
+         0,
+         Told(one, "converted, 1 byte changed") + "1 converted\n",
+         Lines({outDir / "one_Hushtail.dsf"})},
+        {"two headers",
+         {"convert", "--in-place", "--fix-header", first.string(), second.string()},
+         0,
+         Told(first, "repaired, " + padding + " bytes changed; header fields fixed: data size") +
+             Told(second,
+                  "repaired, " + padding + " bytes changed; header fields fixed: data size") +
+             "2 repaired, 2 headers fixed\n",
+         Lines({first, second})},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.label);
+
+        const RunResult result = RunCli(c.args);
+
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
 }  // namespace
 }  // namespace clitest

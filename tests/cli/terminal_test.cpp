@@ -52,7 +52,7 @@ TEST_F(TerminalTest, OverwriteQuestionIsAskedAndAnswered) {
         {{"--yes"}, "", false, true}, {{"--no"}, "", false, false},
     };
     const std::string question =
-        "上書き確認: " + copy.string() + "は既に存在します。上書きしますか？ [y/N] ";
+        "Confirm overwrite: " + copy.string() + " already exists. Replace it? [y/N] ";
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.flags) + " typed " + testing::PrintToString(c.typed));
         const auto terminal = OpenTerminal(200);
@@ -158,8 +158,8 @@ TEST_F(TerminalTest, ProgressLineAndQuestionShowTheNameEscaped) {
         screen.find(std::string(kErase) + "[1/1] " + (work / ("album/" + shown + ".dsf")).string()),
         std::string::npos)
         << screen;
-    EXPECT_NE(screen.find("上書き確認: " + (outDir / (shown + "_Hushtail.dsf")).string() +
-                          "は既に存在します。上書きしますか？ [y/N] "),
+    EXPECT_NE(screen.find("Confirm overwrite: " + (outDir / (shown + "_Hushtail.dsf")).string() +
+                          " already exists. Replace it? [y/N] "),
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("\x1b]"), std::string::npos) << screen;

@@ -1,0 +1,24 @@
+// The words of the command-line parser (CLI11) in the user's language: the headings and
+// labels of the help, lined up by the width the terminal gives each character, and the
+// usage errors, which CLI11 words in English.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace hushtail {
+
+// Gives the app a help in the user's language: before the subcommands are added, which take
+// the app's help flag and option group over.
+void UseUserLanguageForHelp(CLI::App& app);
+
+// Gives a subcommand, once added, its heading in the app's help, and its own help flag the
+// option group of the app's options.
+void UseUserLanguageForSubcommand(CLI::App& subcommand);
+
+// The usage error in the user's language. An error of the tool's own checks is worded by the
+// tool already and stays as it is.
+std::string UsageErrorText(const CLI::ParseError& error);
+
+}  // namespace hushtail

@@ -1,0 +1,173 @@
+#include "translation.h"
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#if defined(_WIN32)
+#include "catalog_table.h"
+#include "windows_api.h"
+#else
+#include <libintl.h>
+#include <locale.h>
+
+#include <clocale>
+#include <filesystem>
+#include <system_error>
+#endif
+
+namespace hushtail {
+namespace {
+
+thread_local bool englishOnThread = false;
+
+const char* EnglishOf(const char* singular, const char* plural, std::uint64_t count) {
+    return count == 1 ? singular : plural;
+}
+
+// A placeholder of a format: the argument it stands for and the characters it takes.
+struct Placeholder {
+    std::size_t argument = 0;
+    std::size_t length = 0;
+};
+
+// The placeholder that starts with the '%' at pattern[at]; next is the argument a plain %s
+// takes.
+std::optional<Placeholder> PlaceholderAt(std::string_view pattern, std::size_t at,
+                                         std::size_t next) {
+    if (pattern.substr(at, 2) == "%s") {
+        return Placeholder{next, 2};
+    }
+    std::size_t end = at + 1;
+    std::size_t number = 0;
+    while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
+        ++end;
+    }
+    if (number == 0 || pattern.substr(end, 2) != "$s") {
+        return std::nullopt;
+    }
+    return Placeholder{number - 1, end + 2 - at};
+}
+
+}  // namespace
+
+std::string Format(std::string_view pattern, std::span<const std::string_view> arguments) {
+    std::string text;
+    std::size_t next = 0;
+    std::size_t at = 0;
+    while (at < pattern.size()) {
+        const std::size_t percent = pattern.find('%', at);
+        text += pattern.substr(at, percent - at);
+        if (percent == std::string_view::npos) {
+            break;
+        }
+        const std::optional<Placeholder> placeholder = PlaceholderAt(pattern, percent, next);
+        if (!placeholder) {
+            // "%%", or a percent sign that starts no placeholder, stands for itself.
+            text += '%';
+            at = percent + (pattern.substr(percent, 2) == "%%" ? 2 : 1);
+            continue;
+        }
+        if (placeholder->argument < arguments.size()) {
+            text += arguments[placeholder->argument];
+        }
+        next = placeholder->argument + 1;
+        at = percent + placeholder->length;
+    }
+    return text;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+// Set once, before any thread but the main one starts.
+bool japanese = false;
+
+}  // namespace
+
+void UseUserLanguage() {
+    japanese = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+const char* Tr(const char* english) {
+    if (!japanese || englishOnThread) {
+        return english;
+    }
+    const char* translation = JapaneseTranslation(english);
+    return translation != nullptr ? translation : english;
+}
+
+// Japanese has one form for every count, which the catalog keeps under the singular.
+const char* TrN(const char* singular, const char* plural, std::uint64_t count) {
+    if (!japanese || englishOnThread) {
+        return EnglishOf(singular, plural, count);
+    }
+    const char* translation = JapaneseTranslation(singular);
+    return translation != nullptr ? translation : EnglishOf(singular, plural, count);
+}
+
+EnglishTexts::EnglishTexts() : wasEnglish_(std::exchange(englishOnThread, true)) {}
+
+EnglishTexts::~EnglishTexts() {
+    englishOnThread = wasEnglish_;
+}
+
+#else  // gettext
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The catalogs' folder as the install rules and the build both lay it out, relative to the
+// program's own folder, so that an installed tool and one in a build folder each find their
+// own. Without /proc, gettext looks in the system's folder.
+std::optional<fs::path> CatalogFolder() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    return program.parent_path() / HUSHTAIL_LOCALE_FROM_PROGRAM;
+}
+
+locale_t EnglishLocale() {
+    static const locale_t english = newlocale(LC_ALL_MASK, "C", nullptr);
+    return english;
+}
+
+}  // namespace
+
+void UseUserLanguage() {
+    std::setlocale(LC_ALL, "");
+    if (const std::optional<fs::path> folder = CatalogFolder()) {
+        bindtextdomain(kTextDomain, folder->c_str());
+    }
+    // The tool writes UTF-8 whatever the locale's character set, as it writes file names.
+    bind_textdomain_codeset(kTextDomain, "UTF-8");
+    textdomain(kTextDomain);
+}
+
+const char* Tr(const char* english) {
+    return englishOnThread ? english : gettext(english);
+}
+
+const char* TrN(const char* singular, const char* plural, std::uint64_t count) {
+    return englishOnThread ? EnglishOf(singular, plural, count)
+                           : ngettext(singular, plural, static_cast<unsigned long>(count));
+}
+
+// The C locale words the system's errors in English; a locale of its own for this thread
+// leaves the others' alone.
+EnglishTexts::EnglishTexts()
+    : wasEnglish_(std::exchange(englishOnThread, true)), savedLocale_(uselocale(EnglishLocale())) {}
+
+EnglishTexts::~EnglishTexts() {
+    uselocale(static_cast<locale_t>(savedLocale_));
+    englishOnThread = wasEnglish_;
+}
+
+#endif
+
+}  // namespace hushtail

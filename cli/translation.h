@@ -1,0 +1,55 @@
+// The tool's texts in the user's language: English as the sources write them, or Japanese
+// from the catalog cli/po/ja.po. Linux looks them up with gettext in the catalog compiled
+// beside the program; Windows, which has no gettext, in a table made from the same catalog
+// when the tool is built. Call sites are the same on both.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hushtail {
+
+// The gettext domain of the tool: the catalog's file name without .mo.
+inline constexpr const char* kTextDomain = "dsf-hushtail-cli";
+
+// Takes the user's language, once, before the first text: on Linux from the locale
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), with the catalog under ../share/locale from the
+// program's folder; on Windows from the user's display language.
+void UseUserLanguage();
+
+// The text in the user's language, or english itself. The argument is a string literal, so
+// that the catalog's completeness test finds every text by these calls.
+const char* Tr(const char* english);
+
+// The same for a text that counts: singular or plural, as the user's language wants it for
+// count.
+const char* TrN(const char* singular, const char* plural, std::uint64_t count);
+
+// The pattern with each %s replaced by the next argument and each %N$s by the Nth, as in the
+// catalog's C format strings, whose translations may put the arguments in another order;
+// %% is a percent sign.
+std::string Format(std::string_view pattern, std::span<const std::string_view> arguments);
+inline std::string Format(std::string_view pattern,
+                          std::initializer_list<std::string_view> arguments) {
+    return Format(pattern, std::span(arguments.begin(), arguments.size()));
+}
+
+// For its lifetime, Tr and TrN give the English texts on this thread, and the system's error
+// texts are in English too (on Linux; Windows words them in its own language as before): the
+// JSON report's texts read the same in every locale, for the scripts that compare them.
+class EnglishTexts {
+  public:
+    EnglishTexts();
+    ~EnglishTexts();
+    EnglishTexts(const EnglishTexts&) = delete;
+    EnglishTexts& operator=(const EnglishTexts&) = delete;
+
+  private:
+    bool wasEnglish_;
+    void* savedLocale_ = nullptr;
+};
+
+}  // namespace hushtail

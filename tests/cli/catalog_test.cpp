@@ -1,0 +1,186 @@
+// The tool's texts: the placeholders of Format, the lookup of Tr and TrN in the Japanese
+// catalog, the table of that catalog that the Windows build holds, and the library's window
+// messages said in the user's language. Run in the test's own process, with the catalog of
+// the build.
+#include <gtest/gtest.h>
+#include <libintl.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "catalog_table.h"
+#include "intake.h"
+#include "tail_silencer.h"
+#include "translation.h"
+#include "window_messages.h"
+
+// glibc's count of catalog changes; raising it makes gettext forget what it looked up before,
+// as the gettext manual says to do when LANGUAGE changes.
+extern "C" int _nl_msg_cat_cntr;
+
+namespace {
+
+using hushtail::Format;
+using hushtail::kTextDomain;
+using hushtail::Tr;
+using hushtail::TrN;
+
+// For a test's lifetime, gettext answers in Japanese from the build's catalog: through
+// LANGUAGE in the C.UTF-8 locale, which every glibc system has, Japanese locale or not.
+class JapaneseMessages {
+  public:
+    JapaneseMessages() : savedLocale_(std::setlocale(LC_ALL, nullptr)) {
+        if (const char* language = std::getenv("LANGUAGE")) {
+            savedLanguage_ = language;
+        }
+        setenv("LANGUAGE", "ja", 1);
+        std::setlocale(LC_ALL, "C.UTF-8");
+        bindtextdomain(kTextDomain, HUSHTAIL_CATALOG_DIR);
+        bind_textdomain_codeset(kTextDomain, "UTF-8");
+        textdomain(kTextDomain);
+        ++_nl_msg_cat_cntr;
+    }
+    ~JapaneseMessages() {
+        if (savedLanguage_) {
+            setenv("LANGUAGE", savedLanguage_->c_str(), 1);
+        } else {
+            unsetenv("LANGUAGE");
+        }
+        std::setlocale(LC_ALL, savedLocale_.c_str());
+        ++_nl_msg_cat_cntr;
+    }
+    JapaneseMessages(const JapaneseMessages&) = delete;
+    JapaneseMessages& operator=(const JapaneseMessages&) = delete;
+
+  private:
+    std::string savedLocale_;
+    std::optional<std::string> savedLanguage_;
+};
+
+// How many texts the compiled catalog holds, its header among them: the count at byte 8 of
+// a little-endian .mo file.
+std::uint32_t TextsInCompiledCatalog() {
+    std::ifstream mo(std::string(HUSHTAIL_CATALOG_DIR) + "/ja/LC_MESSAGES/" + kTextDomain + ".mo",
+                     std::ios::binary);
+    unsigned char bytes[12] = {};
+    mo.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return std::uint32_t{bytes[8]} | std::uint32_t{bytes[9]} << 8 | std::uint32_t{bytes[10]} << 16 |
+           std::uint32_t{bytes[11]} << 24;
+}
+
+struct FormatCase {
+    std::string label;
+    std::string pattern;
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+TEST(FormatTest, FillsThePlaceholdersOfTheCatalogsFormats) {
+    const FormatCase cases[] = {
+        {"in order", "%s: %s of %s", {"a", "b", "c"}, "a: b of c"},
+        {"by number", "%3$s, %1$s, %2$s", {"a", "b", "c"}, "c, a, b"},
+        {"a number of two digits",
+         "%10$s",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"},
+         "ten"},
+        {"a percent sign", "100%% of %s", {"it"}, "100% of it"},
+        {"a percent sign that starts no placeholder", "%d and 5% and %", {}, "%d and 5% and %"},
+        {"an argument with placeholders of its own", "%s!", {"%s and %1$s"}, "%s and %1$s!"},
+        {"a missing argument", "[%s|%s]", {"only"}, "[only|]"},
+        {"Japanese", "%sを読み込めませんでした", {"/曲.dsf"}, "/曲.dsfを読み込めませんでした"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+        const std::string text = Format(c.pattern, arguments);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+// The Windows build looks its texts up in the table made from ja.po: it must hold what gettext
+// finds in the catalog msgfmt compiled from the same file, every text of it and nothing else.
+TEST(CatalogTableTest, HoldsWhatGettextFindsInTheCompiledCatalog) {
+    const JapaneseMessages japanese;
+    const auto table = hushtail::JapaneseCatalog();
+
+    ASSERT_EQ(table.size() + 1, TextsInCompiledCatalog());
+    for (const hushtail::CatalogEntry& entry : table) {
+        SCOPED_TRACE(entry.english);
+        EXPECT_STREQ(dgettext(kTextDomain, entry.english), entry.translation);
+        EXPECT_STREQ(hushtail::JapaneseTranslation(entry.english), entry.translation);
+        EXPECT_STRNE(entry.translation, entry.english);
+    }
+    EXPECT_EQ(hushtail::JapaneseTranslation("a text of no catalog"), nullptr);
+}
+
+TEST(TranslationTest, TextsFollowTheCatalogOutsideEnglishTexts) {
+    const JapaneseMessages japanese;
+
+    EXPECT_STREQ(Tr("%s could not be read"), "%sを読み込めませんでした");
+    EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 1), "ヘッダー修正 %s件");
+    EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 2), "ヘッダー修正 %s件");
+    {
+        const hushtail::EnglishTexts english;
+        EXPECT_STREQ(Tr("%s could not be read"), "%s could not be read");
+        EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 1), "%s header fixed");
+        EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 0), "%s headers fixed");
+        EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 2), "%s headers fixed");
+        // The system's words too, which the JSON report gives after its own.
+        EXPECT_EQ(std::generic_category().message(ENOENT), "No such file or directory");
+    }
+    EXPECT_STREQ(Tr("%s could not be read"), "%sを読み込めませんでした");
+}
+
+TEST(TranslationTest, EnglishIsTheTextItselfWithoutACatalog) {
+    // The test's process never takes the user's locale, so it is in the C locale.
+    EXPECT_STREQ(Tr("%s could not be read"), "%s could not be read");
+    EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 1), "%s header fixed");
+    EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 3), "%s headers fixed");
+}
+
+struct WindowMessageCase {
+    std::string_view phrase;
+    std::string english;
+};
+
+// Every message the format library shows names a path and says what became of it. In English
+// the tool says it in its own words; in Japanese it says exactly what the window says.
+TEST(WindowMessageTest, EachPhraseOfTheLibraryIsSaidInTheUserLanguage) {
+    const std::string path = "/music/アルバム/t1.dsf";
+    const WindowMessageCase cases[] = {
+        {dsf::kNotDsfMessage, path + " is not a DSF file"},
+        {dsf::kCopyFailed, path + " could not be read"},
+        {dsf::kWriteFailed, path + " could not be written"},
+        {dsf::kSameOutputInRun, path + " has already been made from another file in this run"},
+        {dsf::kOverwriteQuestion, path + " already exists. Replace it?"},
+    };
+    for (const WindowMessageCase& c : cases) {
+        SCOPED_TRACE(c.english);
+        const std::string window = path + std::string(c.phrase);
+        EXPECT_EQ(hushtail::MessageInUserLanguage(window), c.english);
+        const JapaneseMessages japanese;
+        EXPECT_EQ(hushtail::MessageInUserLanguage(window), window);
+    }
+    EXPECT_EQ(hushtail::CaptionInUserLanguage(dsf::kOverwriteCaption), "Confirm overwrite");
+    {
+        const JapaneseMessages japanese;
+        EXPECT_EQ(hushtail::CaptionInUserLanguage(dsf::kOverwriteCaption), dsf::kOverwriteCaption);
+    }
+    // A path that holds a phrase is still the path, however it ends.
+    const std::string odd = "/x" + std::string(dsf::kCopyFailed) + "/t.dsf";
+    EXPECT_EQ(hushtail::MessageInUserLanguage(odd + std::string(dsf::kWriteFailed)),
+              odd + " could not be written");
+    EXPECT_EQ(hushtail::MessagesInUserLanguage(
+                  {path + std::string(dsf::kCopyFailed), path + std::string(dsf::kWriteFailed)}),
+              path + " could not be read\n" + path + " could not be written");
+}
+
+}  // namespace

@@ -126,7 +126,8 @@ check_prefix() {
     mkdir -p "$logs" "$(dirname "$track")"
     # shellcheck source=scripts/lib/wine-desktop.sh
     source "$source_dir/scripts/lib/wine-desktop.sh"
-    wine_desktop_prefix "$WINEPREFIX" || fail "wineboot could not make $WINEPREFIX"
+    wine_desktop_prefix "$WINEPREFIX"
+    [ -d "$WINEPREFIX/drive_c/windows" ] || fail "wineboot made no prefix in $WINEPREFIX"
     reg_export 'HKLM\Software\Classes\.dsf' >"$work/dsf-before.reg" || true
     "$make_dsf" "$track"
 }

@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""dsf-hushtail-cli.exe end to end under Wine: each test runs the tool and looks at its exit
+status, its output and the files it left, on DSF files written by make_dsf: Japanese and
+other non-ASCII names, JSON output, paths past 260 characters, an output folder that cannot
+be made, overwrite refused and accepted, the console, English and Japanese.
+
+    cli_end_to_end.py --cli dsf-hushtail-cli.exe --make-dsf make_dsf --work DIR [unittest args]
+
+Runs in the environment ctest gives it: a Wine prefix of its own and LC_ALL=C.UTF-8 (Unix
+names and arguments reach the program as UTF-16 converted from the locale's character set,
+which must be UTF-8)."""
+import argparse
+import fcntl
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import termios
+import time
+import tty
+import unittest
+
+cli = make_dsf = work = None
+
+
+def win(path):
+    """The Windows name of a Unix path: Wine's Z: drive is the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def dsf(path):
+    """A stereo DSF file at 2822400 Hz in 4096-byte blocks whose last blocks end in zero
+    padding; returns its bytes and those its converted copy must hold."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run([make_dsf, "--groups", "2", "--audio-bytes", "3000", path], check=True)
+    content = read(path)
+    tail = len(content) - 8192
+    expected = content[:tail] + content[tail:].replace(b"\0", b"\x69")
+    return content, expected
+
+
+def environment(locale):
+    """The tool's language follows Windows' display language, which Wine takes from the Unix
+    locale: English in C.UTF-8, Japanese in ja_JP.UTF-8."""
+    env = {k: v for k, v in os.environ.items() if k != "LANGUAGE" and not k.startswith("LC_")}
+    return {**env, "LC_ALL": locale, "LANG": locale}
+
+
+def run(*args, cwd, locale="C.UTF-8"):
+    """Runs the tool; gives its exit status, standard output and standard error as text."""
+    try:
+        done = subprocess.run(["wine", cli, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60, env=environment(locale))
+    except subprocess.TimeoutExpired:
+        return None, "", "no end within 60 seconds"
+    # Windows text mode ends lines in CR LF.
+    text = lambda raw: raw.decode("utf-8", "replace").replace("\r\n", "\n")
+    return done.returncode, text(done.stdout), text(done.stderr)
+
+
+def json_or_none(text):
+    try:
+        return json.loads(text)
+    except ValueError:
+        return None
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def write(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def console(*args, cwd, answer=None):
+    """Runs the tool on a terminal of 200 columns; gives its exit status and what the
+    terminal showed, without escape sequences. answer is typed when the question shows."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 200, 0, 0))
+    # Raw from the start, as Wine's console makes it: the answer must reach the console as
+    # typed (Enter is CR), even when it comes before the console has set the terminal up.
+    tty.setraw(slave)
+    process = subprocess.Popen(["wine", cli, *args], cwd=cwd, stdin=slave, stdout=slave,
+                               stderr=slave, start_new_session=True,
+                               env=environment("C.UTF-8"))
+    os.close(slave)
+    raw, deadline = b"", time.monotonic() + 60
+    shown = lambda: re.sub(r"\x1b\[[?0-9;]*[A-Za-z]", "", raw.decode("utf-8", "replace"))
+    while time.monotonic() < deadline:
+        if select.select([master], [], [], 0.5)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # every writer has closed the terminal
+                break
+            if not chunk:
+                break
+            raw += chunk
+            if answer is not None and "[y/N]" in shown():
+                os.write(master, answer.encode() + b"\r")
+                answer = None
+        elif process.poll() is not None:
+            break
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+    os.close(master)
+    return process.returncode, shown()
+
+
+class EndToEnd(unittest.TestCase):
+    """Every test reads the Japanese track made once here and writes into a folder of its
+    own, which is also its current folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        cls.album = os.path.join(work, "ソース", "アルバム")
+        cls.track = os.path.join(cls.album, "トラック01.dsf")
+        cls.content, cls.converted = dsf(cls.track)
+
+    def setUp(self):
+        self.here = os.path.join(work, self._testMethodName)
+        os.makedirs(self.here)
+        # The default output folder: the source's folder name in the current folder.
+        self.default_output = os.path.join(self.here, "アルバム", "トラック01_Hushtail.dsf")
+
+    # Inspection of a Japanese name, as a table and as JSON.
+    def test_inspect_shows_a_japanese_name_in_an_english_table(self):
+        status, out, err = run("inspect", win(self.track), cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 0, detail)
+        self.assertIn("トラック01", out, detail)
+        self.assertIn(win(self.track), out, detail)
+        self.assertIn("File name", out, detail)
+
+    def test_inspect_json_names_a_japanese_file_in_a_japanese_folder(self):
+        status, out, err = run("inspect", "--json", win(self.album), cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        report = json_or_none(out)
+        self.assertEqual(status, 0, detail)
+        self.assertIsNotNone(report, detail)
+        self.assertEqual(len(report), 1, detail)
+        self.assertEqual(report[0]["name"], "トラック01", detail)
+        self.assertEqual(report[0]["path"], win(self.track), detail)
+        self.assertTrue(report[0]["accepted"], detail)
+        self.assertEqual(report[0]["sampleRate"], 2822400, detail)
+        self.assertTrue(report[0]["zeroFill"], detail)
+
+    # Other scripts and a character outside the Basic Multilingual Plane (a surrogate pair).
+    def test_convert_json_of_other_scripts(self):
+        for name in ["Ünïcødé café", "🎵 Тест", "한국어 트랙"]:
+            with self.subTest(name=name):
+                path = os.path.join(self.here, "names", name + ".dsf")
+                source, expected = dsf(path)
+                output_dir = os.path.join(self.here, "出力")
+                status, out, err = run("convert", "--json", "--output-dir", win(output_dir),
+                                       win(path), cwd=self.here)
+                output = os.path.join(output_dir, name + "_Hushtail.dsf")
+                detail = f"{status} {out!r} {err!r}"
+                report = json_or_none(out)
+                self.assertEqual(status, 0, detail)
+                self.assertIsNotNone(report, detail)
+                self.assertTrue(report[0]["converted"], detail)
+                self.assertEqual(report[0]["source"], win(path), detail)
+                self.assertEqual(report[0]["output"], win(output), detail)
+                self.assertTrue(read(output) == expected, "the copy is not the converted file")
+                self.assertTrue(read(path) == source, "the source changed")
+
+    def test_convert_into_the_default_folder(self):
+        status, out, err = run("convert", win(self.track), cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 0, detail)
+        self.assertTrue(read(self.default_output) == self.converted,
+                        "the copy is not the converted file")
+        self.assertEqual(out.strip(), win(self.default_output), detail)
+
+    # Overwrite: refused with --no (the copy stays as it was), accepted with --yes, and
+    # refused without a terminal to ask on.
+    def test_overwrite(self):
+        write(self.default_output, b"earlier")
+        for flags, expected_status, expected_content in [
+                (["--no"], 1, b"earlier"), ([], 1, b"earlier"), (["--yes"], 0, self.converted)]:
+            with self.subTest(flags=flags or "no answer"):
+                status, out, err = run("convert", *flags, win(self.track), cwd=self.here)
+                detail = f"{status} {out!r} {err!r}"
+                self.assertEqual(status, expected_status, detail)
+                self.assertTrue(read(self.default_output) == expected_content,
+                                f"the copy holds {read(self.default_output)[:16]!r}…")
+                self.assertEqual(sorted(os.listdir(os.path.dirname(self.default_output))),
+                                 ["トラック01_Hushtail.dsf"], detail)
+
+    # Paths past 260 characters: a deep source, a deep output folder, and the search of a
+    # deep folder.
+    def deep_track(self):
+        deep = os.path.join(self.here, "x" * 120 + "1", "y" * 120 + "2")
+        long_track = os.path.join(deep, "深い" * 20 + ".dsf")
+        long_output = os.path.join(deep, "out", "深い" * 20 + "_Hushtail.dsf")
+        return deep, long_track, long_output
+
+    def test_convert_between_paths_past_260_characters(self):
+        deep, long_track, long_output = self.deep_track()
+        source, expected = dsf(long_track)
+        status, out, err = run("convert", "--output-dir", win(os.path.join(deep, "out")),
+                               win(long_track), cwd=self.here)
+        detail = f"{len(win(long_output))} characters: {status} {out!r} {err!r}"
+        self.assertGreater(len(win(long_track)), 260)
+        self.assertEqual(status, 0, detail)
+        self.assertTrue(read(long_output) == expected, "the copy is not the converted file")
+
+    def test_inspect_json_searches_folders_whose_files_paths_are_past_260_characters(self):
+        deep, long_track, long_output = self.deep_track()
+        dsf(long_track)
+        run("convert", "--output-dir", win(os.path.join(deep, "out")), win(long_track),
+            cwd=self.here)
+        status, out, err = run("inspect", "--json",
+                               win(os.path.join(self.here, "x" * 120 + "1")), cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        report = json_or_none(out)
+        self.assertEqual(status, 0, detail)
+        self.assertIsNotNone(report, detail)
+        self.assertEqual([r["path"] for r in report], [win(long_output), win(long_track)],
+                         detail)
+
+    # An output folder whose parent is missing: nothing is made, and the reason is given.
+    def test_an_output_folder_that_cannot_be_made_gives_exit_1_and_the_reason(self):
+        missing = os.path.join(self.here, "no", "such", "出力")
+        status, out, err = run("convert", "--output-dir", win(missing), win(self.track),
+                               cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 1, detail)
+        self.assertFalse(os.path.exists(os.path.join(self.here, "no")), detail)
+        self.assertIn(f"{win(missing)} could not be written: the output folder cannot be created: "
+                      "No such file or directory", err, detail)
+
+    # An output folder that is a file: Windows' own error, in its own words (as UTF-8),
+    # without the full stop and line break Windows ends them with.
+    def test_a_windows_error_is_reported_in_the_systems_words(self):
+        blocker = os.path.join(self.here, "ファイル")
+        write(blocker, b"in the way")
+        status, out, err = run("convert", "--output-dir", win(blocker), win(self.track),
+                               cwd=self.here)
+        copy = os.path.join(blocker, "トラック01_Hushtail.dsf")
+        reason = re.search(re.escape(f"{win(copy)} could not be written: ") + r"(.+)\n", err)
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 1, detail)
+        self.assertIsNotNone(reason, detail)
+        self.assertFalse(reason.group(1).endswith("."), detail)
+        self.assertFalse(reason.group(1).startswith("Input/output"), detail)
+
+    # Refusals on standard error with the system's reason.
+    def test_refusals_name_the_file_and_the_reason(self):
+        memo = os.path.join(self.here, "メモ.txt")
+        write(memo, b"not audio")
+        status, out, err = run("inspect", win(memo), win(os.path.join(self.here, "ない.dsf")),
+                               cwd=self.here)
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 1, detail)
+        self.assertIn(f"{win(memo)} is not a DSF file: the extension is not "
+                      ".dsf or .DSF", err, detail)
+        self.assertIn(f"{win(os.path.join(self.here, 'ない.dsf'))} could not be read: "
+                      "No such file or directory", err, detail)
+
+    # In Japanese when Windows' display language is Japanese, from the catalog built in.
+    def test_a_japanese_display_language_gives_the_japanese_table_and_refusal(self):
+        memo = os.path.join(self.here, "メモ.txt")
+        write(memo, b"not audio")
+        status, out, err = run("inspect", win(self.track), win(memo), cwd=self.here,
+                               locale="ja_JP.UTF-8")
+        detail = f"{status} {out!r} {err!r}"
+        self.assertEqual(status, 1, detail)
+        self.assertTrue(out.startswith("ファイル名  サンプリングレート  ゼロフィル  ID3タグ"), detail)
+        self.assertEqual(f"{win(memo)}はDSFファイルではありません: 拡張子が .dsf でも "
+                         ".DSF でもありません\n", err, detail)
+
+    # The console: with a terminal the tool writes to the console as UTF-16 (else the
+    # console shows UTF-8 bytes through its own code page), asks before it overwrites, and
+    # reads the answer as UTF-16, so that "はい" arrives intact.
+    def test_a_console_shows_the_table_with_a_japanese_name(self):
+        status, screen = console("inspect", win(self.track), cwd=self.here)
+        self.assertEqual(status, 0, repr(screen))
+        self.assertIn("File name", screen)
+        self.assertIn("トラック01", screen)
+        self.assertIn(win(self.track), screen)
+
+    def test_a_console_asks_before_overwriting_and_takes_hai_for_yes(self):
+        write(self.default_output, b"earlier")
+        status, screen = console("convert", win(self.track), cwd=self.here, answer="はい")
+        self.assertEqual(status, 0, repr(screen))
+        self.assertIn(f"{win(self.default_output)} already exists. Replace it? [y/N]", screen)
+        self.assertTrue(read(self.default_output) == self.converted,
+                        "the copy is not the converted file")
+
+
+def main():
+    global cli, make_dsf, work
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--make-dsf", required=True)
+    parser.add_argument("--work", required=True)
+    args, rest = parser.parse_known_args()
+    cli, make_dsf, work = args.cli, args.make_dsf, os.path.abspath(args.work)
+    if not os.access(make_dsf, os.X_OK):
+        sys.exit(f"no make_dsf at {make_dsf!r}: configure the cross build with "
+                 "-DHUSHTAIL_HOST_MAKE_DSF=<native build>/bench/make_dsf")
+    unittest.main(argv=[sys.argv[0], "--verbose", *rest])
+
+
+if __name__ == "__main__":
+    main()

@@ -69,7 +69,8 @@ TEST_F(IntakeTest, IntakeWindowCountsTheCandidatesWhileShownAndHidesAtTheEnd) {
     EXPECT_EQ(TextOf(intake), L"読み込み中");
     EXPECT_NE(::GetWindowLongW(::GetDlgItem(intake, IDC_PROGRESS_BAR), GWL_STYLE) & PBS_MARQUEE, 0);
     EXPECT_TRUE(window->IsTakingIn());
-    EXPECT_TRUE(Above(intake, Main()));
+    // Wine may restack the owned window a moment after showing it, on the X server's word.
+    EXPECT_TRUE(PumpUntil([&] { return Above(intake, Main()); }, std::chrono::seconds(5)));
     EXPECT_EQ(::GetActiveWindow(), Main());
 
     // The count shown is of files already taken in, beside the file taken in last; the

@@ -48,7 +48,8 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
     m_runs->RunAll(RunChoices());
 }
 
-// The five buttons in their order, then drops.
+// The five buttons in their order, then drops. An intake can still end as the window goes,
+// after its run controller.
 void CDSF_HushtailDlg::EnableControls() {
     const hushtail::WindowActivity activity{m_runs != nullptr && m_runs->IsBusy(), IsTakingIn()};
     for (const hushtail::MainControl control : hushtail::kSwitchedControls) {

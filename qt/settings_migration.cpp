@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 
 namespace hushtail::qt {
 
@@ -15,10 +16,11 @@ QString EarlierOrganizationName() {
 bool CarryOverSettingsFrom(const QString& organization) {
     QSettings earlier(organization, QCoreApplication::applicationName());
     QSettings current;
-    if (earlier.allKeys().isEmpty() || !current.allKeys().isEmpty()) {
+    const QStringList keys = earlier.allKeys();
+    if (keys.isEmpty() || !current.allKeys().isEmpty()) {
         return false;
     }
-    for (const QString& key : earlier.allKeys()) {
+    for (const QString& key : keys) {
         current.setValue(key, earlier.value(key));
     }
     current.sync();

@@ -234,6 +234,21 @@ inline std::string KeptUnasked(const fs::path& copy) {
            "(--yes replaces, --no keeps)";
 }
 
+// Two tracks whose names put the table's display widths to the test: 曲.dsf, whose name takes
+// two columns in three bytes, and track-01.dsf. Neither is a whole number of blocks.
+struct WidthTracks {
+    fs::path song;
+    fs::path track;
+};
+inline WidthTracks WriteWidthTracks(const fs::path& folder) {
+    WidthTracks tracks{folder / "曲.dsf", folder / "track-01.dsf"};
+    WriteTrack(tracks.song, 9000, 10);
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::SampleData(500);
+    WriteBytes(tracks.track, dsftest::BuildDsf(fixture));
+    return tracks;
+}
+
 // A cell of an expected inspect table: text of a known display width padded to the column's.
 inline std::string Cell(const std::string& text, std::size_t textWidth, std::size_t columnWidth) {
     return text + std::string(columnWidth - textWidth, ' ') + "  ";

@@ -284,12 +284,7 @@ TEST_F(InspectTest, FolderWithoutCandidatesGivesAnEmptyArray) {
 }
 
 TEST_F(InspectTest, TableListsAcceptedFilesInColumnsAlignedByDisplayWidth) {
-    const fs::path song = work / "曲.dsf";
-    WriteTrack(song, 9000, 10);
-    const fs::path track = work / "track-01.dsf";
-    dsftest::DsfFixture fixture;
-    fixture.sampleData = dsftest::SampleData(500);
-    WriteBytes(track, dsftest::BuildDsf(fixture));
+    const auto [song, track] = WriteWidthTracks(work.root());
     const fs::path refused = work / "x.txt";
     WriteBytes(refused, {'x'});
 

@@ -257,12 +257,7 @@ TEST(LanguageTest, JapaneseLinesSayWhatTheWindowSays) {
     }
     const Library library;
     const Workspace& work = library.work;
-    const fs::path song = work / "曲.dsf";
-    WriteTrack(song, 9000, 10);
-    const fs::path track = work / "track-01.dsf";
-    dsftest::DsfFixture fixture;
-    fixture.sampleData = dsftest::SampleData(500);
-    WriteBytes(track, dsftest::BuildDsf(fixture));
+    const auto [song, track] = WriteWidthTracks(work.root());
     // Widest cells: ファイル名 10, サンプリングレート 18, ゼロフィル 10, ID3タグ 7 columns, the
     // track's path, パディング 10 columns; the song's path is 6 columns narrower ("曲" takes
     // two). Neither file is a whole number of blocks, so their padding is unknown, and they say

@@ -20,6 +20,17 @@ struct ReportCase {
     std::string out;
 };
 
+// Runs the case's command; its exit status and both outputs are the ones expected.
+void ExpectReport(const ReportCase& c) {
+    SCOPED_TRACE(c.label);
+
+    const RunResult result = RunCli(c.args);
+
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, c.out);
+}
+
 std::string Lines(const std::vector<fs::path>& paths) {
     std::string lines;
     for (const fs::path& path : paths) {
@@ -95,13 +106,7 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
         {"no candidates", {"convert", "--in-place", empty.string()}, 0, "no files\n", ""},
     };
     for (const ReportCase& c : cases) {
-        SCOPED_TRACE(c.label);
-
-        const RunResult result = RunCli(c.args);
-
-        EXPECT_EQ(result.exitStatus, c.exitStatus);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, c.out);
+        ExpectReport(c);
     }
 }
 
@@ -132,13 +137,7 @@ TEST(ReportTest, CountsOfOneAreSingularAndOthersPlural) {
          Lines({first, second})},
     };
     for (const ReportCase& c : cases) {
-        SCOPED_TRACE(c.label);
-
-        const RunResult result = RunCli(c.args);
-
-        EXPECT_EQ(result.exitStatus, c.exitStatus);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, c.out);
+        ExpectReport(c);
     }
 }
 

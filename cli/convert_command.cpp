@@ -16,6 +16,7 @@
 #include "cli_app.h"
 #include "in_place_repair.h"
 #include "json_output.h"
+#include "platform.h"
 #include "progress_line.h"
 #include "reasons.h"
 #include "report_texts.h"
@@ -308,13 +309,15 @@ void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions&
 
 // What happened to a file that failed, was refused or was kept unasked was told as it
 // happened. A converted file gets a line on standard error, and its output path on standard
-// output, which scripts read one path a line.
-void ReportForPeople(const Outcome& outcome, ProgressLine& progress) {
+// output, which scripts read one path a line; a terminal shows the path at once.
+void ReportForPeople(const Outcome& outcome, ProgressLine& progress, bool outputIsTerminal) {
     if (outcome.converted) {
         progress.Clear();
         WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));
         WriteVisibleLine(std::cout, *outcome.output);
-        std::cout << std::flush;
+        if (outputIsTerminal) {
+            std::cout << std::flush;
+        }
     } else if (outcome.keptCopy && !outcome.reason) {
         progress.Clear();
         WriteVisibleLine(std::cerr, KeptLine(*outcome.keptCopy));
@@ -340,7 +343,7 @@ class RunReport {
         ReportUnconverted(outcome, progress_);
         WarnOfMissedChannels(outcome, inspection, progress_);
         if (!options_.json) {
-            ReportForPeople(outcome, progress_);
+            ReportForPeople(outcome, progress_, outputIsTerminal_);
         }
         Count(std::move(outcome));
     }
@@ -368,6 +371,7 @@ class RunReport {
 
     const ConvertOptions& options_;
     ProgressLine& progress_;
+    const bool outputIsTerminal_ = StdoutIsTerminal();
     RunTally tally_;
     bool allConverted_ = true;
     std::vector<Outcome> outcomes_;  // for the JSON report
@@ -390,7 +394,7 @@ int RunCopies(const ConvertOptions& options) {
             report.Refused(inspection, true);
             continue;
         }
-        progress.Show(++number, total, dsf::PathText(inspection.path));
+        progress.Show(++number, total, inspection.path);
         report.Add(inspection, Convert(inspection, options, outputFolder, prompts, produced));
     }
     return report.End();
@@ -411,7 +415,7 @@ int RunRepairs(const ConvertOptions& options) {
             return repairs.InspectAndRepair(std::move(path));
         },
         [&](const dsf::Inspection& inspection) {
-            progress.Show(++number, 0, dsf::PathText(inspection.path));
+            progress.Show(++number, 0, inspection.path);
             if (!inspection.IsAccepted()) {
                 report.Refused(inspection, false);
                 return;

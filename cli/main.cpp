@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "output_streams.h"
 #include "platform.h"
 #include "terminal_text.h"
 #include "translation.h"
 
 int main(int argc, char** argv) {
     const hushtail::ConsoleSession console;
+    const hushtail::OutputStreams output;
     hushtail::UseUserLanguage();
     // Whatever goes wrong, the shell gets a message and a status, never an abort.
     try {

@@ -134,6 +134,10 @@ bool StdinIsTerminal() {
     return IsConsole(STD_INPUT_HANDLE);
 }
 
+bool StdoutIsTerminal() {
+    return IsConsole(STD_OUTPUT_HANDLE);
+}
+
 bool StderrIsTerminal() {
     return IsConsole(STD_ERROR_HANDLE);
 }
@@ -229,6 +233,10 @@ ConsoleSession::~ConsoleSession() = default;
 
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) == 1;
+}
+
+bool StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
 }
 
 bool StderrIsTerminal() {

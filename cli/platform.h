@@ -37,9 +37,10 @@ class ConsoleSession {
     std::streambuf* savedErr_ = nullptr;
 };
 
-// Whether standard input or standard error is an interactive terminal (a console on
-// Windows; the NUL device is not one, although the C library says so).
+// Whether standard input, output or error is an interactive terminal (a console on Windows;
+// the NUL device is not one, although the C library says so).
 bool StdinIsTerminal();
+bool StdoutIsTerminal();
 bool StderrIsTerminal();
 
 // The width of the terminal on standard error, 80 when it cannot be told.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "display_width.h"
+#include "dsf_inspect.h"
 #include "platform.h"
 #include "terminal_text.h"
 
@@ -10,7 +11,7 @@ namespace hushtail {
 
 ProgressLine::ProgressLine() : enabled_(StderrIsTerminal()) {}
 
-void ProgressLine::Show(std::size_t number, std::size_t total, const std::string& text) {
+void ProgressLine::Show(std::size_t number, std::size_t total, const std::filesystem::path& file) {
     if (!enabled_) {
         return;
     }
@@ -26,8 +27,8 @@ void ProgressLine::Show(std::size_t number, std::size_t total, const std::string
     const std::size_t columns = StderrColumns() - 1;
     const std::size_t counterWidth = DisplayWidth(counter);
     const std::size_t room = columns > counterWidth ? columns - counterWidth : 0;
-    std::cerr << EraseLineText() << counter << TailWithinWidth(VisibleText(text), room)
-              << std::flush;
+    std::cerr << EraseLineText() << counter
+              << TailWithinWidth(VisibleText(dsf::PathText(file)), room) << std::flush;
     shown_ = true;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <filesystem>
 
 namespace hushtail {
 
@@ -15,9 +15,9 @@ class ProgressLine {
     ProgressLine& operator=(const ProgressLine&) = delete;
     ~ProgressLine() { Clear(); }
 
-    // Replaces the line with "[number/total] text", the text made visible (VisibleText) and
-    // cut to the terminal's width; "[number] text" when total is 0, not known yet.
-    void Show(std::size_t number, std::size_t total, const std::string& text);
+    // Replaces the line with "[number/total] path", the path made visible (VisibleText) and
+    // cut to the terminal's width; "[number] path" when total is 0, not known yet.
+    void Show(std::size_t number, std::size_t total, const std::filesystem::path& file);
     // Erases the line, so that other output starts on a clean line.
     void Clear();
 

@@ -50,6 +50,35 @@ class FileActions {
     posix_spawn_file_actions_t actions_;
 };
 
+// The signals that end a program do so in the child, as for a command a shell starts in the
+// foreground, even when the tests run where they are ignored (a job in the background).
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        Check(posix_spawnattr_init(&attributes_), "spawn attributes");
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&ending, signal);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        Check(posix_spawnattr_setsigdefault(&attributes_, &ending), "signal defaults");
+        Check(posix_spawnattr_setsigmask(&attributes_, &none), "signal mask");
+        Check(
+            posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+            "spawn flags");
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
+
 std::string ReadText(const fs::path& path) {
     const dsftest::Bytes bytes = dsftest::ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -118,17 +147,27 @@ pid_t Spawn(char* const* argv, char* const* envp, const RunOptions& options,
     if (!options.workingDir.empty()) {
         actions.ChangeDir(options.workingDir);
     }
+    const bool errorToOutput = options.terminal == -1 && options.errorToOutput;
     if (options.terminal == -1) {
         actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
-        actions.Open(STDERR_FILENO, capture.err, O_WRONLY | O_TRUNC);
+        if (options.errorDescriptor != -1) {
+            actions.Duplicate(options.errorDescriptor, STDERR_FILENO);
+        } else if (!errorToOutput) {
+            actions.Open(STDERR_FILENO, capture.err, O_WRONLY | O_TRUNC);
+        }
     } else {
         actions.Duplicate(options.terminal, STDIN_FILENO);
         actions.Duplicate(options.terminal, STDERR_FILENO);
     }
     actions.Open(STDOUT_FILENO, capture.out, O_WRONLY | O_CREAT | O_TRUNC);
+    if (errorToOutput) {
+        actions.Duplicate(STDOUT_FILENO, STDERR_FILENO);
+    }
 
     pid_t child = 0;
-    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), nullptr, argv, envp), "posix_spawn");
+    const SpawnAttributes attributes;
+    Check(posix_spawn(&child, HUSHTAIL_CLI, actions.get(), attributes.get(), argv, envp),
+          "posix_spawn");
     return child;
 }
 
@@ -146,14 +185,24 @@ pid_t Spawn(char* const* argv, char* const* envp, const RunOptions& options,
     if (workingDir != nullptr && chdir(workingDir) != 0) {
         _exit(127);
     }
+    const bool errorToOutput = options.terminal == -1 && options.errorToOutput;
     if (options.terminal == -1) {
         redirect("/dev/null", O_RDONLY, STDIN_FILENO);
-        redirect(errFile, O_WRONLY | O_TRUNC, STDERR_FILENO);
+        if (options.errorDescriptor != -1) {
+            if (dup2(options.errorDescriptor, STDERR_FILENO) < 0) {
+                _exit(127);
+            }
+        } else if (!errorToOutput) {
+            redirect(errFile, O_WRONLY | O_TRUNC, STDERR_FILENO);
+        }
     } else if (dup2(options.terminal, STDIN_FILENO) < 0 ||
                dup2(options.terminal, STDERR_FILENO) < 0) {
         _exit(127);
     }
     redirect(outFile, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    if (errorToOutput && dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+        _exit(127);
+    }
     const rlimit limit{fileSizeLimit, fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         _exit(127);

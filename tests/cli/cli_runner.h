@@ -24,6 +24,12 @@ struct RunOptions {
     // When not -1, stdin and stderr of the child are this terminal (err stays empty);
     // otherwise stdin is /dev/null and stderr a file, so neither is a terminal.
     int terminal = -1;
+    // When set (and not on a terminal), stderr is the same file as stdout, as after 2>&1:
+    // out holds both, err stays empty.
+    bool errorToOutput = false;
+    // When not -1 (and not on a terminal), stderr is this descriptor, say a pipe the test
+    // reads; err stays empty.
+    int errorDescriptor = -1;
     // When set, the child can write no file beyond this many bytes: its RLIMIT_FSIZE is set
     // between fork and exec, and SIGXFSZ ignored, so a write past it fails with EFBIG, as a
     // write to a full disk fails with ENOSPC.
@@ -45,6 +51,12 @@ inline RunOptions InFolder(const std::filesystem::path& workingDir) {
 inline RunOptions OnTerminal(int terminal) {
     RunOptions options;
     options.terminal = terminal;
+    return options;
+}
+
+inline RunOptions ErrorToOutput() {
+    RunOptions options;
+    options.errorToOutput = true;
     return options;
 }
 

@@ -1,13 +1,17 @@
 // convert --in-place end to end: a library tree repaired where it stands, byte for byte,
 // with no copy and no other file made; repaired and inconsistent files left untouched; and
 // a run killed in the middle, after which every file still holds its audio unchanged.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -284,6 +288,90 @@ TEST(RestoreTest, RestorePutsThePaddingBackAndLeavesTheSamplesAlone) {
                   json::array({Converted(file, file.string(), CountChanged(repaired, c.restored),
                                          "restore", true)}));
     }
+}
+
+// A pipe of the least capacity the system allows, both ends closed at the end of the scope.
+class SmallPipe {
+  public:
+    SmallPipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe2");
+        }
+        read_ = ends[0];
+        write_ = ends[1];
+        fcntl(write_, F_SETPIPE_SZ, 4096);
+        fcntl(read_, F_SETFL, O_NONBLOCK);
+    }
+    ~SmallPipe() {
+        close(read_);
+        CloseWriteEnd();
+    }
+    SmallPipe(const SmallPipe&) = delete;
+    SmallPipe& operator=(const SmallPipe&) = delete;
+
+    int WriteEnd() const { return write_; }
+    void CloseWriteEnd() {
+        if (write_ >= 0) {
+            close(write_);
+            write_ = -1;
+        }
+    }
+    // How many bytes wait to be read.
+    int Waiting() const {
+        int count = 0;
+        return ioctl(read_, FIONREAD, &count) == 0 ? count : 0;
+    }
+
+  private:
+    int read_ = -1;
+    int write_ = -1;
+};
+
+// Standard output, a file, holds the paths of the files repaired so far in its buffer;
+// standard error, a pipe nobody reads, fills up and holds the run at a line. Ended by a
+// signal there, the tool has handed over every path it reported, whole lines only, although
+// its last flush of standard error can never finish; and it ends by the signal, as its
+// parent expects, instead of waiting on the pipe.
+TEST(InPlaceInterruptedRunTest, ReportedPathsAreHandedOverAndTheRunEnds) {
+    Workspace work;
+    const BlockedTrack track{2, 4096, 5000, 2};
+    // Path lines of an odd length, so that output cut into blocks of 4096 bytes never ends
+    // at the end of a line.
+    const std::string folder = (work / "Library").string() + "/";
+    const std::string suffix = folder.size() % 2 == 0 ? "x.dsf" : ".dsf";
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        const std::string number = std::to_string(1000 + i).substr(1);
+        paths.push_back(folder + number + suffix);
+        WriteBytes(paths.back(), dsftest::BuildDsf(track.Fixture()));
+    }
+    ASSERT_EQ((paths.front().size() + 1) % 2, 1u);
+    SmallPipe errors;
+    RunOptions options;
+    options.errorDescriptor = errors.WriteEnd();
+    RunningCli run({"convert", "--in-place", (work / "Library").string()}, options);
+    errors.CloseWriteEnd();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.Running() && errors.Waiting() < 4096 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(errors.Waiting(), 4096) << "the run did not fill the pipe";
+
+    run.Signal(SIGTERM);
+    const RunResult result = run.Wait();
+
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    ASSERT_FALSE(result.out.empty());
+    std::string expected;
+    for (const std::string& path : paths) {
+        if (expected.size() >= result.out.size()) {
+            break;
+        }
+        expected += path + "\n";
+    }
+    EXPECT_EQ(result.out, expected);
 }
 
 // Killed at any moment, a repair in place leaves every file playing as before: only padding

@@ -110,6 +110,28 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
     }
 }
 
+// With standard error and output in one file (2>&1), each file's line comes before its
+// path and after the lines of the files before it, however the two outputs are buffered.
+TEST(ReportTest, OneFileForBothOutputsKeepsTheLinesInOrder) {
+    Workspace work;
+    const fs::path first = work / "album/1.dsf";
+    WriteBytes(first, PaddedFile());
+    const fs::path notDsf = work / "album/2.dsf";
+    WriteBytes(notDsf, {'n', 'o'});
+    const fs::path silent = work / "album/3.dsf";
+    WriteBytes(silent, PaddingSilenced(PaddedFile(), kPaddedTrack));
+    const std::string padding = std::to_string(2 * kPaddedTrack.PaddingBytes());
+
+    const RunResult result =
+        RunCli({"convert", "--in-place", (work / "album").string()}, ErrorToOutput());
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, Told(first, "repaired, " + padding + " bytes changed") + Lines({first}) +
+                              Line(NotDsf(notDsf), "no DSF fmt and data chunks") +
+                              Told(silent, "already silent") + Lines({silent}) +
+                              "1 repaired, 1 already silent, 1 refused\n");
+}
+
 // English says "1 byte" and "2 bytes", "1 header fixed" and "2 headers fixed".
 TEST(ReportTest, CountsOfOneAreSingularAndOthersPlural) {
     Workspace work;

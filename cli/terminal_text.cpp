@@ -109,22 +109,35 @@ bool IsPrintableAscii(std::string_view text) {
     });
 }
 
-std::string VisibleText(std::string_view text) {
+namespace {
+
+void AppendVisibleText(std::string& visible, std::string_view text) {
     if (IsPrintableAscii(text)) {
-        return std::string(text);
+        visible += text;
+        return;
     }
-    std::string visible;
-    visible.reserve(text.size());
     while (!text.empty()) {
         text.remove_prefix(AppendCharacter(visible, text));
     }
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view text) {
+    std::string visible;
+    visible.reserve(text.size());
+    AppendVisibleText(visible, text);
     return visible;
 }
 
-// The line goes out in one piece: standard error writes each piece at once, and a line in
-// two writes may be split by another process's output.
+// The line goes out in one piece: standard error on a terminal writes each piece at once,
+// and a line in two writes may be split by another process's output.
 void WriteVisibleLine(std::ostream& stream, std::string_view text) {
-    stream << VisibleText(text) + '\n';
+    std::string line;
+    line.reserve(text.size() + 1);
+    AppendVisibleText(line, text);
+    line += '\n';
+    stream << line;
 }
 
 }  // namespace hushtail

@@ -137,6 +137,11 @@ locale_t EnglishLocale() {
     return english;
 }
 
+// Set once, before any thread but the main one starts: whether gettext found a catalog for
+// the user's language. Without one it gives every text back as it is, after a search of the
+// catalog folders on each call, which a run over a library makes thousands of times.
+bool translating = false;
+
 }  // namespace
 
 void UseUserLanguage() {
@@ -147,15 +152,22 @@ void UseUserLanguage() {
     // The tool writes UTF-8 whatever the locale's character set, as it writes file names.
     bind_textdomain_codeset(kTextDomain, "UTF-8");
     textdomain(kTextDomain);
+    NoteCatalog();
+}
+
+void NoteCatalog() {
+    // A catalog's header is the translation of the empty text.
+    translating = *gettext("") != '\0';
 }
 
 const char* Tr(const char* english) {
-    return englishOnThread ? english : gettext(english);
+    return englishOnThread || !translating ? english : gettext(english);
 }
 
 const char* TrN(const char* singular, const char* plural, std::uint64_t count) {
-    return englishOnThread ? EnglishOf(singular, plural, count)
-                           : ngettext(singular, plural, static_cast<unsigned long>(count));
+    return englishOnThread || !translating
+               ? EnglishOf(singular, plural, count)
+               : ngettext(singular, plural, static_cast<unsigned long>(count));
 }
 
 // The C locale words the system's errors in English; a locale of its own for this thread

@@ -20,6 +20,13 @@ inline constexpr const char* kTextDomain = "dsf-hushtail-cli";
 // program's folder; on Windows from the user's display language.
 void UseUserLanguage();
 
+#if !defined(_WIN32)
+// Notes whether gettext has a catalog for the language chosen now, so that Tr need not ask
+// it for every text when there is none. UseUserLanguage calls it; whatever chooses another
+// language afterwards (a test) calls it again.
+void NoteCatalog();
+#endif
+
 // The text in the user's language, or english itself. The argument is a string literal, so
 // that the catalog's completeness test finds every text by these calls.
 const char* Tr(const char* english);

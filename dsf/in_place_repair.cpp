@@ -87,9 +87,9 @@ ConversionOutcome Failure(ConversionOutcome outcome, FailureStage stage, Failure
 
 namespace {
 
-// The bytes the repair rewrites, and how many of them it changes.
+// The bytes the repair rewrites, as the plan gives them, and how many of them it changes.
 struct Work {
-    std::vector<ByteRange> ranges;
+    const std::vector<ByteRange>& ranges;
     Rewrite rewrite = Rewrite::kZerosToSilence;
     std::uint64_t changes = 0;
 };

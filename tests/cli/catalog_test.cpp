@@ -47,6 +47,7 @@ class JapaneseMessages {
         bind_textdomain_codeset(kTextDomain, "UTF-8");
         textdomain(kTextDomain);
         ++_nl_msg_cat_cntr;
+        hushtail::NoteCatalog();
     }
     ~JapaneseMessages() {
         if (savedLanguage_) {
@@ -56,6 +57,7 @@ class JapaneseMessages {
         }
         std::setlocale(LC_ALL, savedLocale_.c_str());
         ++_nl_msg_cat_cntr;
+        hushtail::NoteCatalog();
     }
     JapaneseMessages(const JapaneseMessages&) = delete;
     JapaneseMessages& operator=(const JapaneseMessages&) = delete;

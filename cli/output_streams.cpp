@@ -55,6 +55,7 @@ void WatchForInterruption() {
 
 #include <chrono>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 namespace hushtail {
@@ -95,6 +96,22 @@ void RestoreDefaultAction(int signal) {
     ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
 }
 
+// Flushes both outputs and ends the tool with the signal, within kMostFlushTime.
+void FlushAndEndWith(int signal) {
+    RestoreDefaultAction(signal);
+    try {
+        std::thread([signal] {
+            std::this_thread::sleep_for(kMostFlushTime);
+            std::raise(signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread to spare, the flush goes unbounded.
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::raise(signal);
+}
+
 // Output is flushed on a thread that waits for the signal, since a signal handler may not
 // touch the C library's streams. The signal is then raised again with the system's own
 // action, so the tool ends as it did before and its parent sees which signal ended it; the
@@ -104,20 +121,17 @@ void WatchForInterruption() {
     if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
         return;
     }
-    std::thread([signals] {
-        int received = 0;
-        if (::sigwait(&signals, &received) != 0) {
-            return;
-        }
-        RestoreDefaultAction(received);
-        std::thread([received] {
-            std::this_thread::sleep_for(kMostFlushTime);
-            std::raise(received);
+    try {
+        std::thread([signals] {
+            int received = 0;
+            if (::sigwait(&signals, &received) == 0) {
+                FlushAndEndWith(received);
+            }
         }).detach();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::raise(received);
-    }).detach();
+    } catch (const std::system_error&) {
+        // No thread can wait for the signals: they end the tool at once, as they did.
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    }
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 
 #if defined(_WIN32)
 
+#include <cstring>
+
 #include "windows_api.h"
 
 namespace hushtail {
 namespace {
 
-// The same handle, or two handles of one disk file (the same volume and file index). Pipes
-// and devices are told apart by their handles only.
+// The same handle, or two handles of one disk file (the same volume and file identifier).
+// Pipes and devices are told apart by their handles only. The identifier, unlike the file
+// index GetFileInformationByHandle gives, can be asked of a handle opened for writing only,
+// as a shell opens a file it redirects output to.
 bool OutputAndErrorAreOneFile() {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -23,13 +27,12 @@ bool OutputAndErrorAreOneFile() {
     if (::GetFileType(out) != FILE_TYPE_DISK || ::GetFileType(err) != FILE_TYPE_DISK) {
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION outInfo{};
-    BY_HANDLE_FILE_INFORMATION errInfo{};
-    return ::GetFileInformationByHandle(out, &outInfo) &&
-           ::GetFileInformationByHandle(err, &errInfo) &&
-           outInfo.dwVolumeSerialNumber == errInfo.dwVolumeSerialNumber &&
-           outInfo.nFileIndexHigh == errInfo.nFileIndexHigh &&
-           outInfo.nFileIndexLow == errInfo.nFileIndexLow;
+    FILE_ID_INFO outId{};
+    FILE_ID_INFO errId{};
+    return ::GetFileInformationByHandleEx(out, FileIdInfo, &outId, sizeof outId) &&
+           ::GetFileInformationByHandleEx(err, FileIdInfo, &errId, sizeof errId) &&
+           outId.VolumeSerialNumber == errId.VolumeSerialNumber &&
+           std::memcmp(&outId.FileId, &errId.FileId, sizeof outId.FileId) == 0;
 }
 
 // Called on a thread of its own; returning FALSE lets the next handler, the system's, end

@@ -63,6 +63,16 @@ def run(*args, cwd, locale="C.UTF-8"):
     return done.returncode, text(done.stdout), text(done.stderr)
 
 
+def run_into_one_file(*args, cwd):
+    """Runs the tool with standard output and error in one file, as after 2>&1; gives its
+    exit status and the file's text."""
+    log = os.path.join(cwd, "output.txt")
+    with open(log, "wb") as both:
+        done = subprocess.run(["wine", cli, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+                              stdout=both, stderr=both, timeout=60, env=environment("C.UTF-8"))
+    return done.returncode, read(log).decode("utf-8", "replace").replace("\r\n", "\n")
+
+
 def json_or_none(text):
     try:
         return json.loads(text)
@@ -272,6 +282,24 @@ class EndToEnd(unittest.TestCase):
                       ".dsf or .DSF", err, detail)
         self.assertIn(f"{win(os.path.join(self.here, 'ない.dsf'))} could not be read: "
                       "No such file or directory", err, detail)
+
+    # With both outputs in one file, each file's line comes before its path and after the
+    # lines of the files before it, however the two are buffered.
+    def test_both_outputs_in_one_file_keep_the_lines_in_order(self):
+        album = os.path.join(self.here, "album")
+        first, second = os.path.join(album, "01.dsf"), os.path.join(album, "03.dsf")
+        dsf(first)
+        dsf(second)
+        not_dsf = os.path.join(album, "02.dsf")
+        write(not_dsf, b"junk")
+        status, text = run_into_one_file("convert", "--in-place", win(album), cwd=self.here)
+        # Each channel's audio ends 3000 bytes into its last block of 4096.
+        repaired = "repaired, 2192 bytes changed"
+        self.assertEqual(status, 1, text)
+        self.assertEqual(f"{win(first)}: {repaired}\n{win(first)}\n"
+                         f"{win(not_dsf)} is not a DSF file: no DSF fmt and data chunks\n"
+                         f"{win(second)}: {repaired}\n{win(second)}\n"
+                         "2 repaired, 1 refused\n", text)
 
     # In Japanese when Windows' display language is Japanese, from the catalog built in.
     def test_a_japanese_display_language_gives_the_japanese_table_and_refusal(self):

@@ -1,7 +1,9 @@
 #include "dsf_inspect.h"
 
+#include <algorithm>
 #include <array>
 #include <istream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -212,13 +214,17 @@ NameParts SplitFileName(const std::filesystem::path& path) {
     return {name.substr(0, dot), name.substr(dot)};
 }
 
+// Read from the path's own text, since the rule is asked of every file a search meets: the
+// name's last dot starts ".dsf" exactly when the text ends in it.
 bool HasDsfExtension(const std::filesystem::path& path) {
-    const std::string name = PathText(path.filename());
-    const std::string_view nameView(name);
-    const auto dot = nameView.rfind('.');
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : nameView.substr(dot);
-    return extension == ".dsf" || extension == ".DSF";
+    using Char = std::filesystem::path::value_type;
+    const std::basic_string_view<Char> text = path.native();
+    const auto endsIn = [&text](std::string_view extension) {
+        return text.size() >= extension.size() &&
+               std::equal(extension.begin(), extension.end(), text.end() - extension.size(),
+                          [](char want, Char have) { return have == Char(want); });
+    };
+    return endsIn(".dsf") || endsIn(".DSF");
 }
 
 Inspection InspectDsf(std::filesystem::path path, std::stop_token stop, bool diagnose) {

@@ -162,6 +162,30 @@ std::vector<Case> Cases() {
     };
 }
 
+// Only the extension of the file's own name counts: a folder's dot does not lend a file one.
+TEST(HasDsfExtensionTest, OnlyTheFileNamesOwnExtensionCounts) {
+    const struct {
+        std::string path;
+        bool dsf;
+    } cases[] = {
+        {"/music/Album/01.dsf", true},
+        {"01.DSF", true},
+        {"/music/.dsf", true},
+        {"/music/01.Dsf", false},
+        {"/music/01.dsf.part", false},
+        {"/music/Album.dsf/cover", false},
+        {"/music/Album.dsf/", false},
+        {"/music/Album/01", false},
+#if defined(_WIN32)
+        {"C:\\Album.dsf\\cover", false},
+        {"C:\\Album\\01.dsf", true},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dsf::HasDsfExtension(dsf::PathFromText(c.path)), c.dsf) << c.path;
+    }
+}
+
 class InspectCase : public testing::TestWithParam<Case> {};
 
 TEST_P(InspectCase, GivesVerdicts) {

@@ -170,21 +170,57 @@ Diagnosis Diagnose(FileStream& in, std::error_code& error) {
     return diagnosis;
 }
 
-std::uint64_t CountZeroBytes(std::string_view bytes) {
+namespace {
+
+constexpr std::uint64_t kOnePerByte = 0x0101010101010101ULL;
+
+// The lowest bit of each byte of the result is set just where that byte of word is 0x00.
+std::uint64_t ZeroByteMarks(std::uint64_t word) {
     constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
-    constexpr std::uint64_t kOnePerByte = 0x0101010101010101ULL;
+    return ~(((word & kLowBits) + kLowBits) | word | kLowBits) >> 7;
+}
+
+// The number of marks ZeroByteMarks set: the multiplication sums the eight bytes into the
+// top one.
+std::uint64_t MarkCount(std::uint64_t marks) {
+    return (marks * kOnePerByte) >> 56;
+}
+
+}  // namespace
+
+std::uint64_t CountZeroBytes(std::string_view bytes) {
     std::uint64_t zeros = 0;
     std::size_t at = 0;
     for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + at, sizeof word);
-        // The top bit of each byte of marks is set just where that byte of word is 0x00;
-        // moved to the bottom, the multiplication sums the eight bytes into the top one.
-        const std::uint64_t marks = ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-        zeros += ((marks >> 7) * kOnePerByte) >> 56;
+        zeros += MarkCount(ZeroByteMarks(word));
     }
     return zeros + static_cast<std::uint64_t>(std::count(
                        bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\0'));
+}
+
+std::uint64_t SilenceZeroBytes(std::span<char> bytes) {
+    std::uint64_t zeros = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        const std::uint64_t marks = ZeroByteMarks(word);
+        if (marks != 0) {
+            zeros += MarkCount(marks);
+            // A marked byte is 0x00, so adding the silence byte there makes it that byte.
+            word |= marks * kSilenceByte;
+            std::memcpy(bytes.data() + at, &word, sizeof word);
+        }
+    }
+    for (char& byte : bytes.subspan(at)) {
+        if (byte == '\0') {
+            byte = static_cast<char>(kSilenceByte);
+            ++zeros;
+        }
+    }
+    return zeros;
 }
 
 std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -71,6 +72,11 @@ Diagnosis Diagnose(FileStream& in, std::error_code& error);
 // The 0x00 bytes among bytes. Every inspection counts its padding, so this goes eight bytes
 // at a time.
 std::uint64_t CountZeroBytes(std::string_view bytes);
+
+// Makes every 0x00 among bytes kSilenceByte, eight bytes at a time as CountZeroBytes counts
+// them; the number it changed. A byte at a time, this cost a repair about as much as its
+// writes' system calls.
+std::uint64_t SilenceZeroBytes(std::span<char> bytes);
 
 // The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
 std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,

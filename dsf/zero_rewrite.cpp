@@ -58,11 +58,10 @@ RewritePlan PaddingPlan(FileStream& in) {
 
 // Rewrites piece in memory; the number of bytes changed.
 std::uint64_t RewritePiece(std::vector<char>& piece, Rewrite rewrite) {
-    const std::uint64_t zeros = CountZeroBytes({piece.data(), piece.size()});
     if (rewrite == Rewrite::kZerosToSilence) {
-        std::replace(piece.begin(), piece.end(), '\0', static_cast<char>(kSilenceByte));
-        return zeros;
+        return SilenceZeroBytes(piece);
     }
+    const std::uint64_t zeros = CountZeroBytes({piece.data(), piece.size()});
     std::fill(piece.begin(), piece.end(), '\0');
     return piece.size() - zeros;
 }

@@ -356,4 +356,26 @@ TEST(CountZeroBytesTest, CountsEachZeroWhateverItsNeighboursAndPlace) {
     EXPECT_EQ(dsf::CountZeroBytes({}), 0u);
 }
 
+// The same places for the silencing, which must change each 0x00 and nothing else.
+TEST(SilenceZeroBytesTest, SilencesEachZeroAndLeavesEveryOtherByte) {
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t size = 1; size <= 19; ++size) {
+            for (std::size_t place = 0; place < size; ++place) {
+                std::string bytes(size, static_cast<char>(place % 2 == 0 ? 0x80 : 0x01));
+                bytes[place] = static_cast<char>(value);
+                std::string expected = bytes;
+                expected[place] = static_cast<char>(value == 0 ? dsf::kSilenceByte : value);
+
+                EXPECT_EQ(dsf::SilenceZeroBytes(bytes), value == 0 ? 1u : 0u)
+                    << "value " << value << " at " << place << " of " << size;
+                EXPECT_EQ(bytes, expected)
+                    << "value " << value << " at " << place << " of " << size;
+            }
+        }
+    }
+    std::string zeros(4099, '\0');
+    EXPECT_EQ(dsf::SilenceZeroBytes(zeros), 4099u);
+    EXPECT_EQ(zeros, std::string(4099, static_cast<char>(dsf::kSilenceByte)));
+}
+
 }  // namespace

@@ -15,9 +15,8 @@ namespace hushtail {
 namespace {
 
 // The same handle, or two handles of one disk file (the same volume and file identifier).
-// Pipes and devices are told apart by their handles only. The identifier, unlike the file
-// index GetFileInformationByHandle gives, can be asked of a handle opened for writing only,
-// as a shell opens a file it redirects output to.
+// Pipes and devices are told apart by their handles only. GetFileInformationByHandle, asked
+// for the file index instead, fails on the handles of a redirected file under Wine.
 bool OutputAndErrorAreOneFile() {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);

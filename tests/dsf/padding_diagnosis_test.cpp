@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsf_inspect.h"
@@ -338,41 +340,44 @@ INSTANTIATE_TEST_SUITE_P(Faults, WriterFaultTest, testing::ValuesIn(kCases),
 
 namespace {
 
-// The count goes a word at a time: every byte value, at every place in a word and in the
-// bytes left over after the last whole word, must count as it is.
-TEST(CountZeroBytesTest, CountsEachZeroWhateverItsNeighboursAndPlace) {
-    for (int value = 0; value < 256; ++value) {
-        for (std::size_t size = 0; size <= 19; ++size) {
-            for (std::size_t place = 0; place < size; ++place) {
-                // One byte of value among bytes of 0x80 (only the top bit set) and 0x01.
-                std::string bytes(size, static_cast<char>(place % 2 == 0 ? 0x80 : 0x01));
-                bytes[place] = static_cast<char>(value);
-                EXPECT_EQ(dsf::CountZeroBytes(bytes), value == 0 ? 1u : 0u)
-                    << "value " << value << " at " << place << " of " << size;
-            }
-        }
-    }
-    EXPECT_EQ(dsf::CountZeroBytes(std::string(4099, '\0')), 4099u);
-    EXPECT_EQ(dsf::CountZeroBytes({}), 0u);
-}
-
-// The same places for the silencing, which must change each 0x00 and nothing else.
-TEST(SilenceZeroBytesTest, SilencesEachZeroAndLeavesEveryOtherByte) {
+// Counting and silencing go a word at a time: every byte value, at every place in a word and
+// in the bytes left over after the last whole word, must be taken as it is. The callback gets
+// one byte of value among bytes of 0x80 (only the top bit set) and 0x01, and a label for it.
+void ForEachByteAtEachPlace(
+    const std::function<void(int value, std::size_t place, std::string bytes,
+                             const std::string& label)>& each) {
     for (int value = 0; value < 256; ++value) {
         for (std::size_t size = 1; size <= 19; ++size) {
             for (std::size_t place = 0; place < size; ++place) {
                 std::string bytes(size, static_cast<char>(place % 2 == 0 ? 0x80 : 0x01));
                 bytes[place] = static_cast<char>(value);
-                std::string expected = bytes;
-                expected[place] = static_cast<char>(value == 0 ? dsf::kSilenceByte : value);
-
-                EXPECT_EQ(dsf::SilenceZeroBytes(bytes), value == 0 ? 1u : 0u)
-                    << "value " << value << " at " << place << " of " << size;
-                EXPECT_EQ(bytes, expected)
-                    << "value " << value << " at " << place << " of " << size;
+                each(value, place, std::move(bytes),
+                     "value " + std::to_string(value) + " at " + std::to_string(place) + " of " +
+                         std::to_string(size));
             }
         }
     }
+}
+
+TEST(CountZeroBytesTest, CountsEachZeroWhateverItsNeighboursAndPlace) {
+    ForEachByteAtEachPlace(
+        [](int value, std::size_t, const std::string& bytes, const std::string& label) {
+            EXPECT_EQ(dsf::CountZeroBytes(bytes), value == 0 ? 1u : 0u) << label;
+        });
+    EXPECT_EQ(dsf::CountZeroBytes(std::string(4099, '\0')), 4099u);
+    EXPECT_EQ(dsf::CountZeroBytes({}), 0u);
+}
+
+// Silencing must change each 0x00 and nothing else.
+TEST(SilenceZeroBytesTest, SilencesEachZeroAndLeavesEveryOtherByte) {
+    ForEachByteAtEachPlace(
+        [](int value, std::size_t place, std::string bytes, const std::string& label) {
+            std::string expected = bytes;
+            expected[place] = static_cast<char>(value == 0 ? dsf::kSilenceByte : value);
+
+            EXPECT_EQ(dsf::SilenceZeroBytes(bytes), value == 0 ? 1u : 0u) << label;
+            EXPECT_EQ(bytes, expected) << label;
+        });
     std::string zeros(4099, '\0');
     EXPECT_EQ(dsf::SilenceZeroBytes(zeros), 4099u);
     EXPECT_EQ(zeros, std::string(4099, static_cast<char>(dsf::kSilenceByte)));

@@ -147,10 +147,7 @@ std::string ProblemsCell(const dsf::Inspection& inspection) {
 }
 
 std::string ChangeLine(const std::string& path, const FileChange& change) {
-    const std::string what = WhatHappened(change);
-    std::string line;
-    line.reserve(path.size() + 2 + what.size());
-    line.append(path).append(": ").append(what);
+    const std::string line = path + ": " + WhatHappened(change);
     if (change.headerFixes.empty()) {
         return line;
     }

@@ -209,7 +209,7 @@ std::uint64_t SilenceZeroBytes(std::span<char> bytes) {
         const std::uint64_t marks = ZeroByteMarks(word);
         if (marks != 0) {
             zeros += MarkCount(marks);
-            // A marked byte is 0x00, so adding the silence byte there makes it that byte.
+            // A marked byte is 0x00, so setting the silence byte's bits there makes it that byte.
             word |= marks * kSilenceByte;
             std::memcpy(bytes.data() + at, &word, sizeof word);
         }

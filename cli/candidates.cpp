@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "reasons.h"
 #include "terminal_text.h"
@@ -37,31 +38,35 @@ std::vector<std::filesystem::path> ItemsOf(const std::vector<std::string>& argum
 }  // namespace
 
 void ForEachRepair(const std::vector<std::string>& arguments, const dsf::InspectOne& inspect,
-                   const CandidateList::Take& take) {
+                   const CandidateList::Take& take, std::stop_token finish) {
     const std::vector<std::filesystem::path> items = ItemsOf(arguments);
     // Only several arguments can name a file twice; the first time counts.
     std::unordered_set<std::string> met;
     dsf::InspectInOrder(
         [&](const dsf::FoundCandidate& found) {
-            dsf::FindCandidates(items, [&](std::filesystem::path path) {
-                if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
-                    found(std::move(path));
-                }
-            });
+            dsf::FindCandidates(
+                items,
+                [&](std::filesystem::path path) {
+                    if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
+                        found(std::move(path));
+                    }
+                },
+                finish);
         },
-        take, {},
+        take, {.finish = finish},
         [&inspect](std::filesystem::path path, std::stop_token, bool) {
             return inspect(std::move(path), {}, false);
         });
 }
 
 void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
-                      const CandidateList::Take& take) {
+                      const CandidateList::Take& take, std::stop_token stop) {
     const std::vector<std::filesystem::path> items = ItemsOf(arguments);
     // One file or one folder's search names no file twice; several arguments may.
     CandidateList list(take, items.size() > 1);
     dsf::FileIntake intake(list);
     intake.Diagnose(diagnose);
+    intake.StopWhen(std::move(stop));
     intake.AddItems(items);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -35,15 +36,18 @@ class CandidateList : public dsf::IntakeList {
 // Feeds every argument, made a full path, to the intake in order, and hands each candidate
 // to take as soon as it and all before it are inspected.
 // With diagnose, accepted files get their padding diagnosed too, as inspect reports it; a
-// conversion, which works out the padding from the file it writes, does without.
+// conversion, which works out the padding from the file it writes, does without. Once stop
+// is requested, nothing more is found or handed over.
 void ForEachCandidate(const std::vector<std::string>& arguments, bool diagnose,
-                      const CandidateList::Take& take);
+                      const CandidateList::Take& take, std::stop_token stop = {});
 
 // Like ForEachCandidate, with inspect in place of the intake's inspection: it may do more
 // with each file while it has it open (a repair in place). It runs several at a time, and a
-// file named twice is inspected once.
+// file named twice is inspected once. Once finish is requested, no further file is taken up,
+// and those already taken up are handed over all the same: each was repaired, and must be
+// reported.
 void ForEachRepair(const std::vector<std::string>& arguments, const dsf::InspectOne& inspect,
-                   const CandidateList::Take& take);
+                   const CandidateList::Take& take, std::stop_token finish = {});
 
 // The candidates of ForEachCandidate, all at once.
 std::vector<dsf::Inspection> GatherCandidates(const std::vector<std::string>& arguments,

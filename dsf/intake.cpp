@@ -36,13 +36,16 @@ fs::path FullPathOf(const fs::path& path) {
 }
 
 void FileIntake::AddItems(const std::vector<fs::path>& items) {
-    InspectInOrder([&items](const FoundCandidate& found) { FindCandidates(items, found); },
-                   [this](const Inspection& inspection) { Take(inspection); }, Options());
+    InspectInOrder(
+        [this, &items](const FoundCandidate& found) { FindCandidates(items, found, stop_); },
+        [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
 
 void FileIntake::AddFolder(const fs::path& folder) {
     InspectInOrder(
-        [&folder](const FoundCandidate& found) { FindCandidatesInFolder(folder, found); },
+        [this, &folder](const FoundCandidate& found) {
+            FindCandidatesInFolder(folder, found, stop_);
+        },
         [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
 
@@ -50,6 +53,7 @@ InspectionOptions FileIntake::Options() const {
     InspectionOptions options;
     options.parallel = parallelInspections_;
     options.diagnose = diagnose_;
+    options.stop = stop_;
     return options;
 }
 

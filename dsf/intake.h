@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dsf_inspect.h"
@@ -61,6 +62,8 @@ class FileIntake {
 
     // Whether accepted files are diagnosed too (InspectDsf); on unless turned off.
     void Diagnose(bool diagnose) { diagnose_ = diagnose; }
+    // Once stop is requested, the search ends and nothing more reaches the list.
+    void StopWhen(std::stop_token stop) { stop_ = std::move(stop); }
 
     // Dropped or named items, in order: a folder is searched as AddFolder does, anything
     // else is a candidate itself. The candidates of all of them are inspected several at a
@@ -79,6 +82,7 @@ class FileIntake {
     IntakeList& list_;
     unsigned parallelInspections_;
     bool diagnose_ = true;
+    std::stop_token stop_;
 };
 
 }  // namespace dsf

@@ -80,9 +80,10 @@ class Pipeline {
     void Add(fs::path path) {
         {
             std::unique_lock lock(mutex_);
-            toFind_.wait(
-                lock, [this] { return !searchBounded_ || paths_.size() < kMostFound || stopped_; });
-            if (stopped_) {
+            toFind_.wait(lock, [this] {
+                return !searchBounded_ || paths_.size() < kMostFound || stopped_ || finishing_;
+            });
+            if (stopped_ || finishing_) {
                 return;
             }
             paths_.push_back(std::move(path));
@@ -97,6 +98,16 @@ class Pipeline {
         {
             const std::lock_guard lock(mutex_);
             stopped_ = true;
+        }
+        toFind_.notify_all();
+        toInspect_.notify_all();
+        toDeliver_.notify_all();
+    }
+    // No path is taken up from now on; those taken are inspected and delivered.
+    void Finish() {
+        {
+            const std::lock_guard lock(mutex_);
+            finishing_ = true;
         }
         toFind_.notify_all();
         toInspect_.notify_all();
@@ -117,7 +128,7 @@ class Pipeline {
         std::unique_lock lock(mutex_);
         toInspect_.wait(lock, [this] {
             heldBack_ = heldBack_ || (next_ < Found() && !HasRoom());
-            return CanTake() || (findingDone_ && next_ == Found()) || stopped_;
+            return CanTake() || (findingDone_ && next_ == Found()) || stopped_ || finishing_;
         });
         if (!CanTake() || stopped_) {
             return std::nullopt;
@@ -151,14 +162,14 @@ class Pipeline {
     std::optional<Step> NextStep() {
         std::unique_lock lock(mutex_);
         toDeliver_.wait(lock, [this] {
-            return FrontDone() || CanTake() || (growWanted_ && !grown_) ||
-                   (findingDone_ && results_.empty()) || stopped_;
+            return FrontDone() || CanTake() || (growWanted_ && !grown_ && !finishing_) ||
+                   (findingDone_ && results_.empty()) || stopped_ || AllTakenDelivered();
         });
         if (stopped_) {
             return std::nullopt;
         }
         Step step;
-        if (growWanted_ && !grown_) {
+        if (growWanted_ && !grown_ && !finishing_) {
             grown_ = true;
             step.grow = true;
         } else if (FrontDone()) {
@@ -175,7 +186,9 @@ class Pipeline {
     // Paths found so far, delivered or not.
     std::size_t Found() const { return delivered_ + paths_.size(); }
     bool HasRoom() const { return next_ - delivered_ < kMostAhead; }
-    bool CanTake() const { return next_ < Found() && HasRoom(); }
+    bool CanTake() const { return next_ < Found() && HasRoom() && !finishing_; }
+    // Finishing, with nothing taken up that is still to be delivered.
+    bool AllTakenDelivered() const { return finishing_ && delivered_ == next_; }
     bool FrontDone() const { return !results_.empty() && results_.front().has_value(); }
 
     std::pair<std::size_t, fs::path> Take() {
@@ -218,6 +231,7 @@ class Pipeline {
     bool searchBounded_ = true;
     bool findingDone_ = false;
     bool stopped_ = false;
+    bool finishing_ = false;
     bool heldBack_ = false;  // an inspector waits for room
     bool growWanted_ = false;
     bool grown_ = false;
@@ -258,6 +272,7 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     // Declared after the pipeline and before the threads: it is gone before the pipeline,
     // and the threads are joined before it goes.
     const std::stop_callback onStop(options.stop, [&pipeline] { pipeline.Stop(); });
+    const std::stop_callback onFinish(options.finish, [&pipeline] { pipeline.Finish(); });
     const auto giveWay = [&options] {
         if (options.background) {
             GiveWayToOtherThreads();

@@ -23,7 +23,12 @@ struct InspectionOptions {
     // wait on the disk or the network, where more reads at once hide the latency.
     unsigned parallel = kParallelInspections;
     // Once requested, no inspection starts and nothing more is delivered.
-    std::stop_token stop;
+    std::stop_token stop = {};
+    // Once requested, no further path is taken up and the paths still found are dropped,
+    // but every inspection already started is finished and delivered in its turn: what an
+    // inspection does to a file (a repair in place) is then always reported. The search is
+    // the caller's to end, with the same token.
+    std::stop_token finish = {};
     // The threads give way to the process's others, as work behind a window should: the
     // window's thread gets the processor first whenever it needs it.
     bool background = false;

@@ -182,6 +182,51 @@ TEST(OrderedInspectionTest, AStopEndsTheDeliveryAndTheSearchWithoutInspectingThe
     EXPECT_LT(named, 1000000);
 }
 
+// A repair in place runs inside its inspection: once a run is told to finish, whatever was
+// started must still reach the report, in order, and nothing more may start.
+TEST(OrderedInspectionTest, AFinishDeliversEveryInspectionStartedAndStartsNoMore) {
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 2000; ++i) {
+        paths.push_back(std::to_string(i) + ".dsf");
+    }
+    std::stop_source finish;
+    std::atomic<int> started = 0;
+    // Uneven costs, so that later inspections finish before earlier ones and wait to be
+    // delivered when the finish comes.
+    const dsf::InspectOne slowly = [&](fs::path path, std::stop_token, bool) {
+        ++started;
+        const int number = std::stoi(path.stem().string());
+        std::this_thread::sleep_for(std::chrono::microseconds(number % 4 == 0 ? 3000 : 200));
+        dsf::Inspection inspection;
+        inspection.path = std::move(path);
+        return inspection;
+    };
+    std::vector<fs::path> delivered;
+    dsf::InspectInOrder(
+        [&](const std::function<void(fs::path)>& found) {
+            for (const fs::path& path : paths) {
+                if (finish.stop_requested()) {
+                    return;
+                }
+                found(path);
+            }
+        },
+        [&](const dsf::Inspection& inspection) {
+            delivered.push_back(inspection.path);
+            if (delivered.size() == 5) {
+                finish.request_stop();
+            }
+        },
+        {.parallel = 8, .stop = {}, .finish = finish.get_token()}, slowly);
+
+    EXPECT_GE(delivered.size(), 5u);
+    EXPECT_LT(delivered.size(), paths.size());
+    EXPECT_EQ(static_cast<int>(delivered.size()), started.load());
+    for (std::size_t i = 0; i < delivered.size(); ++i) {
+        EXPECT_EQ(delivered[i], paths[i]) << i;
+    }
+}
+
 // A file named *.dsf without chunks is searched to its end, which for a disk image takes
 // minutes; a stop must end that reading too, not wait for it.
 TEST(OrderedInspectionTest, AStopEndsTheReadingOfALongFileWithoutChunks) {

@@ -15,8 +15,6 @@
 namespace hushtail {
 namespace {
 
-constexpr const char* kProgramName = "dsf-hushtail-cli";
-
 struct Arguments {
     InspectOptions inspect;
     ConvertOptions convert;
@@ -140,6 +138,12 @@ int RunCli(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         CheckFixHeaderMode(arguments);
+    } catch (const CLI::RequiredError& outcome) {
+        // CLI11 checks what is required before it looks at what it did not know: "inspect
+        // --bogus" lacks a path because it holds an option that does not exist.
+        const std::vector<std::string> unexpected = app.remaining(true);
+        return unexpected.empty() ? ReportParseOutcome(app, outcome)
+                                  : ReportParseOutcome(app, CLI::ExtrasError(unexpected));
     } catch (const CLI::ParseError& outcome) {
         return ReportParseOutcome(app, outcome);
     }

@@ -3,6 +3,8 @@
 
 namespace hushtail {
 
+inline constexpr const char* kProgramName = "dsf-hushtail-cli";
+
 inline constexpr int kExitSuccess = 0;
 // Some candidate was refused or not converted, or an unexpected error stopped the run.
 inline constexpr int kExitIncomplete = 1;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "cli_app.h"
 #include "in_place_repair.h"
 #include "json_output.h"
+#include "output_streams.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "reasons.h"
@@ -125,7 +127,7 @@ FileResult ResultOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
             break;
     }
     if (options.restore) {
-        return FileResult::kRestored;
+        return result.changedBytes == 0 ? FileResult::kNothingToChange : FileResult::kRestored;
     }
     // Nothing changed in the tail says nothing of the padding before it, which may be the
     // first channels' of a file with more than two.
@@ -390,6 +392,10 @@ int RunCopies(const ConvertOptions& options) {
     dsf::RunOutputs produced;
     std::size_t number = 0;
     for (const dsf::Inspection& inspection : candidates) {
+        // A report that lost lines would no longer name every copy made.
+        if (OutputFailed()) {
+            break;
+        }
         if (!inspection.IsAccepted()) {
             report.Refused(inspection, true);
             continue;
@@ -403,12 +409,14 @@ int RunCopies(const ConvertOptions& options) {
 // Repairs in place run as the files are inspected, several at a time while the folders are
 // still searched; the report follows the files in order. The progress counts the files as
 // they are done, the number found not being known before the search ends, and a refusal is
-// told in its turn.
+// told in its turn. Once an output fails, no new file is taken up: the repairs in hand are
+// finished and reported, so that a log that can still be written names every file changed.
 int RunRepairs(const ConvertOptions& options) {
     Repairs repairs(options);
     ProgressLine progress;
     RunReport report(options, progress);
     std::size_t number = 0;
+    std::stop_source finish;
     ForEachRepair(
         options.paths,
         [&repairs](fs::path path, std::stop_token, bool) {
@@ -418,10 +426,14 @@ int RunRepairs(const ConvertOptions& options) {
             progress.Show(++number, 0, inspection.path);
             if (!inspection.IsAccepted()) {
                 report.Refused(inspection, false);
-                return;
+            } else {
+                report.Add(inspection, repairs.Take(inspection));
             }
-            report.Add(inspection, repairs.Take(inspection));
-        });
+            if (OutputFailed()) {
+                finish.request_stop();
+            }
+        },
+        finish.get_token());
     return report.End();
 }
 

@@ -2,11 +2,13 @@
 
 #include <iostream>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "candidates.h"
 #include "cli_app.h"
 #include "json_output.h"
+#include "output_streams.h"
 #include "reasons.h"
 #include "report_texts.h"
 #include "text_table.h"
@@ -65,17 +67,26 @@ int RunInspect(const InspectOptions& options) {
     // widths of all its rows.
     JsonArrayWriter json(std::cout);
     TextTable table(TableHeaders());
-    ForEachCandidate(options.paths, true, [&](const dsf::Inspection& inspection) {
-        if (!inspection.IsAccepted()) {
-            allAccepted = false;
-            ReportRefusal(inspection);
-        }
-        if (options.json) {
-            WriteInspectionJson(json, inspection);
-        } else if (inspection.IsAccepted()) {
-            table.Add(TableRowOf(inspection));
-        }
-    });
+    // Once an output fails, the rest of the report could not be read: nothing more is
+    // inspected.
+    std::stop_source stop;
+    ForEachCandidate(
+        options.paths, true,
+        [&](const dsf::Inspection& inspection) {
+            if (!inspection.IsAccepted()) {
+                allAccepted = false;
+                ReportRefusal(inspection);
+            }
+            if (options.json) {
+                WriteInspectionJson(json, inspection);
+            } else if (inspection.IsAccepted()) {
+                table.Add(TableRowOf(inspection));
+            }
+            if (OutputFailed()) {
+                stop.request_stop();
+            }
+        },
+        stop.get_token());
     if (options.json) {
         json.End();
     } else {

@@ -10,11 +10,10 @@
 #include "terminal_text.h"
 #include "translation.h"
 
-int main(int argc, char** argv) {
-    const hushtail::ConsoleSession console;
-    const hushtail::OutputStreams output;
-    hushtail::UseUserLanguage();
-    // Whatever goes wrong, the shell gets a message and a status, never an abort.
+namespace {
+
+// Whatever goes wrong, the shell gets a message and a status, never an abort.
+int Run(int argc, char** argv) {
     try {
         // The parser and everything after it take UTF-8, whatever the system's code page.
         std::vector<std::string> arguments = hushtail::CommandLineArguments(argc, argv);
@@ -26,9 +25,23 @@ int main(int argc, char** argv) {
         return hushtail::RunCli(static_cast<int>(arguments.size()), pointers.data());
     } catch (const std::exception& error) {
         // A file system error names its paths, and a name may hold control characters.
-        hushtail::WriteVisibleLine(std::cerr, std::string("dsf-hushtail-cli: ") + error.what());
+        hushtail::WriteVisibleLine(std::cerr,
+                                   std::string(hushtail::kProgramName) + ": " + error.what());
     } catch (...) {
-        std::cerr << "dsf-hushtail-cli: " << hushtail::Tr("unexpected error") << '\n';
+        std::cerr << hushtail::kProgramName << ": " << hushtail::Tr("unexpected error") << '\n';
     }
     return hushtail::kExitIncomplete;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!hushtail::OpenStandardStreams()) {
+        // A file opened now could take the place of a closed output, and get its lines.
+        std::cerr << hushtail::kProgramName << ": cannot open the null device\n";
+        return hushtail::kExitIncomplete;
+    }
+    hushtail::OutputStreams output;
+    hushtail::UseUserLanguage();
+    return output.Finish(Run(argc, argv));
 }

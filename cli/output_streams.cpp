@@ -1,15 +1,131 @@
 #include "output_streams.h"
 
-#include <cstdio>
+#include <atomic>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
+#include "cli_app.h"
 #include "platform.h"
+#include "terminal_text.h"
+#include "translation.h"
+
+namespace hushtail {
+namespace {
+
+// Where a buffer's bytes go: a file, a pipe or a terminal.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    // Writes the bytes out and takes what went out off their front; a console may keep back
+    // the first bytes of a character whose last bytes are still to come. An error stops it.
+    virtual std::error_code WriteOut(std::string& bytes) = 0;
+};
+
+std::atomic<bool> outputFailed{false};
+
+// The bytes of one output on their way out. Every write goes through the lock, since the
+// thread that waits for an interruption flushes the buffer too. The first error is kept,
+// and from then on the output takes nothing more: what follows a lost block would read as
+// if nothing were missing.
+class OutputBuffer final : public std::streambuf {
+  public:
+    // lineAtATime: each line goes out as soon as it is whole, for a person at a terminal.
+    OutputBuffer(std::unique_ptr<Sink> sink, bool lineAtATime)
+        : sink_(std::move(sink)), lineAtATime_(lineAtATime) {
+        held_.reserve(kBlock);
+    }
+
+    void Flush() {
+        const std::lock_guard lock(mutex_);
+        WriteHeld();
+    }
+    std::optional<std::error_code> Error() const {
+        const std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+  protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        const std::lock_guard lock(mutex_);
+        Append({data, static_cast<std::size_t>(size)});
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            const std::lock_guard lock(mutex_);
+            Append({&byte, 1});
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        Flush();
+        return 0;
+    }
+
+  private:
+    // As much as the C library holds back for a file or a pipe.
+    static constexpr std::size_t kBlock = 8192;
+
+    void Append(std::string_view bytes) {
+        if (error_) {
+            return;
+        }
+        held_ += bytes;
+        if (held_.size() >= kBlock ||
+            (lineAtATime_ && bytes.find('\n') != std::string_view::npos)) {
+            WriteHeld();
+        }
+    }
+    void WriteHeld() {
+        if (error_ || held_.empty()) {
+            return;
+        }
+        if (const std::error_code error = sink_->WriteOut(held_)) {
+            error_ = error;
+            held_.clear();
+            outputFailed = true;
+        }
+    }
+
+    const std::unique_ptr<Sink> sink_;
+    const bool lineAtATime_;
+    mutable std::mutex mutex_;
+    std::string held_;
+    std::optional<std::error_code> error_;
+};
+
+// Made once and never freed: the thread that waits for an interruption may flush them until
+// the process is gone.
+OutputBuffer* outBuffer = nullptr;
+OutputBuffer* errBuffer = nullptr;  // null while standard error writes into outBuffer
+
+void FlushBoth() {
+    if (outBuffer != nullptr) {
+        outBuffer->Flush();
+    }
+    if (errBuffer != nullptr) {
+        errBuffer->Flush();
+    }
+}
+
+}  // namespace
+}  // namespace hushtail
 
 #if defined(_WIN32)
 
+#include <algorithm>
 #include <cstring>
 
 #include "windows_api.h"
+#include "windows_text.h"
 
 namespace hushtail {
 namespace {
@@ -34,11 +150,124 @@ bool OutputAndErrorAreOneFile() {
            std::memcmp(&outId.FileId, &errId.FileId, sizeof outId.FileId) == 0;
 }
 
+std::error_code LastError() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// WriteFile takes at most a DWORD at once.
+constexpr std::size_t kMostAtOnce = 1u << 30;
+
+// A file or a pipe: the bytes as they are.
+class HandleSink final : public Sink {
+  public:
+    explicit HandleSink(HANDLE handle) : handle_(handle) {}
+
+    std::error_code WriteOut(std::string& bytes) override {
+        std::size_t done = 0;
+        std::error_code error;
+        while (done < bytes.size()) {
+            DWORD put = 0;
+            const auto asked = static_cast<DWORD>(std::min(bytes.size() - done, kMostAtOnce));
+            if (!::WriteFile(handle_, bytes.data() + done, asked, &put, nullptr)) {
+                error = LastError();
+                break;
+            }
+            if (put == 0) {
+                error = std::make_error_code(std::errc::io_error);
+                break;
+            }
+            done += put;
+        }
+        bytes.erase(0, done);
+        return error;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+// The length of the part of data that ends on a whole UTF-8 sequence; the bytes after it
+// begin a character whose other bytes are still to come.
+std::size_t CompleteUtf8Length(std::string_view data) {
+    const std::size_t size = data.size();
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(data[size - back]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// A console: UTF-8 written as UTF-16 (WriteConsoleW), so that no code page garbles it, and
+// the console's code page is left alone for whatever runs in it next. Bytes that are not
+// UTF-8 show as U+FFFD.
+class ConsoleSink final : public Sink {
+  public:
+    explicit ConsoleSink(HANDLE console) : console_(console) {}
+
+    std::error_code WriteOut(std::string& bytes) override {
+        const std::size_t complete = CompleteUtf8Length(bytes);
+        const std::wstring wide = dsf::WideFromUtf8(std::string_view(bytes).substr(0, complete));
+        for (std::size_t at = 0; at < wide.size();) {
+            DWORD count = 0;
+            if (!::WriteConsoleW(console_, wide.data() + at, static_cast<DWORD>(wide.size() - at),
+                                 &count, nullptr)) {
+                return LastError();
+            }
+            if (count == 0) {
+                return std::make_error_code(std::errc::io_error);
+            }
+            at += count;
+        }
+        bytes.erase(0, complete);
+        return {};
+    }
+
+  private:
+    HANDLE console_;
+};
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+std::unique_ptr<Sink> SinkFor(DWORD standardHandle) {
+    const HANDLE handle = ::GetStdHandle(standardHandle);
+    if (IsConsole(handle)) {
+        return std::make_unique<ConsoleSink>(handle);
+    }
+    return std::make_unique<HandleSink>(handle);
+}
+
+std::unique_ptr<Sink> OutputSink() {
+    return SinkFor(STD_OUTPUT_HANDLE);
+}
+
+std::unique_ptr<Sink> ErrorSink() {
+    return SinkFor(STD_ERROR_HANDLE);
+}
+
+// A handle the tool was given that names nothing it can use: none, or a value that names no
+// open object in this process, which the next file opened might be given.
+bool IsMissing(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    ::SetLastError(NO_ERROR);
+    return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR;
+}
+
+// Pipes to nobody are reported by the write itself (ERROR_NO_DATA); nothing to ignore.
+void IgnoreBrokenPipes() {}
+
 // Called on a thread of its own; returning FALSE lets the next handler, the system's, end
 // the process.
 BOOL WINAPI FlushOnInterruption(DWORD /*event*/) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    FlushBoth();
     return FALSE;
 }
 
@@ -47,17 +276,36 @@ void WatchForInterruption() {
 }
 
 }  // namespace
+
+bool OpenStandardStreams() {
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        if (!IsMissing(::GetStdHandle(which))) {
+            continue;
+        }
+        // The other way round, so that using it fails as using a closed stream does.
+        const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_WRITE : GENERIC_READ;
+        const HANDLE nul = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (nul == INVALID_HANDLE_VALUE || !::SetStdHandle(which, nul)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace hushtail
 
 #else  // POSIX
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <system_error>
 #include <thread>
 
 namespace hushtail {
@@ -68,6 +316,59 @@ bool OutputAndErrorAreOneFile() {
     struct stat err {};
     return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
            out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// A descriptor the tool was started with may have been left non-blocking by whoever shares
+// it; a full pipe then refuses a write instead of waiting for its reader, as a blocking one
+// would.
+void WaitUntilWritable(int fd) {
+    pollfd wanted{fd, POLLOUT, 0};
+    while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+class DescriptorSink final : public Sink {
+  public:
+    explicit DescriptorSink(int fd) : fd_(fd) {}
+
+    std::error_code WriteOut(std::string& bytes) override {
+        std::size_t done = 0;
+        std::error_code error;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (put > 0) {
+                done += static_cast<std::size_t>(put);
+            } else if (put < 0 && errno == EINTR) {
+                continue;
+            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                WaitUntilWritable(fd_);
+            } else {
+                error = put < 0 ? std::error_code(errno, std::generic_category())
+                                : std::make_error_code(std::errc::io_error);
+                break;
+            }
+        }
+        bytes.erase(0, done);
+        return error;
+    }
+
+  private:
+    int fd_;
+};
+
+std::unique_ptr<Sink> OutputSink() {
+    return std::make_unique<DescriptorSink>(STDOUT_FILENO);
+}
+
+std::unique_ptr<Sink> ErrorSink() {
+    return std::make_unique<DescriptorSink>(STDERR_FILENO);
+}
+
+// A reader that goes away (| head -1) makes the write fail with EPIPE, which the run sees and
+// answers by taking no new file, instead of the signal ending the tool between a repair and
+// the line that reports it.
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 // The signals that end the tool and that it waits for itself. One the tool was started
@@ -109,15 +410,14 @@ void FlushAndEndWith(int signal) {
     } catch (const std::system_error&) {
         // Without a thread to spare, the flush goes unbounded.
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    FlushBoth();
     std::raise(signal);
 }
 
 // Output is flushed on a thread that waits for the signal, since a signal handler may not
-// touch the C library's streams. The signal is then raised again with the system's own
-// action, so the tool ends as it did before and its parent sees which signal ended it; the
-// same signal sent again while the flush waits ends it at once.
+// take the buffers' locks. The signal is then raised again with the system's own action, so
+// the tool ends as it did before and its parent sees which signal ended it; the same signal
+// sent again while the flush waits ends it at once.
 void WatchForInterruption() {
     const sigset_t signals = InterruptionSignals();
     if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
@@ -136,36 +436,77 @@ void WatchForInterruption() {
     }
 }
 
+bool IsClosed(int fd) {
+    return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+}
+
 }  // namespace
+
+bool OpenStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (!IsClosed(fd)) {
+            continue;
+        }
+        // The lowest free descriptor is the one asked for, since those below it are open.
+        // The other way round, so that a read of standard input or a write to the others
+        // fails (EBADF) as it did while closed.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != fd) {
+            if (opened >= 0) {
+                ::close(opened);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace hushtail
 
 #endif
 
 namespace hushtail {
 
+bool OutputFailed() {
+    return outputFailed;
+}
+
 OutputStreams::OutputStreams() {
+    IgnoreBrokenPipes();
+    const bool outputIsTerminal = StdoutIsTerminal();
     const bool errorIsTerminal = StderrIsTerminal();
-    if (errorIsTerminal && StdoutIsTerminal()) {
-        return;
+    outBuffer = new OutputBuffer(OutputSink(), outputIsTerminal);
+    std::cout.rdbuf(outBuffer);
+    if (!errorIsTerminal && OutputAndErrorAreOneFile()) {
+        std::cerr.rdbuf(outBuffer);
+    } else {
+        errBuffer = new OutputBuffer(ErrorSink(), errorIsTerminal);
+        std::cerr.rdbuf(errBuffer);
     }
     if (!errorIsTerminal) {
-        if (OutputAndErrorAreOneFile()) {
-            savedErr_ = std::cerr.rdbuf(std::cout.rdbuf());
-        } else {
-            std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
-        }
         std::cerr.unsetf(std::ios::unitbuf);
     }
     // Each write to std::cerr would flush standard output first, a write per line.
     std::cerr.tie(nullptr);
-    WatchForInterruption();
+    // On two terminals, nothing waits in a buffer that an interruption could lose.
+    if (!errorIsTerminal || !outputIsTerminal) {
+        WatchForInterruption();
+    }
 }
 
+// The buffers stay installed: whatever is written after main, they still take.
 OutputStreams::~OutputStreams() {
-    std::cerr.flush();
-    if (savedErr_ != nullptr) {
-        std::cerr.rdbuf(savedErr_);
+    FlushBoth();
+}
+
+int OutputStreams::Finish(int status) {
+    outBuffer->Flush();
+    if (const std::optional<std::error_code> error = outBuffer->Error()) {
+        WriteVisibleLine(std::cerr, std::string(kProgramName) + ": " +
+                                        Format(Tr("standard output: %s"), {ErrorText(*error)}));
     }
+    FlushBoth();
+    return OutputFailed() && status == kExitSuccess ? kExitIncomplete : status;
 }
 
 }  // namespace hushtail

@@ -42,94 +42,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
-namespace {
-
-// The length of the part of data that ends on a whole UTF-8 sequence; the bytes after it
-// begin a character whose other bytes are still to come.
-std::size_t CompleteUtf8Length(const char* data, std::size_t size) {
-    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(data[size - back]);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
-}
-
-// Writes UTF-8 to a console as UTF-16. A character split between two writes waits for its
-// last bytes; bytes that are not UTF-8 show as U+FFFD.
-class ConsoleBuffer : public std::streambuf {
-  public:
-    explicit ConsoleBuffer(HANDLE console) : console_(console) {
-        setp(buffer_, buffer_ + sizeof buffer_);
-    }
-    ~ConsoleBuffer() override { WriteOut(); }
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (!WriteOut()) {
-            return traits_type::eof();
-        }
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return WriteOut() ? 0 : -1; }
-
-  private:
-    bool WriteOut() {
-        const auto size = static_cast<std::size_t>(pptr() - pbase());
-        const std::size_t complete = CompleteUtf8Length(pbase(), size);
-        bool written = true;
-        if (complete > 0) {
-            const std::wstring wide = dsf::WideFromUtf8(std::string_view(pbase(), complete));
-            for (std::size_t at = 0; written && at < wide.size();) {
-                DWORD count = 0;
-                written = ::WriteConsoleW(console_, wide.data() + at,
-                                          static_cast<DWORD>(wide.size() - at), &count, nullptr) &&
-                          count > 0;
-                at += count;
-            }
-        }
-        // The start of an unfinished character moves to the front, to be completed.
-        std::copy(pbase() + complete, pptr(), buffer_);
-        setp(buffer_, buffer_ + sizeof buffer_);
-        pbump(static_cast<int>(size - complete));
-        return written;
-    }
-
-    HANDLE console_;
-    char buffer_[4096];
-};
-
-}  // namespace
-
-ConsoleSession::ConsoleSession() {
-    if (IsConsole(STD_OUTPUT_HANDLE)) {
-        out_ = std::make_unique<ConsoleBuffer>(::GetStdHandle(STD_OUTPUT_HANDLE));
-        savedOut_ = std::cout.rdbuf(out_.get());
-    }
-    if (IsConsole(STD_ERROR_HANDLE)) {
-        err_ = std::make_unique<ConsoleBuffer>(::GetStdHandle(STD_ERROR_HANDLE));
-        savedErr_ = std::cerr.rdbuf(err_.get());
-    }
-}
-
-ConsoleSession::~ConsoleSession() {
-    if (out_) {
-        std::cout.flush();
-        std::cout.rdbuf(savedOut_);
-    }
-    if (err_) {
-        std::cerr.flush();
-        std::cerr.rdbuf(savedErr_);
-    }
-}
-
 bool StdinIsTerminal() {
     return IsConsole(STD_INPUT_HANDLE);
 }
@@ -226,10 +138,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     // The bytes of the file names as they are: they need not be valid UTF-8 to name a file.
     return std::vector<std::string>(argv, argv + argc);
 }
-
-ConsoleSession::ConsoleSession() = default;
-
-ConsoleSession::~ConsoleSession() = default;
 
 bool StdinIsTerminal() {
     return isatty(STDIN_FILENO) == 1;

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,25 +15,6 @@ namespace hushtail {
 // command line, since argv holds them in the ANSI code page and loses every character it
 // lacks (a Japanese name on a Western system); elsewhere argv is taken as it is.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
-
-// For its lifetime, what the tool writes to std::cout and std::cerr shows on a Windows console
-// as the UTF-8 it is: a stream that is a console is written as UTF-16 (WriteConsoleW), which
-// no code page can garble, and the console's code page is left alone for whatever runs in it
-// next. A stream that is redirected to a file or pipe gets the bytes as they are, and so does
-// every stream on other systems.
-class ConsoleSession {
-  public:
-    ConsoleSession();
-    ~ConsoleSession();
-    ConsoleSession(const ConsoleSession&) = delete;
-    ConsoleSession& operator=(const ConsoleSession&) = delete;
-
-  private:
-    std::unique_ptr<std::streambuf> out_;
-    std::unique_ptr<std::streambuf> err_;
-    std::streambuf* savedOut_ = nullptr;
-    std::streambuf* savedErr_ = nullptr;
-};
 
 // Whether standard input, output or error is an interactive terminal (a console on Windows;
 // the NUL device is not one, although the C library says so).

@@ -80,6 +80,8 @@ std::string WhatHappened(const FileChange& change) {
             return Counted(TrN("restored, %s byte set back to 0x00",
                                "restored, %s bytes set back to 0x00", change.changedBytes),
                            change.changedBytes);
+        case FileResult::kNothingToChange:
+            return Tr("nothing to change");
         default:
             // The only other result of a file that was converted.
             return Tr("already silent");
@@ -97,6 +99,9 @@ std::string ResultCount(FileResult result, std::size_t count) {
             return Counted(TrN("%s restored", "%s restored", count), count);
         case FileResult::kAlreadySilent:
             return Counted(TrN("%s already silent", "%s already silent", count), count);
+        case FileResult::kNothingToChange:
+            return Counted(TrN("%s with nothing to change", "%s with nothing to change", count),
+                           count);
         case FileResult::kKept:
             return Counted(TrN("%s kept", "%s kept", count), count);
         case FileResult::kRefused:

@@ -31,15 +31,16 @@ std::string ProblemsCell(const dsf::Inspection& inspection);
 
 // What became of one file in a convert run, in the order the summary counts them.
 enum class FileResult {
-    kRepaired,       // in place, with bytes changed
-    kConverted,      // a copy written
-    kRestored,       // in place, the 0x00 fill put back
-    kAlreadySilent,  // padding-only or in place, with no byte of the padding to change
-    kKept,           // an existing copy kept, as the user or the lack of a terminal chose
+    kRepaired,         // in place, with bytes changed
+    kConverted,        // a copy written
+    kRestored,         // in place, the 0x00 fill put back
+    kAlreadySilent,    // padding-only or in place, with no byte of the padding to change
+    kNothingToChange,  // a restore that found the 0x00 fill already there, or no padding
+    kKept,             // an existing copy kept, as the user or the lack of a terminal chose
     kRefused,
     kFailed,
 };
-inline constexpr std::size_t kFileResultCount = 7;
+inline constexpr std::size_t kFileResultCount = 8;
 
 // A file that was converted, repaired or restored.
 struct FileChange {

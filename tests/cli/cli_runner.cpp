@@ -41,6 +41,7 @@ class FileActions {
     void Duplicate(int from, int to) {
         Check(posix_spawn_file_actions_adddup2(&actions_, from, to), "dup2");
     }
+    void Close(int fd) { Check(posix_spawn_file_actions_addclose(&actions_, fd), "close"); }
     void ChangeDir(const fs::path& path) {
         Check(posix_spawn_file_actions_addchdir_np(&actions_, path.c_str()), "chdir");
     }
@@ -147,10 +148,15 @@ pid_t Spawn(char* const* argv, char* const* envp, const RunOptions& options,
     if (!options.workingDir.empty()) {
         actions.ChangeDir(options.workingDir);
     }
+    using Stream = RunOptions::Stream;
     const bool errorToOutput = options.terminal == -1 && options.errorToOutput;
     if (options.terminal == -1) {
         actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
-        if (options.errorDescriptor != -1) {
+        if (options.error == Stream::kClosed) {
+            actions.Close(STDERR_FILENO);
+        } else if (options.error == Stream::kFull) {
+            actions.Open(STDERR_FILENO, "/dev/full", O_WRONLY);
+        } else if (options.errorDescriptor != -1) {
             actions.Duplicate(options.errorDescriptor, STDERR_FILENO);
         } else if (!errorToOutput) {
             actions.Open(STDERR_FILENO, capture.err, O_WRONLY | O_TRUNC);
@@ -159,7 +165,20 @@ pid_t Spawn(char* const* argv, char* const* envp, const RunOptions& options,
         actions.Duplicate(options.terminal, STDIN_FILENO);
         actions.Duplicate(options.terminal, STDERR_FILENO);
     }
-    actions.Open(STDOUT_FILENO, capture.out, O_WRONLY | O_CREAT | O_TRUNC);
+    switch (options.output) {
+        case Stream::kClosed:
+            actions.Close(STDOUT_FILENO);
+            break;
+        case Stream::kFull:
+            actions.Open(STDOUT_FILENO, "/dev/full", O_WRONLY);
+            break;
+        case Stream::kDescriptor:
+            actions.Duplicate(options.outputDescriptor, STDOUT_FILENO);
+            break;
+        case Stream::kCaptured:
+            actions.Open(STDOUT_FILENO, capture.out, O_WRONLY | O_CREAT | O_TRUNC);
+            break;
+    }
     if (errorToOutput) {
         actions.Duplicate(STDOUT_FILENO, STDERR_FILENO);
     }
@@ -238,6 +257,7 @@ pid_t ForkWithFileSizeLimit(char* const* argv, char* const* envp, const RunOptio
 pid_t Start(const std::vector<std::string>& args, const RunOptions& options,
             const Capture& capture) {
     dsftest::WriteFile(capture.err, {});
+    dsftest::WriteFile(capture.out, {});
     std::vector<std::string> argvText = {HUSHTAIL_CLI};
     argvText.insert(argvText.end(), args.begin(), args.end());
     const std::vector<char*> argv = ArgumentVector(argvText);

@@ -30,6 +30,13 @@ struct RunOptions {
     // When not -1 (and not on a terminal), stderr is this descriptor, say a pipe the test
     // reads; err stays empty.
     int errorDescriptor = -1;
+    // A standard output or error that is not the capture file (its text stays empty): closed
+    // as by >&-, the full device, or for output the descriptor below, say a pipe whose
+    // reader the test has closed. Not with a file size limit.
+    enum class Stream { kCaptured, kClosed, kFull, kDescriptor };
+    Stream output = Stream::kCaptured;
+    int outputDescriptor = -1;         // with kDescriptor
+    Stream error = Stream::kCaptured;  // kCaptured, kClosed or kFull
     // When set, the child can write no file beyond this many bytes: its RLIMIT_FSIZE is set
     // between fork and exec, and SIGXFSZ ignored, so a write past it fails with EFBIG, as a
     // write to a full disk fails with ENOSPC.

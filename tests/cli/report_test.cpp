@@ -101,7 +101,7 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
          {"convert", "--in-place", "--restore", clean.string(), zeroRun.string()},
          0,
          Told(clean, "restored, " + padding + " bytes set back to 0x00") +
-             Told(zeroRun, "restored, 0 bytes set back to 0x00") + "2 restored\n",
+             Told(zeroRun, "nothing to change") + "1 restored, 1 with nothing to change\n",
          Lines({clean, zeroRun})},
         {"no candidates", {"convert", "--in-place", empty.string()}, 0, "no files\n", ""},
     };

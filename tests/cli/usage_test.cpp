@@ -36,6 +36,23 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"convert", "--fix-header", "a.dsf"},
                     std::vector<std::string>{"convert", "--fix-header", "--yes", "a.dsf"}));
 
+// The first line says what went wrong: an option that does not exist, rather than the path
+// that seems to be missing because of it.
+TEST(UsageTest, TheErrorNamesWhatWentWrong) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"inspect", "--bogus"}, "this argument was not expected: --bogus"},
+        {{"convert", "--in-place", "--bogus"}, "this argument was not expected: --bogus"},
+        {{"inspect", "--bogus", "a.dsf"}, "this argument was not expected: --bogus"},
+        {{"inspect"}, "PATH is required"},
+    };
+    for (const auto& [args, error] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult result = RunCli(args);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "dsf-hushtail-cli: " + error);
+    }
+}
+
 TEST(UsageTest, HelpGoesToStandardOutput) {
     struct Case {
         std::vector<std::string> args;

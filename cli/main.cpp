@@ -7,6 +7,7 @@
 #include "cli_app.h"
 #include "output_streams.h"
 #include "platform.h"
+#include "standard_streams.h"
 #include "terminal_text.h"
 #include "translation.h"
 
@@ -36,7 +37,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!hushtail::OpenStandardStreams()) {
+    if (!dsf::OpenStandardStreams()) {
         // A file opened now could take the place of a closed output, and get its lines.
         std::cerr << hushtail::kProgramName << ": cannot open the null device\n";
         return hushtail::kExitIncomplete;

@@ -157,29 +157,41 @@ std::error_code LastError() {
 // WriteFile takes at most a DWORD at once.
 constexpr std::size_t kMostAtOnce = 1u << 30;
 
-// A file or a pipe: the bytes as they are.
+// Lines end in CR LF in a Windows text file, as the C library's text mode has always written
+// them for this tool.
+std::string WithWindowsLineEnds(std::string_view text) {
+    std::string converted;
+    converted.reserve(text.size() +
+                      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (const char c : text) {
+        if (c == '\n') {
+            converted += '\r';
+        }
+        converted += c;
+    }
+    return converted;
+}
+
+// A file or a pipe: the bytes as they are, but for the line ends.
 class HandleSink final : public Sink {
   public:
     explicit HandleSink(HANDLE handle) : handle_(handle) {}
 
     std::error_code WriteOut(std::string& bytes) override {
-        std::size_t done = 0;
-        std::error_code error;
-        while (done < bytes.size()) {
+        const std::string text = WithWindowsLineEnds(bytes);
+        for (std::size_t done = 0; done < text.size();) {
             DWORD put = 0;
-            const auto asked = static_cast<DWORD>(std::min(bytes.size() - done, kMostAtOnce));
-            if (!::WriteFile(handle_, bytes.data() + done, asked, &put, nullptr)) {
-                error = LastError();
-                break;
+            const auto asked = static_cast<DWORD>(std::min(text.size() - done, kMostAtOnce));
+            if (!::WriteFile(handle_, text.data() + done, asked, &put, nullptr)) {
+                return LastError();
             }
             if (put == 0) {
-                error = std::make_error_code(std::errc::io_error);
-                break;
+                return std::make_error_code(std::errc::io_error);
             }
             done += put;
         }
-        bytes.erase(0, done);
-        return error;
+        bytes.clear();
+        return {};
     }
 
   private:
@@ -251,16 +263,6 @@ std::unique_ptr<Sink> ErrorSink() {
     return SinkFor(STD_ERROR_HANDLE);
 }
 
-// A handle the tool was given that names nothing it can use: none, or a value that names no
-// open object in this process, which the next file opened might be given.
-bool IsMissing(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    ::SetLastError(NO_ERROR);
-    return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR;
-}
-
 // Pipes to nobody are reported by the write itself (ERROR_NO_DATA); nothing to ignore.
 void IgnoreBrokenPipes() {}
 
@@ -276,28 +278,10 @@ void WatchForInterruption() {
 }
 
 }  // namespace
-
-bool OpenStandardStreams() {
-    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-        if (!IsMissing(::GetStdHandle(which))) {
-            continue;
-        }
-        // The other way round, so that using it fails as using a closed stream does.
-        const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_WRITE : GENERIC_READ;
-        const HANDLE nul = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (nul == INVALID_HANDLE_VALUE || !::SetStdHandle(which, nul)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace hushtail
 
 #else  // POSIX
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -436,31 +420,7 @@ void WatchForInterruption() {
     }
 }
 
-bool IsClosed(int fd) {
-    return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
-}
-
 }  // namespace
-
-bool OpenStandardStreams() {
-    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (!IsClosed(fd)) {
-            continue;
-        }
-        // The lowest free descriptor is the one asked for, since those below it are open.
-        // The other way round, so that a read of standard input or a write to the others
-        // fails (EBADF) as it did while closed.
-        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (opened != fd) {
-            if (opened >= 0) {
-                ::close(opened);
-            }
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace hushtail
 
 #endif

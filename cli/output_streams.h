@@ -9,14 +9,6 @@
 
 namespace hushtail {
 
-// Standard input, output and error are open from here on, whatever the tool was started
-// with. A descriptor left closed would be the next file opened, and the report would be
-// written into a user's file; so each closed one gets the null device, opened the other way
-// round (standard output for reading), so that using it fails as it would have closed.
-// False when that cannot be done: the tool must then open no file. Called first thing in
-// main, before anything is opened.
-bool OpenStandardStreams();
-
 // For its lifetime, std::cout and std::cerr write through buffers of the tool's own, which
 // keep the first error of each output. Standard error is buffered when it is not a
 // terminal, as standard output is; when both lead to the same file or pipe (2>&1), standard
@@ -24,8 +16,8 @@ bool OpenStandardStreams();
 // Windows console the text is written as UTF-16, which no code page can garble. A reader
 // that goes away is a failed write (SIGPIPE is ignored), and an interruption (Ctrl+C, a
 // hang-up, a request to end) still ends the tool as before, once what was written so far
-// has gone out. Made first thing in main after OpenStandardStreams: before anything is
-// written, and before any other thread starts, since the threads take over which signals are
+// has gone out. Made first thing in main after dsf::OpenStandardStreams: before anything
+// is written, and before any other thread starts, since the threads take over which signals are
 // held for the one that waits.
 class OutputStreams {
   public:

@@ -3,9 +3,11 @@
 
 #include "dsf_hushtail_app.h"
 #include "dsf_inspect.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv) {
-    if (!hushtail::qt::HasDisplay()) {
+    // Qt writes its warnings to standard error, which must not be a file being repaired.
+    if (!dsf::OpenStandardStreams() || !hushtail::qt::HasDisplay()) {
         return 1;
     }
     std::vector<std::filesystem::path> paths;

@@ -44,6 +44,16 @@ def dsf(path):
     return content, expected
 
 
+def padding_silenced(content):
+    """What a repair in place makes of a file dsf() wrote: the zeros of each channel's
+    padding, the last 1096 bytes of its last block, become 0x69."""
+    repaired = bytearray(content)
+    for channel in range(2):
+        block = 92 + (2 + channel) * 4096
+        repaired[block + 3000:block + 4096] = b"\x69" * 1096
+    return bytes(repaired)
+
+
 def environment(locale):
     """The tool's language follows Windows' display language, which Wine takes from the Unix
     locale: English in C.UTF-8, Japanese in ja_JP.UTF-8."""
@@ -300,6 +310,37 @@ class EndToEnd(unittest.TestCase):
                          f"{win(not_dsf)} is not a DSF file: no DSF fmt and data chunks\n"
                          f"{win(second)}: {repaired}\n{win(second)}\n"
                          "2 repaired, 1 refused\n", text)
+
+    # A full or closed standard output costs no byte of the user's files and no line of the
+    # log: the run takes no new file once a write fails, finishes those in hand, and says
+    # why it failed.
+    def test_a_failing_output_is_said_and_costs_no_file(self):
+        album = os.path.join(self.here, "album")
+        log = os.path.join(self.here, "log.txt")
+        for case in ("full", "closed"):
+            with self.subTest(output=case):
+                shutil.rmtree(album, ignore_errors=True)
+                tracks = {}
+                for i in range(300):
+                    track = os.path.join(album, f"{i:03}.dsf")
+                    content, _ = dsf(track)
+                    tracks[track] = (content, padding_silenced(content))
+                with open(log, "wb") as err, open("/dev/full", "wb") as full:
+                    done = subprocess.run(
+                        ["wine", cli, "convert", "--in-place", win(album)], cwd=self.here,
+                        stdin=subprocess.DEVNULL, stdout=full if case == "full" else None,
+                        stderr=err, timeout=120, env=environment("C.UTF-8"),
+                        preexec_fn=(lambda: os.close(1)) if case == "closed" else None)
+                raw = read(log)
+                text = raw.decode("utf-8", "replace")
+                self.assertEqual(done.returncode, 1, text[-300:])
+                self.assertRegex(text, r"\r\ndsf-hushtail-cli: standard output: [^\r\n]+\r\n$")
+                self.assertNotIn(b"\n", raw.replace(b"\r\n", b""), "a line end without CR")
+                for track, (content, repaired) in tracks.items():
+                    now = read(track)
+                    self.assertTrue(now in (content, repaired), f"{track} holds other bytes")
+                    if now == repaired:
+                        self.assertIn(f"{win(track)}: repaired, 2192 bytes changed\r\n", text)
 
     # In Japanese when Windows' display language is Japanese, from the catalog built in.
     def test_a_japanese_display_language_gives_the_japanese_table_and_refusal(self):

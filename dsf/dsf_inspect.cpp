@@ -76,7 +76,7 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
         return;
     }
     if (!scan.dataChunk) {
-        result.rejection = incomplete;
+        result.rejection = scan.dataChunkTooSmall ? RejectReason::kDataChunkTooSmall : incomplete;
         return;
     }
     data = scan.dataChunk;

@@ -120,6 +120,9 @@ void NoteDiagnosis(FileStream& in, Inspection& result) {
     if (diagnosis.padding != PaddingState::kUnknown) {
         // The layout the repair works from, which may correct the data chunk's extent.
         result.paddingBytes = diagnosis.paddingBytesPerChannel;
+    } else if (diagnosis.unknownBecause == LayoutProblem::kAudioAfterCount) {
+        // The layout adds up, but what it takes for padding is audio.
+        result.paddingBytes.reset();
     }
 }
 

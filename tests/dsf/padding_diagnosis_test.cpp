@@ -412,8 +412,10 @@ TEST_P(AfterCountTest, WholeBlocksAfterTheCountArePaddingOnlyWhenEachHoldsOneVal
     EXPECT_EQ(inspection.padding, c.padding);
     if (c.padding == PaddingState::kUnknown) {
         EXPECT_EQ(inspection.paddingUnknownBecause, dsf::LayoutProblem::kAudioAfterCount);
+        EXPECT_EQ(inspection.paddingBytes, std::nullopt);
         EXPECT_EQ(inspection.problems, std::vector<FileProblem>{FileProblem::kFileSize});
     } else {
+        EXPECT_EQ(inspection.paddingBytes, kPartialPadding + kGroupsAfterCount * kBlock);
         EXPECT_EQ(inspection.problems,
                   (std::vector<FileProblem>{FileProblem::kFileSize, FileProblem::kExtraBlocks}));
     }

@@ -101,9 +101,6 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return std::make_error_code(std::errc::invalid_argument);
     }
-    size_ = Joined(info.nFileSizeHigh, info.nFileSizeLow);
-    modified_ = TicksOf(info.ftLastWriteTime);
-    identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     if (access == Access::kReadWrite) {
         if (const std::error_code error = RetryLock(lockWait, [this] {
                 OVERLAPPED at = At(kLockedByte);
@@ -116,7 +113,16 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
             Close();
             return error;
         }
+        // The file as the repair that held it left it.
+        if (!::GetFileInformationByHandle(file, &info)) {
+            const std::error_code error = LastError();
+            Close();
+            return error;
+        }
     }
+    size_ = Joined(info.nFileSizeHigh, info.nFileSizeLow);
+    modified_ = TicksOf(info.ftLastWriteTime);
+    identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     return {};
 }
 
@@ -274,16 +280,22 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return error;
     }
-    size_ = static_cast<std::uint64_t>(status.st_size);
-    modified_ = status.st_mtim;
-    identity_ = {static_cast<std::uint64_t>(status.st_dev),
-                 static_cast<std::uint64_t>(status.st_ino)};
     if (access == Access::kReadWrite) {
         if (const std::error_code error = RetryLock(lockWait, [this] { return TryLock(fd_); })) {
             Close();
             return error;
         }
+        // The file as the repair that held it left it.
+        if (::fstat(fd_, &status) != 0) {
+            const std::error_code error = LastError();
+            Close();
+            return error;
+        }
     }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    modified_ = status.st_mtim;
+    identity_ = {static_cast<std::uint64_t>(status.st_dev),
+                 static_cast<std::uint64_t>(status.st_ino)};
     return {};
 }
 

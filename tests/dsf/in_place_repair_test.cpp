@@ -449,25 +449,38 @@ TEST_F(RepairLockTest, AnOpenForRepairGivesUpAfterItsBoundAndReadersNeverWait) {
 }
 
 // Two runs over one folder: the second repair of a file waits until the first has written,
-// then finds the file already silent, where without the wait it would have repaired the same
-// file too and one of the two would have found it changed under it.
-TEST_F(RepairLockTest, ASecondRepairMeanwhileWaitsAndFindsTheFileSilent) {
-    std::optional<dsf::ConversionOutcome> second;
-    std::thread other;
-    const auto first = dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] {
-                                              other = std::thread([&] {
-                                                  dsftest::RecordingPrompts quiet;
-                                                  second = dsf::RepairInPlace(file, quiet);
-                                              });
-                                              std::this_thread::sleep_for(200ms);
-                                          }});
-    other.join();
+// then works from the file as the first left it: a second silencing finds it silent, a
+// restore puts the zeros back. Without the wait, both would have planned from the file before
+// either wrote.
+TEST_F(RepairLockTest, ASecondRepairMeanwhileWaitsAndWorksFromTheFirstsResult) {
+    const struct {
+        bool restore;
+        std::uint64_t changed;
+    } seconds[] = {{false, 0}, {true, 2000}};
+    for (const auto& c : seconds) {
+        SCOPED_TRACE(c.restore ? "restore" : "silence");
+        WriteAnHourAgo();
+        dsf::RepairOptions secondOptions;
+        secondOptions.restore = c.restore;
+        std::optional<dsf::ConversionOutcome> second;
+        std::thread other;
+        const auto first =
+            dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] {
+                                   other = std::thread([&] {
+                                       dsftest::RecordingPrompts quiet;
+                                       second = dsf::RepairInPlace(file, quiet, secondOptions);
+                                   });
+                                   std::this_thread::sleep_for(200ms);
+                               }});
+        other.join();
 
-    ASSERT_TRUE(first.Converted());
-    EXPECT_EQ(first.changedBytes, 2000u);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->Converted());
-    EXPECT_EQ(second->changedBytes, 0u);
+        ASSERT_TRUE(first.Converted());
+        EXPECT_EQ(first.changedBytes, 2000u);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->Converted());
+        EXPECT_EQ(second->changedBytes, c.changed);
+        EXPECT_EQ(dsftest::ReadFile(file) == content, c.restore);
+    }
 }
 
 }  // namespace

@@ -386,10 +386,13 @@ Bytes AfterCountFile(const AfterCountCase& c) {
 
 constexpr std::uint64_t kPartialPadding = kBlock - 1000;
 
-const AfterCountCase kAfterCountCases[] = {
+const AfterCountCase kAudioAfterCountCases[] = {
     {"AudioToTheEnd", {kAudio, kAudio, kAudio}, PaddingState::kUnknown},
     {"AudioInTheLastBlockOnly", {0, 0, kAudio}, PaddingState::kUnknown},
     {"OneByteAmongZeros", {0, kZerosAndOne, 0}, PaddingState::kUnknown},
+};
+
+const AfterCountCase kPaddingAfterCountCases[] = {
     {"ZeroBlocks", {0, 0, 0}, PaddingState::kZero, kPartialPadding + 3 * kBlock},
     {"SilentBlocks", {0x69, 0x69, 0x69}, PaddingState::kZero, kPartialPadding},
     {"BlocksOfDifferentValues", {0x69, 0, 0x55}, PaddingState::kZero, kPartialPadding + kBlock},
@@ -421,11 +424,11 @@ TEST_P(AfterCountTest, WholeBlocksAfterTheCountArePaddingOnlyWhenEachHoldsOneVal
     }
 }
 
+class AudioAfterCountTest : public AfterCountTest {};
+class PaddingAfterCountTest : public AfterCountTest {};
+
 // Audio after the count is left whole whichever way the repair would go, and so is the header.
-TEST_P(AfterCountTest, AudioAfterTheCountIsNeverWritten) {
-    if (c.padding != PaddingState::kUnknown) {
-        GTEST_SKIP() << "padding: repaired below";
-    }
+TEST_P(AudioAfterCountTest, AudioAfterTheCountIsNeverWritten) {
     for (const dsf::RepairOptions& options :
          {dsf::RepairOptions{}, Restoring(), FixingTheHeader()}) {
         const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts, options);
@@ -442,10 +445,7 @@ TEST_P(AfterCountTest, AudioAfterTheCountIsNeverWritten) {
 
 // Blocks of one value are padding: their 0x00 are silenced, and a restore makes every byte past
 // the count 0x00, whatever value its block held.
-TEST_P(AfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
-    if (c.padding == PaddingState::kUnknown) {
-        GTEST_SKIP() << "audio: never written";
-    }
+TEST_P(PaddingAfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
     const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, prompts);
     ASSERT_TRUE(repaired.Converted());
     EXPECT_EQ(repaired.changedBytes, c.changed);
@@ -461,8 +461,15 @@ TEST_P(AfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
     EXPECT_EQ(dsftest::ReadFile(file), zeroed);
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterCount, AfterCountTest, testing::ValuesIn(kAfterCountCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Audio, AfterCountTest, testing::ValuesIn(kAudioAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Padding, AfterCountTest, testing::ValuesIn(kPaddingAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Audio, AudioAfterCountTest, testing::ValuesIn(kAudioAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Padding, PaddingAfterCountTest, testing::ValuesIn(kPaddingAfterCountCases),
+                         kCaseName);
 
 // Twelve bytes that are no tag after a sound file fit two readings of the data chunk's size:
 // as it stands, or as leaving out the chunk's header. Only the first gives whole blocks, so it

@@ -215,7 +215,11 @@ class Repairs {
     // write. Only a file the intake would not refuse by its name alone is opened for writing.
     dsf::Inspection InspectAndRepair(fs::path path) {
         dsf::RegularFile file;
-        if (dsf::HasDsfExtension(path) && !file.Open(path, dsf::RegularFile::Access::kReadWrite)) {
+        std::error_code openError;
+        if (dsf::HasDsfExtension(path)) {
+            openError = file.Open(path, dsf::RegularFile::Access::kReadWrite);
+        }
+        if (file.IsOpen()) {
             dsf::FileStream in(file);
             dsf::Inspection inspection = dsf::InspectHeaderOf(std::move(path), in);
             if (inspection.IsAccepted()) {
@@ -228,8 +232,14 @@ class Repairs {
         }
         dsf::Inspection inspection = dsf::InspectDsf(std::move(path), {}, false);
         if (inspection.IsAccepted()) {
+            dsf::RepairOptions repair = RepairOptionsOf(options_);
+            if (openError == std::errc::device_or_resource_busy) {
+                // Another repair held it for as long as the open waited: one more wait would
+                // only double the time the run stands still.
+                repair.lockWait = {};
+            }
             Keep(inspection, [&](RepairMessages& messages) {
-                return dsf::RepairInPlace(inspection.path, messages, RepairOptionsOf(options_));
+                return dsf::RepairInPlace(inspection.path, messages, repair);
             });
         }
         return inspection;

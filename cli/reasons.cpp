@@ -45,6 +45,8 @@ std::string_view RejectReasonWord(dsf::RejectReason reason) {
             return "sample-rate";
         case dsf::RejectReason::kTruncated:
             return "truncated";
+        case dsf::RejectReason::kDataChunkTooSmall:
+            return "data-size-too-small";
     }
     return {};
 }
@@ -109,6 +111,8 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
             return Tr("the sample data is not a whole number of blocks for every channel");
         case dsf::LayoutProblem::kSampleCount:
             return Tr("the sample count reaches past the sample data");
+        case dsf::LayoutProblem::kAudioAfterCount:
+            return Tr("blocks after the sample count hold audio, not padding");
     }
     return {};
 }
@@ -129,6 +133,8 @@ std::string RejectionText(const dsf::Inspection& inspection) {
                           {std::to_string(inspection.sampleRate.value_or(0))});
         case dsf::RejectReason::kTruncated:
             return Tr("the file is cut short");
+        case dsf::RejectReason::kDataChunkTooSmall:
+            return Tr("the data chunk's size is too small to hold its 12-byte header");
     }
     return {};
 }
@@ -164,6 +170,8 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
             return Tr("another file of this run has the same output name");
         case dsf::FailureCause::kSizeChanged:
             return Tr("the file changed size while it was being repaired");
+        case dsf::FailureCause::kChangedWhileRepaired:
+            return Tr("the file was changed or replaced while it was being repaired");
     }
     return {};
 }

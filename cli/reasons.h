@@ -12,8 +12,8 @@
 
 namespace hushtail {
 
-// The JSON word of a rejection: "extension", "unreadable", "not-dsf", "sample-rate" or
-// "truncated".
+// The JSON word of a rejection: "extension", "unreadable", "not-dsf", "sample-rate",
+// "truncated" or "data-size-too-small".
 std::string_view RejectReasonWord(dsf::RejectReason reason);
 
 // The JSON word of a run's mode: "window" or "padding-only", or "restore" for a run that puts

@@ -76,6 +76,8 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
             return "サンプルデータが各チャンネルのブロックの整数倍ではありません。";
         case dsf::LayoutProblem::kSampleCount:
             return "サンプル数がサンプルデータを超えています。";
+        case dsf::LayoutProblem::kAudioAfterCount:
+            return "サンプル数より後のブロックがパディングではなく音声を含んでいます。";
     }
     return {};
 }
@@ -93,6 +95,8 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
             return "完全なdataチャンクがありません。";
         case dsf::FailureCause::kSizeChanged:
             return "修復中にファイルのサイズが変わりました。";
+        case dsf::FailureCause::kChangedWhileRepaired:
+            return "修復中にファイルが書き換えられたか、別のファイルに置き換えられました。";
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:

@@ -117,6 +117,7 @@ ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize) {
     }
     // The size must cover its own header and end inside the file (checked without overflow).
     if (*chunkSize < kDataHeaderSize) {
+        result.dataChunkTooSmall = true;
         return result;
     }
     if (chunkBegin > fileSize || *chunkSize > fileSize - chunkBegin) {
@@ -216,19 +217,33 @@ bool EndOrTagAt(std::istream& in, std::uint64_t offset, std::uint64_t fileSize) 
     return offset == fileSize || Id3TagAt(in, offset);
 }
 
+// True when the sample data from the fixed header's end to end is a whole number of groups
+// of blocks.
+bool WholeGroupsUpTo(std::uint64_t end, std::uint64_t groupSize) {
+    return groupSize != 0 && (end - kFixedHeaderSize) % groupSize == 0;
+}
+
 // Where the sample data ends, from the data chunk's size field; nothing when it does not fit.
+// Some writers leave the chunk's own header out of the field: then the file ends, or a tag
+// begins, 12 bytes after where the field says. A file that fits both readings (12 bytes
+// that are no tag follow sample data whose size the field gives right) is read as the
+// one that gives whole groups of blocks.
 std::optional<std::uint64_t> SampleDataEnd(std::istream& in, std::uint64_t chunkSize,
-                                           std::uint64_t fileSize, bool& withoutHeader) {
+                                           std::uint64_t fileSize, std::uint64_t groupSize,
+                                           bool& withoutHeader) {
     if (chunkSize < kDataHeaderSize || chunkSize > fileSize - kDataChunkOffset) {
         return std::nullopt;
     }
     const std::uint64_t fieldEnd = kDataChunkOffset + chunkSize;
-    if (!EndOrTagAt(in, fieldEnd, fileSize) && fileSize - fieldEnd >= kDataHeaderSize &&
-        EndOrTagAt(in, fieldEnd + kDataHeaderSize, fileSize)) {
-        withoutHeader = true;
-        return fieldEnd + kDataHeaderSize;
+    const bool headerLeftOut = !EndOrTagAt(in, fieldEnd, fileSize) &&
+                               fileSize - fieldEnd >= kDataHeaderSize &&
+                               EndOrTagAt(in, fieldEnd + kDataHeaderSize, fileSize);
+    if (!headerLeftOut || (WholeGroupsUpTo(fieldEnd, groupSize) &&
+                           !WholeGroupsUpTo(fieldEnd + kDataHeaderSize, groupSize))) {
+        return fieldEnd;
     }
-    return fieldEnd;
+    withoutHeader = true;
+    return fieldEnd + kDataHeaderSize;
 }
 
 }  // namespace
@@ -250,10 +265,12 @@ FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
     }
     result.declaredFileSize = header.At<std::uint64_t>(kTotalFileSizeOffset);
     result.metadataPointer = header.At<std::uint64_t>(kMetadataPointerOffset);
+    result.dataChunkSize = header.At<std::uint64_t>(kDataChunkSizeOffset);
     result.scan.sampleRate = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToSampleRate));
     result.scan.fmt = FmtFieldsOf(header);
-    const std::optional<std::uint64_t> end = SampleDataEnd(
-        in, header.At<std::uint64_t>(kDataChunkSizeOffset), fileSize, result.dataSizeWithoutHeader);
+    const std::uint64_t groupSize = std::uint64_t{result.scan.fmt->channelCount} * kBlockSize;
+    const std::optional<std::uint64_t> end =
+        SampleDataEnd(in, result.dataChunkSize, fileSize, groupSize, result.dataSizeWithoutHeader);
     if (!end) {
         result.problem = LayoutProblem::kDataChunkSize;
         return result;

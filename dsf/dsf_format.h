@@ -83,6 +83,9 @@ enum class LayoutProblem {
     kBlockSize,       // a block size other than 4096 (0 where the layout is found anyway)
     kPartialGroup,    // the sample data is not a whole number of groups of blocks
     kSampleCount,     // the samples reach past the sample data
+    // A whole block past the sample count holds more than one byte value: audio the count
+    // leaves out, not padding.
+    kAudioAfterCount,
 };
 
 // Where the structures of one file were found; every offset lies inside the file.
@@ -106,6 +109,8 @@ struct ScanResult {
     // The file ended inside a field that was being read, or the data chunk claims to reach
     // past the end of the file: a DSF file cut short rather than something else.
     bool truncated = false;
+    // The data chunk's size is smaller than its own 12-byte header (dataChunk stays empty).
+    bool dataChunkTooSmall = false;
 };
 
 // Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency and the layout
@@ -130,13 +135,17 @@ struct FixedLayoutScan {
     // metadata chunk starts (0 for none).
     std::uint64_t declaredFileSize = 0;
     std::uint64_t metadataPointer = 0;
+    // The data chunk's size field as it stands.
+    std::uint64_t dataChunkSize = 0;
     // The data chunk's size field leaves out the chunk's own 12-byte header, as some writers
     // get it wrong: nothing begins where the field says the chunk ends, but the file ends, or
     // an ID3 tag begins, 12 bytes later. scan.dataChunk then ends there.
     bool dataSizeWithoutHeader = false;
 };
 // The data chunk's extent is taken as the size field gives it, or 12 bytes further as above;
-// one that does not fit the file is kDataChunkSize.
+// one that does not fit the file is kDataChunkSize. Where the file fits both, the one whose
+// sample data is a whole number of groups of blocks (channels x 4096 bytes) is taken; if both
+// or neither are, the 12 bytes further.
 FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize);
 
 }  // namespace dsf

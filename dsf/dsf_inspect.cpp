@@ -76,7 +76,7 @@ void InspectContent(std::istream& in, std::uint64_t fileSize, Inspection& result
         return;
     }
     if (!scan.dataChunk) {
-        result.rejection = incomplete;
+        result.rejection = scan.dataChunkTooSmall ? RejectReason::kDataChunkTooSmall : incomplete;
         return;
     }
     data = scan.dataChunk;
@@ -120,6 +120,9 @@ void NoteDiagnosis(FileStream& in, Inspection& result) {
     if (diagnosis.padding != PaddingState::kUnknown) {
         // The layout the repair works from, which may correct the data chunk's extent.
         result.paddingBytes = diagnosis.paddingBytesPerChannel;
+    } else if (diagnosis.unknownBecause == LayoutProblem::kAudioAfterCount) {
+        // The layout adds up, but what it takes for padding is audio.
+        result.paddingBytes.reset();
     }
 }
 

@@ -19,11 +19,12 @@ namespace dsf {
 
 // Why a candidate is not accepted.
 enum class RejectReason {
-    kExtension,   // the extension is not exactly ".dsf" or ".DSF"
-    kUnreadable,  // missing, not a regular file, or not readable; Inspection::error says why
-    kNotDsf,      // no "fmt " or no "data" chunk where a DSF file has them
-    kSampleRate,  // a sampling frequency this program does not handle
-    kTruncated,   // the file ends inside a header field or before its data chunk does
+    kExtension,          // the extension is not exactly ".dsf" or ".DSF"
+    kUnreadable,         // missing, not a regular file, or not readable; Inspection::error says why
+    kNotDsf,             // no "fmt " or no "data" chunk where a DSF file has them
+    kSampleRate,         // a sampling frequency this program does not handle
+    kTruncated,          // the file ends inside a header field or before its data chunk does
+    kDataChunkTooSmall,  // the data chunk's size is smaller than its own 12-byte header
 };
 
 // What inspection found out about one file. Each fact is present only when the file got far

@@ -8,66 +8,10 @@
 #include "regular_file.h"
 #include "zero_rewrite.h"
 
-#if defined(_WIN32)
-#include "windows_api.h"
-#endif
-
 namespace dsf {
 namespace {
 
 namespace fs = std::filesystem;
-
-#if defined(_WIN32)
-
-// Windows keeps times in 100-nanosecond steps; the C library's way of setting them (which
-// std::filesystem takes on MinGW) keeps whole seconds only, so the system's own calls
-// carry the time over exactly.
-class ModificationTime {
-  public:
-    explicit ModificationTime(const fs::path& path) {
-        const HANDLE file = Open(path, FILE_READ_ATTRIBUTES);
-        if (file != INVALID_HANDLE_VALUE) {
-            known_ = ::GetFileTime(file, nullptr, nullptr, &time_) != 0;
-            ::CloseHandle(file);
-        }
-    }
-    void RestoreTo(const fs::path& path) const {
-        const HANDLE file = known_ ? Open(path, FILE_WRITE_ATTRIBUTES) : INVALID_HANDLE_VALUE;
-        if (file != INVALID_HANDLE_VALUE) {
-            ::SetFileTime(file, nullptr, nullptr, &time_);
-            ::CloseHandle(file);
-        }
-    }
-
-  private:
-    static HANDLE Open(const fs::path& path, DWORD access) {
-        return ::CreateFileW(path.c_str(), access,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-
-    FILETIME time_{};
-    bool known_ = false;
-};
-
-#else
-
-class ModificationTime {
-  public:
-    explicit ModificationTime(const fs::path& path) : time_(fs::last_write_time(path, error_)) {}
-    void RestoreTo(const fs::path& path) const {
-        std::error_code error;
-        if (!error_) {
-            fs::last_write_time(path, time_, error);
-        }
-    }
-
-  private:
-    std::error_code error_;
-    fs::file_time_type time_;
-};
-
-#endif
 
 // A failure before anything was written names the file as unreadable, one while writing as
 // not writable, as the converter's messages do for a source and its copy.
@@ -106,12 +50,45 @@ Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
     return {diagnosis.paddingRanges, Rewrite::kAllToZero, padding - diagnosis.zerosInPadding};
 }
 
+// Why the file is no longer the one the plan was made from, if it is not: it changed size or
+// time, another file was put under its name, or the bytes to be written, or the header
+// fields to be set, differ from what the plan read. kSystemError, with error, when they cannot
+// be read. All of it is asked before anything is written, so that a changed file is left
+// whole as its changer left it.
+std::optional<FailureCause> ChangeSincePlan(const fs::path& path, const RegularFile& file,
+                                            const Work& work, const PlannedBytes& planned,
+                                            const HeaderFields* header, std::error_code& error) {
+    switch (file.ChangedSinceOpen()) {
+        case ChangeSinceOpen::kSize:
+            return FailureCause::kSizeChanged;
+        case ChangeSinceOpen::kModificationTime:
+            return FailureCause::kChangedWhileRepaired;
+        case ChangeSinceOpen::kNone:
+            break;
+    }
+    if (!file.IsNamedBy(path)) {
+        return FailureCause::kChangedWhileRepaired;
+    }
+    const bool same = StillAsPlanned(file, work.ranges, planned, error) &&
+                      (header == nullptr || HeaderStillAsRead(file, *header, error));
+    if (error) {
+        return FailureCause::kSystemError;
+    }
+    if (!same) {
+        return file.ChangedSinceOpen() == ChangeSinceOpen::kSize
+                   ? FailureCause::kSizeChanged
+                   : FailureCause::kChangedWhileRepaired;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
                                 const RepairOptions& options) {
     RegularFile file;
-    if (const std::error_code error = file.Open(path, RegularFile::Access::kReadWrite)) {
+    if (const std::error_code error =
+            file.Open(path, RegularFile::Access::kReadWrite, options.lockWait)) {
         ConversionOutcome outcome;
         outcome.output = path;
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts, error);
@@ -129,15 +106,14 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
                                 UserPrompts& prompts, const RepairOptions& options) {
     ConversionOutcome outcome;
     outcome.output = path;
-    // Opening the file changed nothing, so its time can still be taken; only when it is to be
-    // put back, since that costs a status call per file.
-    std::optional<ModificationTime> modified;
-    if (options.keepModificationTime) {
-        modified.emplace(path);
-    }
     const RewritePlan plan = PlanRewrite(in, SilenceMode::kPaddingOnly);
     if (plan.failure) {
         outcome.layoutProblem = plan.layoutProblem;
+        // Reads that came up short, or a header cut short, tell of a file that shrank while it
+        // was read, not of a fault of the system or of the file.
+        if (file.ChangedSinceOpen() == ChangeSinceOpen::kSize) {
+            return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
+        }
         return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts, plan.error);
     }
     const Work work = WorkOf(plan, options);
@@ -149,15 +125,21 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
     if (options.beforeWriting) {
         options.beforeWriting();
     }
-    // The layout was read from the file at one size; a file that has grown or shrunk since
-    // (still being copied in, or rewritten by another program) is not the one planned for.
-    if (file.CurrentSize() != file.Size()) {
-        return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
+    // The diagnosis read the group of blocks the padding lies in; nothing has been read
+    // through the stream since.
+    const PlannedBytes planned{in.Buffer().Held(), plan.diagnosis.blockFills};
+    std::error_code readError;
+    if (const std::optional<FailureCause> change = ChangeSincePlan(
+            path, file, work, planned, fixHeader ? &plan.diagnosis.header : nullptr, readError)) {
+        return Failure(outcome, FailureStage::kCopy, *change, prompts, readError);
     }
-    // The diagnosis read the group of blocks the padding lies in; nothing has been read since.
-    RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite, in.Buffer().Held());
+    RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite, planned);
     if (fixHeader && !rewritten.error) {
         outcome.headerFixes = FixHeader(file, plan.diagnosis, rewritten.error);
+    }
+    if (options.keepModificationTime && !rewritten.error) {
+        // The repair is made; a time that cannot be set back does not undo it.
+        file.RestoreModificationTime();
     }
     if (const std::error_code closeError = file.Close(); !rewritten.error) {
         rewritten.error = closeError;
@@ -166,9 +148,6 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
         outcome.headerFixes.clear();
         return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
                        rewritten.error);
-    }
-    if (modified) {
-        modified->RestoreTo(path);
     }
     outcome.status = ConversionStatus::kConverted;
     outcome.changedBytes = rewritten.changedBytes;

@@ -3,6 +3,7 @@
 // count, so the file plays as before at every moment, even when a write is cut short.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -22,6 +23,8 @@ struct RepairOptions {
     bool restore = false;
     // Also set right the header fields the writer got wrong (FixHeader).
     bool fixHeader = false;
+    // How long to wait for another repair of the same file to end (RegularFile::Open).
+    std::chrono::milliseconds lockWait = RegularFile::kLockWait;
     // Called after the padding has been read and before anything is written; lets tests
     // change the file in that moment.
     std::function<void()> beforeWriting;
@@ -33,8 +36,11 @@ struct RepairOptions {
 // may hold the chunk identifiers by chance. Converted when the padding holds no 0x00 afterwards: a
 // file that was already repaired is not written at all (changedBytes 0, its modification time
 // stays). Failed, with the file left as it was, when it cannot be opened for writing, its layout
-// does not add up, or it changes size before it is written; the failure is reported through
-// prompts. The file's size never changes. outcome.output is the file itself.
+// does not add up, or it changed between the reading and the writing: in size (kSizeChanged,
+// also when it shrank while being read), or in time, bytes or identity (another file renamed
+// over it: kChangedWhileRepaired). The failure is reported through prompts. The file's size never
+// changes. outcome.output is the file itself. While it is open, other repairs of the file wait
+// (RegularFile::Open).
 ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& prompts,
                                 const RepairOptions& options = {});
 // The same with the file at path already open for reading and writing, as when it was

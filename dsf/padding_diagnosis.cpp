@@ -12,10 +12,6 @@
 namespace dsf {
 namespace {
 
-// Ranges are read a piece at a time, so a file whose fields claim huge blocks cannot make us
-// hold them whole.
-constexpr std::uint64_t kReadPiece = 1 << 16;
-
 // The group of blocks the audio ends in, read at once: every channel's last audio and, but
 // for whole blocks past the sample count, all the padding lie there. The bytes stay in the
 // reader's buffer, valid until it reads again.
@@ -66,8 +62,67 @@ void NoteHeaderProblems(std::istream& in, const FixedLayoutScan& fixed, Diagnosi
     }
 }
 
+// Reads a whole block of padding that lies outside the group the diagnosis holds.
+std::optional<std::string_view> ReadBlock(const RegularFile& file, const ByteRange& block,
+                                          std::vector<char>& bytes, std::error_code& error) {
+    bytes.resize(block.Size());
+    const std::optional<std::size_t> got =
+        file.ReadAt(block.begin, bytes.data(), bytes.size(), error);
+    if (!got || *got != bytes.size()) {
+        if (!error) {
+            // The file was cut short since its layout was read.
+            error = std::make_error_code(std::errc::io_error);
+        }
+        return std::nullopt;
+    }
+    return std::string_view(bytes.data(), bytes.size());
+}
+
+// The one value every byte holds; nothing when they hold more than one.
+std::optional<std::uint8_t> OneValueOf(std::string_view bytes) {
+    if (bytes.empty() || bytes.find_first_not_of(bytes.front()) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(bytes.front());
+}
+
+void AddFill(std::vector<BlockFill>& fills, const ByteRange& block, std::uint8_t value) {
+    if (!fills.empty() && fills.back().blocks.end == block.begin && fills.back().value == value) {
+        fills.back().blocks.end = block.end;
+    } else {
+        fills.push_back({block, value});
+    }
+}
+
+// Counts the 0x00 bytes of every range of padding. A whole block of it must hold one value,
+// as a writer's fill does; a block that holds more is audio the sample count leaves out, and
+// then false with kAudioAfterCount, or false with error set when a block cannot be read.
+bool NoteFill(const RegularFile& file, const GroupBytes& group, std::uint64_t blockSize,
+              Diagnosis& diagnosis, std::error_code& error) {
+    std::vector<char> read;
+    for (const ByteRange& padding : diagnosis.paddingRanges) {
+        const std::optional<std::string_view> bytes =
+            group.Holds(padding) ? group.Of(padding) : ReadBlock(file, padding, read, error);
+        if (!bytes) {
+            return false;
+        }
+        if (padding.Size() != blockSize) {
+            diagnosis.zerosInPadding += CountZeroBytes(*bytes);
+            continue;
+        }
+        const std::optional<std::uint8_t> value = OneValueOf(*bytes);
+        if (!value) {
+            diagnosis.unknownBecause = LayoutProblem::kAudioAfterCount;
+            return false;
+        }
+        AddFill(diagnosis.blockFills, padding, *value);
+        diagnosis.zerosInPadding += *value == 0 ? padding.Size() : 0;
+    }
+    return true;
+}
+
 // The padding and zero runs of a file whose layout adds up, and the 0x00 bytes of its
-// padding.
+// padding. False when the padding cannot be told: error says why, or unknownBecause.
 bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis& diagnosis,
                  std::error_code& error) {
     GroupBytes group;
@@ -75,15 +130,9 @@ bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis&
         error = reader.Error();
         return false;
     }
-    std::vector<ByteRange> elsewhere;
     for (std::uint32_t channel = 0; channel < layout.ChannelCount(); ++channel) {
         for (const ByteRange& padding : layout.PaddingOf(channel)) {
             diagnosis.paddingRanges.push_back(padding);
-            if (group.Holds(padding)) {
-                diagnosis.zerosInPadding += CountZeroBytes(group.Of(padding));
-            } else {
-                elsewhere.push_back(padding);
-            }
         }
         if (const std::optional<ByteRange> audio = layout.LastAudioBlock(channel)) {
             if (const std::optional<ByteRange> run = ZeroRunIn(group.Of(*audio), *audio)) {
@@ -93,6 +142,9 @@ bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis&
     }
     std::sort(diagnosis.paddingRanges.begin(), diagnosis.paddingRanges.end(),
               [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    if (!NoteFill(reader.File(), group, layout.BlockSize(), diagnosis, error)) {
+        return false;
+    }
     diagnosis.paddingBytesPerChannel = layout.PaddingBytes();
     if (layout.ExtraGroups() > 0) {
         diagnosis.problems.push_back(FileProblem::kExtraBlocks);
@@ -100,9 +152,7 @@ bool NotePadding(FileReadBuffer& reader, const PaddingLayout& layout, Diagnosis&
     if (!diagnosis.zeroRuns.empty()) {
         diagnosis.problems.push_back(FileProblem::kZeroRun);
     }
-    const std::optional<std::uint64_t> zeros = CountZerosIn(reader.File(), elsewhere, error);
-    diagnosis.zerosInPadding += zeros.value_or(0);
-    return zeros.has_value();
+    return true;
 }
 
 PaddingState StateOf(const Diagnosis& diagnosis) {
@@ -149,6 +199,7 @@ Diagnosis Diagnose(FileStream& in, std::error_code& error) {
             diagnosis.tagAfterSamples = diagnosis.sampleDataEnd;
         }
     }
+    diagnosis.header = {fixed.declaredFileSize, fixed.metadataPointer, fixed.dataChunkSize};
     NoteHeaderProblems(in, fixed, diagnosis);
     if (fixed.problem) {
         diagnosis.unknownBecause = fixed.problem;
@@ -159,9 +210,9 @@ Diagnosis Diagnose(FileStream& in, std::error_code& error) {
         diagnosis.unknownBecause = check.problem;
         return diagnosis;
     }
-    if (!NotePadding(reader, *check.layout, diagnosis, error) || error) {
-        if (!error) {
-            // The file was cut short since its layout was read.
+    if (!NotePadding(reader, *check.layout, diagnosis, error)) {
+        if (!error && !diagnosis.unknownBecause) {
+            // The group of blocks came up short: the file was cut short since it was opened.
             error = std::make_error_code(std::errc::io_error);
         }
         return diagnosis;
@@ -218,29 +269,6 @@ std::uint64_t SilenceZeroBytes(std::span<char> bytes) {
         if (byte == '\0') {
             byte = static_cast<char>(kSilenceByte);
             ++zeros;
-        }
-    }
-    return zeros;
-}
-
-std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
-                                          const std::vector<ByteRange>& ranges,
-                                          std::error_code& error) {
-    std::uint64_t zeros = 0;
-    std::vector<char> piece;
-    for (const ByteRange& range : ranges) {
-        for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
-            piece.resize(std::min(kReadPiece, range.end - at));
-            const std::optional<std::size_t> got =
-                file.ReadAt(at, piece.data(), piece.size(), error);
-            if (!got || *got != piece.size()) {
-                if (!error) {
-                    // The file was cut short since its layout was read.
-                    error = std::make_error_code(std::errc::io_error);
-                }
-                return std::nullopt;
-            }
-            zeros += CountZeroBytes({piece.data(), piece.size()});
         }
     }
     return zeros;

@@ -37,6 +37,23 @@ enum class FileProblem {
 // negative scale, which no modulator produces) ends in padding the writer counted as samples.
 inline constexpr std::uint64_t kZeroRunMinimum = 16;
 
+// Whole blocks of padding past the sample count, every byte of them one value: 0x00 from most
+// writers, a silence pattern from others. Blocks that follow each other with the same value
+// are one range.
+struct BlockFill {
+    ByteRange blocks;
+    std::uint8_t value = 0;
+};
+
+// The header fields a header fix may set, as they were read.
+struct HeaderFields {
+    std::uint64_t totalFileSize = 0;
+    std::uint64_t metadataPointer = 0;
+    std::uint64_t dataChunkSize = 0;
+
+    bool operator==(const HeaderFields&) const = default;
+};
+
 struct Diagnosis {
     PaddingState padding = PaddingState::kUnknown;
     std::optional<LayoutProblem> unknownBecause;  // why, with kUnknown
@@ -47,6 +64,10 @@ struct Diagnosis {
     std::vector<ByteRange> zeroRuns;
     std::uint64_t paddingBytesPerChannel = 0;
     std::uint64_t zerosInPadding = 0;
+    // The whole blocks of padding, in file order; with the group of blocks the diagnosis
+    // holds, what a repair finds again in the file before it writes, or it does not write.
+    std::vector<BlockFill> blockFills;
+    HeaderFields header;
     // For header fixes: the file's length, where its sample data ends, and the ID3 tag that
     // begins right there, if one does.
     std::uint64_t fileSize = 0;
@@ -63,7 +84,9 @@ struct Diagnosis {
 
 // Reads the header, the bytes just past the sample data and where the metadata pointer
 // points, each channel's last block of audio, and the padding. error is set when a read
-// fails; the padding is then unknown.
+// fails or comes up short (io_error: the file is shorter than when it was opened); the
+// padding is then unknown. Whole blocks past the sample count are padding only when each
+// holds one byte value; otherwise the padding is unknown (kAudioAfterCount).
 Diagnosis Diagnose(const RegularFile& file, std::error_code& error);
 // The same through a stream that may hold the header already, as after an inspection; the
 // end of the sample data stays in it for the reads that follow.
@@ -77,10 +100,5 @@ std::uint64_t CountZeroBytes(std::string_view bytes);
 // them; the number it changed. A byte at a time, this cost a repair about as much as its
 // writes' system calls.
 std::uint64_t SilenceZeroBytes(std::span<char> bytes);
-
-// The 0x00 bytes in the ranges; nothing, with error set, when they cannot be read.
-std::optional<std::uint64_t> CountZerosIn(const RegularFile& file,
-                                          const std::vector<ByteRange>& ranges,
-                                          std::error_code& error);
 
 }  // namespace dsf

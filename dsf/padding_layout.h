@@ -31,6 +31,7 @@ class PaddingLayout {
                   std::uint64_t blockSize, std::uint64_t groups, std::uint64_t audioBytes);
 
     std::uint32_t ChannelCount() const { return channelCount_; }
+    std::uint64_t BlockSize() const { return blockSize_; }
     // Bytes of padding of every channel, in all its blocks; 0 when there is none.
     std::uint64_t PaddingBytes() const;
     // Groups after the one the samples end in: whole blocks of padding for every channel.

@@ -2,16 +2,38 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #if defined(_WIN32)
 #include "windows_api.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace dsf {
+namespace {
+
+// How often an open waits between its tries to hold a file another repair holds.
+constexpr std::chrono::milliseconds kLockRetry{20};
+
+// Calls tryLock until it says the file is held or that no other repair holds it, waiting
+// kLockRetry between tries, for wait at most.
+template <typename TryLock>
+std::error_code RetryLock(std::chrono::milliseconds wait, const TryLock& tryLock) {
+    const auto giveUp = std::chrono::steady_clock::now() + wait;
+    while (!tryLock()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return std::make_error_code(std::errc::device_or_resource_busy);
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    return {};
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -31,6 +53,23 @@ OVERLAPPED At(std::uint64_t offset) {
     return at;
 }
 
+// Repairs hold one byte far past the end of any file: a lock on Windows keeps others from
+// reading and writing the bytes it covers, and none of a file's bytes lie there.
+constexpr std::uint64_t kLockedByte = (std::uint64_t{1} << 63) - 2;
+
+std::uint64_t Joined(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | low;
+}
+
+std::uint64_t TicksOf(const FILETIME& time) {
+    return Joined(time.dwHighDateTime, time.dwLowDateTime);
+}
+
+bool IsDirectory(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 RegularFile::~RegularFile() {
@@ -41,7 +80,8 @@ bool RegularFile::IsOpen() const {
     return handle_ != nullptr;
 }
 
-std::error_code RegularFile::Open(const std::filesystem::path& path, Access access) {
+std::error_code RegularFile::Open(const std::filesystem::path& path, Access access,
+                                  std::chrono::milliseconds lockWait) {
     Close();
     const DWORD rights = GENERIC_READ | (access == Access::kReadWrite ? GENERIC_WRITE : 0);
     // Others may go on reading, writing or renaming the file while it is open, as with the
@@ -50,18 +90,74 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         ::CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return LastError();
+        // A folder cannot be opened as a file at all: it is refused as any other non-file is.
+        const std::error_code error = LastError();
+        return IsDirectory(path) ? std::make_error_code(std::errc::invalid_argument) : error;
     }
     handle_ = file;
     BY_HANDLE_FILE_INFORMATION info{};
-    LARGE_INTEGER size{};
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !::GetFileSizeEx(file, &size)) {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         Close();
         return std::make_error_code(std::errc::invalid_argument);
     }
-    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    if (access == Access::kReadWrite) {
+        if (const std::error_code error = RetryLock(lockWait, [this] {
+                OVERLAPPED at = At(kLockedByte);
+                locked_ = ::LockFileEx(static_cast<HANDLE>(handle_),
+                                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                                       &at) != 0;
+                // A file system without locks has no other repair to keep out.
+                return locked_ || ::GetLastError() != ERROR_LOCK_VIOLATION;
+            })) {
+            Close();
+            return error;
+        }
+        // The file as the repair that held it left it.
+        if (!::GetFileInformationByHandle(file, &info)) {
+            const std::error_code error = LastError();
+            Close();
+            return error;
+        }
+    }
+    size_ = Joined(info.nFileSizeHigh, info.nFileSizeLow);
+    modified_ = TicksOf(info.ftLastWriteTime);
+    identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     return {};
+}
+
+ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsOpen() || !::GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) {
+        return ChangeSinceOpen::kModificationTime;
+    }
+    if (Joined(info.nFileSizeHigh, info.nFileSizeLow) != size_) {
+        return ChangeSinceOpen::kSize;
+    }
+    return TicksOf(info.ftLastWriteTime) == modified_ ? ChangeSinceOpen::kNone
+                                                      : ChangeSinceOpen::kModificationTime;
+}
+
+bool RegularFile::IsNamedBy(const std::filesystem::path& path) const {
+    const HANDLE named = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(named, &info) != 0;
+    ::CloseHandle(named);
+    return known && Identity{info.dwVolumeSerialNumber,
+                             Joined(info.nFileIndexHigh, info.nFileIndexLow)} == identity_;
+}
+
+std::error_code RegularFile::RestoreModificationTime() {
+    FILETIME time{};
+    time.dwLowDateTime = static_cast<DWORD>(modified_);
+    time.dwHighDateTime = static_cast<DWORD>(modified_ >> 32);
+    return ::SetFileTime(static_cast<HANDLE>(handle_), nullptr, nullptr, &time) ? std::error_code()
+                                                                                : LastError();
 }
 
 std::optional<std::uint64_t> RegularFile::CurrentSize() const {
@@ -119,6 +215,12 @@ std::error_code RegularFile::Close() {
     }
     const HANDLE file = static_cast<HANDLE>(handle_);
     handle_ = nullptr;
+    // The system would let the lock go with the handle, but only some time after.
+    if (locked_) {
+        OVERLAPPED at = At(kLockedByte);
+        ::UnlockFileEx(file, 0, 1, 0, &at);
+        locked_ = false;
+    }
     return ::CloseHandle(file) ? std::error_code() : LastError();
 }
 
@@ -128,6 +230,17 @@ namespace {
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
+}
+
+// True once this open file holds the lock, or when no other repair can hold it: a file
+// system without locks has none to keep out.
+bool TryLock(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return errno != EWOULDBLOCK;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -140,12 +253,17 @@ bool RegularFile::IsOpen() const {
     return fd_ >= 0;
 }
 
-std::error_code RegularFile::Open(const std::filesystem::path& path, Access access) {
+std::error_code RegularFile::Open(const std::filesystem::path& path, Access access,
+                                  std::chrono::milliseconds lockWait) {
     Close();
     // Non-blocking only for the open: opening a FIFO for reading waits for a writer, and a
     // FIFO may stand where a listed file was a moment ago.
     const int mode = access == Access::kReadWrite ? O_RDWR : O_RDONLY;
     fd_ = ::open(path.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
+    // A folder cannot be opened for writing at all: it is refused as any other non-file is.
+    if (fd_ < 0 && errno == EISDIR) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
     struct stat status {};
     if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
         const std::error_code error = LastError();
@@ -162,8 +280,49 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return error;
     }
+    if (access == Access::kReadWrite) {
+        if (const std::error_code error = RetryLock(lockWait, [this] { return TryLock(fd_); })) {
+            Close();
+            return error;
+        }
+        // The file as the repair that held it left it.
+        if (::fstat(fd_, &status) != 0) {
+            const std::error_code error = LastError();
+            Close();
+            return error;
+        }
+    }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    modified_ = status.st_mtim;
+    identity_ = {static_cast<std::uint64_t>(status.st_dev),
+                 static_cast<std::uint64_t>(status.st_ino)};
     return {};
+}
+
+ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
+    struct stat status {};
+    if (!IsOpen() || ::fstat(fd_, &status) != 0) {
+        return ChangeSinceOpen::kModificationTime;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) != size_) {
+        return ChangeSinceOpen::kSize;
+    }
+    const bool sameTime =
+        status.st_mtim.tv_sec == modified_.tv_sec && status.st_mtim.tv_nsec == modified_.tv_nsec;
+    return sameTime ? ChangeSinceOpen::kNone : ChangeSinceOpen::kModificationTime;
+}
+
+bool RegularFile::IsNamedBy(const std::filesystem::path& path) const {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 &&
+           Identity{static_cast<std::uint64_t>(status.st_dev),
+                    static_cast<std::uint64_t>(status.st_ino)} == identity_;
+}
+
+std::error_code RegularFile::RestoreModificationTime() {
+    // The access time is the system's to keep.
+    const std::timespec times[2] = {{0, UTIME_OMIT}, modified_};
+    return ::futimens(fd_, times) == 0 ? std::error_code() : LastError();
 }
 
 std::optional<std::uint64_t> RegularFile::CurrentSize() const {

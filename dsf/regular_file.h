@@ -1,20 +1,33 @@
 // One open regular file, read and written at explicit offsets. Every conversion, repair and
 // inspection opens its files through it, so that a name that turns out to be a FIFO, a
 // device or a folder is refused at once instead of blocking the caller until some writer
-// comes.
+// comes. What the file was when opened is kept, so that a repair can tell, before it writes,
+// whether the file is still the one it read.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 namespace dsf {
 
+// What differs between an open file's status now and when it was opened.
+enum class ChangeSinceOpen {
+    kNone,
+    kSize,
+    kModificationTime,  // or the status could not be read again
+};
+
 class RegularFile {
   public:
     enum class Access { kRead, kReadWrite };
+    // How long an open for reading and writing waits for another repair to let the file go
+    // before it gives up: a repair holds a file for as long as its few writes take.
+    static constexpr std::chrono::milliseconds kLockWait{5000};
 
     RegularFile() = default;
     ~RegularFile();
@@ -22,13 +35,25 @@ class RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
 
     // Opens an existing file. Anything but a regular file is refused (invalid_argument)
-    // without waiting for it; otherwise the system's error when it cannot be opened.
-    std::error_code Open(const std::filesystem::path& path, Access access);
+    // without waiting for it; otherwise the system's error when it cannot be opened. Opened
+    // for reading and writing, the file is also held against other repairs until it is
+    // closed (an advisory lock, which blocks no one's reads or writes); while another holds
+    // it, the open tries again for lockWait, then fails with device_or_resource_busy.
+    std::error_code Open(const std::filesystem::path& path, Access access,
+                         std::chrono::milliseconds lockWait = kLockWait);
     bool IsOpen() const;
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
     // The size now; nothing when the system cannot tell.
     std::optional<std::uint64_t> CurrentSize() const;
+    // Whether the file's size or modification time differ from what they were at the open.
+    ChangeSinceOpen ChangedSinceOpen() const;
+    // True when path still names this open file, and not another one renamed over it.
+    bool IsNamedBy(const std::filesystem::path& path) const;
+    // Sets the modification time back to what it was at the open, exactly as the system
+    // gave it, through this open file (which must be open for writing) rather than by a
+    // name that may have come to mean another file.
+    std::error_code RestoreModificationTime();
     // Tells the system that reads will be scattered, so that it reads no more than is asked
     // instead of reading ahead. Advice only.
     void AdviseScatteredReads() const;
@@ -43,12 +68,26 @@ class RegularFile {
     std::error_code Close();
 
   private:
+    // Which file it is among all the system's: device and inode, or volume serial number and
+    // file index.
+    struct Identity {
+        std::uint64_t volume = 0;
+        std::uint64_t file = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
 #if defined(_WIN32)
     void* handle_ = nullptr;
+    bool locked_ = false;
+    // The FILETIME as it was read: 100-nanosecond steps since 1601.
+    std::uint64_t modified_ = 0;
 #else
     int fd_ = -1;
+    // As the system keeps it; a std::filesystem time could not hold one past 2262.
+    std::timespec modified_{};
 #endif
     std::uint64_t size_ = 0;
+    Identity identity_;
 };
 
 }  // namespace dsf

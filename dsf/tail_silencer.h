@@ -70,7 +70,10 @@ enum class FailureCause {
     kNoSampleData,     // the copy holds no complete data chunk: the source changed or is cut short
     kLayout,           // padding-only mode: layoutProblem says why the padding cannot be found
     kSameOutputInRun,  // an earlier file of the same run produced the output path
-    kSizeChanged,      // in place: the file changed size between reading and writing
+    kSizeChanged,      // in place: the file changed size between its opening and the writing
+    // In place: between the reading and the writing, the file's modification time or the
+    // bytes to be written changed, or another file was put under its name.
+    kChangedWhileRepaired,
 };
 
 struct ConversionOutcome {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <istream>
+#include <iterator>
 
 #include "file_read_buffer.h"
 
@@ -66,6 +67,23 @@ std::uint64_t RewritePiece(std::vector<char>& piece, Rewrite rewrite) {
     return piece.size() - zeros;
 }
 
+// Reads all of piece from offset on; false when the read fails (error says why) or comes up
+// short (the file is shorter than when it was opened).
+bool ReadPiece(const RegularFile& file, std::uint64_t offset, std::span<char> piece,
+               std::error_code& error) {
+    const std::optional<std::size_t> got = file.ReadAt(offset, piece.data(), piece.size(), error);
+    return got && *got == piece.size();
+}
+
+// A little-endian 8-byte field of the header.
+std::uint64_t FieldAt(const std::vector<char>& header, std::uint64_t offset) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(header[offset + i]);
+    }
+    return value;
+}
+
 std::error_code WriteField(RegularFile& file, std::uint64_t offset, std::uint64_t value) {
     std::array<char, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -88,18 +106,29 @@ RewritePlan PlanRewrite(FileStream& in, SilenceMode mode) {
     return PaddingPlan(in);
 }
 
+bool PlannedBytes::Recall(std::uint64_t offset, std::span<char> piece) const {
+    if (held.Holds(offset, piece.size())) {
+        std::memcpy(piece.data(), held.bytes.data() + (offset - held.offset), piece.size());
+        return true;
+    }
+    const auto after = std::upper_bound(
+        fills.begin(), fills.end(), offset,
+        [](std::uint64_t at, const BlockFill& fill) { return at < fill.blocks.begin; });
+    if (after == fills.begin() || offset + piece.size() > std::prev(after)->blocks.end) {
+        return false;
+    }
+    std::fill(piece.begin(), piece.end(), static_cast<char>(std::prev(after)->value));
+    return true;
+}
+
 RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite,
-                        const FileBytes& held) {
+                        const PlannedBytes& planned) {
     RewriteResult result;
     std::vector<char> piece;
     for (const ByteRange& range : ranges) {
         for (std::uint64_t at = range.begin; at < range.end; at += piece.size()) {
             piece.resize(std::min(kRewritePiece, range.end - at));
-            if (held.Holds(at, piece.size())) {
-                std::memcpy(piece.data(), held.bytes.data() + (at - held.offset), piece.size());
-            } else if (const std::optional<std::size_t> got =
-                           file.ReadAt(at, piece.data(), piece.size(), result.error);
-                       !got || *got != piece.size()) {
+            if (!planned.Recall(at, piece) && !ReadPiece(file, at, piece, result.error)) {
                 if (!result.error) {
                     result.error = std::make_error_code(std::errc::io_error);
                 }
@@ -117,6 +146,31 @@ RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges,
         }
     }
     return result;
+}
+
+bool StillAsPlanned(const RegularFile& file, const std::vector<ByteRange>& ranges,
+                    const PlannedBytes& planned, std::error_code& error) {
+    std::vector<char> expected;
+    std::vector<char> now;
+    for (const ByteRange& range : ranges) {
+        for (std::uint64_t at = range.begin; at < range.end; at += expected.size()) {
+            expected.resize(std::min(kRewritePiece, range.end - at));
+            now.resize(expected.size());
+            if (!planned.Recall(at, expected) || !ReadPiece(file, at, now, error) ||
+                now != expected) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool HeaderStillAsRead(const RegularFile& file, const HeaderFields& read, std::error_code& error) {
+    std::vector<char> header(kFixedHeaderSize);
+    return ReadPiece(file, 0, header, error) &&
+           HeaderFields{FieldAt(header, kTotalFileSizeOffset),
+                        FieldAt(header, kMetadataPointerOffset),
+                        FieldAt(header, kDataChunkSizeOffset)} == read;
 }
 
 std::vector<FileProblem> FixHeader(RegularFile& file, const Diagnosis& diagnosis,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -46,16 +47,35 @@ enum class Rewrite {
     kAllToZero,       // every byte becomes 0x00, the fill the format asks for in its padding
 };
 
+// What a plan read of the bytes it rewrites: the group of blocks its diagnosis holds, and the
+// one value of each whole block of padding outside it.
+struct PlannedBytes {
+    FileBytes held;
+    std::span<const BlockFill> fills;
+
+    // Puts the bytes the plan read from offset on into piece; false when it read not all of
+    // them.
+    bool Recall(std::uint64_t offset, std::span<char> piece) const;
+};
+
 // Rewrites the ranges a piece of at most 64 KiB at a time; a piece with nothing to change is
 // not written. The number of bytes changed, or the error that stopped it.
 struct RewriteResult {
     std::uint64_t changedBytes = 0;
     std::error_code error;
 };
-// Bytes held from the file may stand in for reading it again, as after a diagnosis read the
-// group of blocks the ranges lie in.
+// The bytes a plan read stand in for reading the file again; the others are read.
 RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges, Rewrite rewrite,
-                        const FileBytes& held = {});
+                        const PlannedBytes& planned = {});
+
+// True when every byte of the ranges reads now as the plan read it; false as soon as one
+// differs, was not read by the plan, or is gone, and with error set when a read fails. A repair
+// asks before it writes anything, so that a file another program changed since the plan is
+// left as that program left it.
+bool StillAsPlanned(const RegularFile& file, const std::vector<ByteRange>& ranges,
+                    const PlannedBytes& planned, std::error_code& error);
+// The same for the header fields a header fix may set.
+bool HeaderStillAsRead(const RegularFile& file, const HeaderFields& read, std::error_code& error);
 
 // Sets the header fields the diagnosis found wrong, and only those: the total file size to
 // the file's length, the metadata pointer to the ID3 tag right after the sample data (0

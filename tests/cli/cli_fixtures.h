@@ -202,10 +202,13 @@ inline const std::string kNoSuchFile = "No such file or directory";
 inline const std::string kNotRegular = "not a regular file";
 inline const std::string kNoChunks = "no DSF fmt and data chunks";
 inline const std::string kCutShort = "the file is cut short";
+inline const std::string kDataChunkTooSmall =
+    "the data chunk's size is too small to hold its 12-byte header";
 
 // Why the padding of a file from WriteTrack cannot be found, in the inspect table.
 inline const std::string kNotWholeBlocks =
     "the sample data is not a whole number of blocks for every channel";
+inline const std::string kAudioAfterCount = "blocks after the sample count hold audio, not padding";
 
 inline std::string UnsupportedRate(std::uint32_t rate) {
     return "unsupported sampling rate " + std::to_string(rate) + " Hz";

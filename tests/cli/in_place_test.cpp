@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -144,6 +145,40 @@ TEST_F(InPlaceTest, AFileWhoseLayoutDoesNotAddUpIsLeftAsItWas) {
     EXPECT_EQ(dsftest::ReadFile(odd), oddBytes);
     EXPECT_EQ(dsftest::ReadFile(tracks[0].path),
               PaddingSilenced(tracks[0].original, tracks[0].track));
+}
+
+// Another repair holds the file, as a second run of the tool over the same folder does: the run
+// waits, and repairs the file once it is let go. Held past the wait, the file is reported in
+// use after that one wait, and left as it was.
+TEST(InPlaceLockTest, ARunWaitsForAnotherRepairOfTheFileForABoundedTime) {
+    using namespace std::chrono_literals;
+    Workspace work;
+    const fs::path file = work / "t.dsf";
+    const BlockedTrack track{2, 4096, 5000, 2};
+    const dsftest::Bytes original = WriteBytes(file, dsftest::BuildDsf(track.Fixture()));
+    const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult busy = RunCli({"convert", "--in-place", "--json", file.string()});
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(busy.exitStatus, 1);
+    EXPECT_EQ(busy.err, CannotWrite(file) + ": Device or resource busy\n");
+    EXPECT_GE(waited, 5s);
+    EXPECT_LT(waited, 9s);
+    EXPECT_EQ(dsftest::ReadFile(file), original);
+
+    std::thread letGo([held] {
+        std::this_thread::sleep_for(500ms);
+        ::close(held);
+    });
+    const RunResult repaired = RunCli({"convert", "--in-place", file.string()});
+    letGo.join();
+
+    EXPECT_EQ(repaired.exitStatus, 0) << repaired.err;
+    EXPECT_EQ(dsftest::ReadFile(file), PaddingSilenced(original, track));
 }
 
 // Repairs run several at a time; the report still follows the files in order, a large

@@ -124,6 +124,22 @@ dsftest::Bytes AtRate(std::uint32_t sampleRate) {
     return dsftest::BuildDsf(fixture);
 }
 
+// Both chunks are there, but the data chunk's size cannot hold even its own header.
+dsftest::Bytes DataChunkTooSmall() {
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::SampleData(9000);
+    fixture.dataChunkSize = 11;
+    return dsftest::BuildDsf(fixture);
+}
+
+// A track whose sample count ends a block before its audio does: the last block is no padding.
+dsftest::Bytes AudioAfterTheCount() {
+    const BlockedTrack track{2, 4096, 2 * 4096, 2};
+    dsftest::DsfFixture fixture = track.Fixture();
+    fixture.sampleCount = 4096 * 8;
+    return dsftest::BuildDsf(fixture);
+}
+
 // The data chunk claims 9000 bytes of samples; the file ends after 1000 of them.
 dsftest::Bytes CutShort() {
     dsftest::Bytes file = AtRate(2822400);
@@ -145,6 +161,8 @@ TEST_F(InspectTest, JsonGivesTheReasonOfEachRefusalAndTypedFacts) {
          Facts(44100, nullptr, nullptr, 2, 36000, nullptr), UnsupportedRate(44100)},
         {"cut.dsf", Made::kFile, CutShort(), "truncated",
          Facts(2822400, nullptr, nullptr, 2, 36000, nullptr), kCutShort},
+        {"small.dsf", Made::kFile, DataChunkTooSmall(), "data-size-too-small",
+         Facts(2822400, nullptr, nullptr, 2, 36000, nullptr), kDataChunkTooSmall},
     };
     std::vector<std::string> args = {"inspect", "--json"};
     json expected = json::array();
@@ -214,6 +232,8 @@ TEST_F(InspectTest, PaddingAndTheWritersFaultsAreReportedInJsonAndTable) {
         {"zero-run.dsf", ZeroRunFile(), "zero", {"zero-run"}, "zeros", "zero run"},
         {"partial.dsf", dsftest::BuildDsf(dsftest::SampleData(9000)), "unknown", json::array(),
          "unknown", kNotWholeBlocks},
+        {"audio-after.dsf", AudioAfterTheCount(), "unknown", json::array(), "unknown",
+         kAudioAfterCount},
         // Refused, so not diagnosed, and not in the table.
         {"refused.txt", PaddedFile(), "unknown", json::array(), "", ""},
     };

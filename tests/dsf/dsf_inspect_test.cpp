@@ -152,8 +152,11 @@ std::vector<Case> Cases() {
          dsf::RejectReason::kNotDsf},
         {"TruncatedSampleData", "a.dsf", Prefix(valid, valid.size() - 1), rejected, "2822400", "",
          "", dsf::RejectReason::kTruncated},
+        // Both chunks are there; the data chunk's size cannot hold its own header.
         {"ChunkSizeBelowHeader", "a.dsf", WithChunkSize(11), rejected, "2822400", "", "",
-         dsf::RejectReason::kNotDsf},
+         dsf::RejectReason::kDataChunkTooSmall},
+        {"ChunkSizeZero", "a.dsf", WithChunkSize(0), rejected, "2822400", "", "",
+         dsf::RejectReason::kDataChunkTooSmall},
         {"ChunkSizeAbsurd", "a.dsf", WithChunkSize(~0ULL), rejected, "2822400", "", "",
          dsf::RejectReason::kTruncated},
         {"ChunkSizeOneTooLarge", "a.dsf", WithChunkSize(12 + 16384 + 1), rejected, "2822400", "",

@@ -1,20 +1,101 @@
 // The repair in place beyond its byte work (padding_only_test.cpp): what it writes when, the
-// file's modification time, and files that cannot be repaired.
+// file's modification time, files that cannot be repaired, files that change between the
+// reading and the writing, and two repairs of one file at once.
 #include "in_place_repair.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsf_writer.h"
 #include "recording_prompts.h"
+#include "regular_file.h"
+
+#if defined(_WIN32)
+#include "windows_api.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A file's modification time exactly as the system keeps it, read and set by the system's own
+// calls, since std::filesystem's clock ends in 2262.
+#if defined(_WIN32)
+
+using SystemTime = std::uint64_t;  // 100-nanosecond steps since 1601
+
+HANDLE OpenAttributes(const fs::path& path, DWORD access) {
+    return ::CreateFileW(path.c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+}
+
+SystemTime ModifiedOf(const fs::path& path) {
+    const HANDLE file = OpenAttributes(path, FILE_READ_ATTRIBUTES);
+    FILETIME time{};
+    ::GetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+    return (SystemTime{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+void SetModified(const fs::path& path, SystemTime time) {
+    const HANDLE file = OpenAttributes(path, FILE_WRITE_ATTRIBUTES);
+    const FILETIME at{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    ::SetFileTime(file, nullptr, nullptr, &at);
+    ::CloseHandle(file);
+}
+
+SystemTime ASecondLater(SystemTime time) {
+    return time + 10'000'000;
+}
+
+// 2300-01-01 00:00:00.1234567 UTC.
+constexpr SystemTime kIn2300 = (11'644'473'600ULL + 10'413'792'000ULL) * 10'000'000ULL + 1'234'567;
+
+#else
+
+struct SystemTime {
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const SystemTime&) const = default;
+};
+
+void PrintTo(const SystemTime& time, std::ostream* out) {
+    *out << time.seconds << "." << time.nanoseconds;
+}
+
+SystemTime ModifiedOf(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+void SetModified(const fs::path& path, SystemTime time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time.seconds, time.nanoseconds}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+SystemTime ASecondLater(SystemTime time) {
+    return {time.seconds + 1, time.nanoseconds};
+}
+
+// 2300-01-01 00:00:00.123456789 UTC.
+constexpr SystemTime kIn2300 = {10'413'792'000, 123'456'789};
+
+#endif
+
 using dsftest::Bytes;
 using dsftest::Shown;
 
@@ -96,6 +177,39 @@ TEST_F(InPlaceRepairTest, AFileThatGrowsWhileBeingRepairedIsLeftAsItIs) {
                                                      "DSFファイル読み込み失敗"}}));
 }
 
+// --keep-mtime keeps the time the system gave, to its last digit, even past 2262, where a
+// std::filesystem time would overflow and make it some other time.
+TEST_F(InPlaceRepairTest, AKeptTimePast2262StaysExactly) {
+    SetModified(file, kIn2300);
+    ASSERT_EQ(ModifiedOf(file), kIn2300);
+
+    const auto kept = dsf::RepairInPlace(file, prompts, KeepingTheTime());
+
+    ASSERT_TRUE(kept.Converted());
+    EXPECT_EQ(kept.changedBytes, 2000u);
+    EXPECT_EQ(ModifiedOf(file), kIn2300);
+}
+
+// A file cut short while the repair reads it changed size; its reads came up short for that
+// reason, not for a fault of the system or of its header.
+TEST_F(InPlaceRepairTest, AFileCutShortWhileBeingReadChangedSize) {
+    // Inside the header; inside the group of blocks the audio ends in.
+    for (const std::uint64_t cut : {std::uint64_t{50}, dsftest::kSampleDataOffset + 4096 + 100}) {
+        SCOPED_TRACE(cut);
+        dsftest::WriteFile(file, content);
+        dsf::RegularFile open;
+        ASSERT_FALSE(open.Open(file, dsf::RegularFile::Access::kReadWrite));
+        fs::resize_file(file, cut);
+
+        const auto outcome = dsf::RepairInPlace(file, open, prompts);
+
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.cause, dsf::FailureCause::kSizeChanged);
+        EXPECT_FALSE(outcome.error);
+        EXPECT_EQ(dsftest::ReadFile(file), Bytes(content.begin(), content.begin() + cut));
+    }
+}
+
 TEST_F(InPlaceRepairTest, AFileThatCannotBeOpenedForWritingFailsWithTheSystemsReason) {
     const fs::path missing = dir / "gone.dsf";
     const auto outcome = dsf::RepairInPlace(missing, prompts);
@@ -116,6 +230,257 @@ TEST_F(InPlaceRepairTest, AFileWithoutADataChunkIsLeftAsItIs) {
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
     EXPECT_EQ(outcome.layoutProblem, dsf::LayoutProblem::kDsdChunk);
     EXPECT_EQ(dsftest::ReadFile(file), text);
+}
+
+// Anything but a regular file is refused at the open, before it is read or waited on, with the
+// same error whether it is opened to be read or to be repaired.
+TEST(RegularFileTest, AFolderOrAFifoNamedDsfIsRefusedAtTheOpen) {
+    const struct {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+    } kinds[] = {
+        {"folder", [](const fs::path& path) { fs::create_directory(path); }},
+#if !defined(_WIN32)
+        {"fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+#endif
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        dsftest::TempDir dir;
+        const fs::path path = dir / "x.dsf";
+        kind.make(path);
+        for (const auto access :
+             {dsf::RegularFile::Access::kRead, dsf::RegularFile::Access::kReadWrite}) {
+            dsf::RegularFile file;
+            EXPECT_EQ(file.Open(path, access), std::errc::invalid_argument);
+            EXPECT_FALSE(file.IsOpen());
+        }
+        dsftest::RecordingPrompts prompts;
+        const auto outcome = dsf::RepairInPlace(path, prompts);
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.cause, dsf::FailureCause::kSystemError);
+        EXPECT_EQ(outcome.error, std::errc::invalid_argument);
+    }
+}
+
+// A stereo file whose audio ends 1000 bytes into its second block, followed by a third group
+// of whole blocks of 0x00 past the sample count, and whose header gives a wrong total size.
+Bytes WithAWholeBlockOfPadding() {
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 2 * 4096 - 1000, 3);
+    fixture.sampleCount = (2 * 4096 - 1000) * 8;
+    Bytes file = dsftest::BuildDsf(fixture);
+    file[12] ^= 0x40;
+    return file;
+}
+
+// A byte of the padding of the first channel's last audio block, and one of the second
+// channel's whole block after the count.
+constexpr std::uint64_t kLastAudioPadding = dsftest::kSampleDataOffset + 3 * 4096 - 500;
+constexpr std::uint64_t kWholeBlockOfPadding = dsftest::kSampleDataOffset + 5 * 4096 + 10;
+
+// Another file of the same size: audio all through, with a 0x00 now and then.
+Bytes AnotherOfTheSameSize(const Bytes& file) {
+    Bytes other = file;
+    for (std::size_t i = dsftest::kSampleDataOffset; i < other.size(); ++i) {
+        other[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 0 : 0x33 + i % 5);
+    }
+    return other;
+}
+
+// Overwrites one byte where it stands and puts the modification time back, so that only the
+// byte tells of the change.
+void ChangeByteUnseen(const fs::path& file, std::uint64_t offset, char value) {
+    const SystemTime modified = ModifiedOf(file);
+    {
+        std::fstream bytes(file, std::ios::binary | std::ios::in | std::ios::out);
+        bytes.seekp(static_cast<std::streamoff>(offset));
+        bytes.put(value);
+    }
+    SetModified(file, modified);
+}
+
+struct Race {
+    const char* name;
+    // What another program does to the file between the repair's reading and its writing.
+    std::function<void(const fs::path& file, const fs::path& dir, const Bytes& content)> race;
+    dsf::FailureCause cause;
+    bool fixHeader = false;
+};
+
+void PrintTo(const Race& race, std::ostream* out) {
+    *out << race.name;
+}
+
+const Race kRaces[] = {
+    {"RewrittenWithAnotherFileOfTheSameSize",
+     [](const fs::path& file, const fs::path&, const Bytes& content) {
+         dsftest::WriteFile(file, AnotherOfTheSameSize(content));
+     },
+     dsf::FailureCause::kChangedWhileRepaired},
+    {"AnotherFileRenamedOverIt",
+     [](const fs::path& file, const fs::path& dir, const Bytes& content) {
+         dsftest::WriteFile(dir / "new.dsf", AnotherOfTheSameSize(content));
+         fs::rename(dir / "new.dsf", file);
+     },
+     dsf::FailureCause::kChangedWhileRepaired},
+    {"Touched",
+     [](const fs::path& file, const fs::path&, const Bytes&) {
+         SetModified(file, ASecondLater(ModifiedOf(file)));
+     },
+     dsf::FailureCause::kChangedWhileRepaired},
+    {"PaddingOfTheLastAudioBlockChangedUnseen",
+     [](const fs::path& file, const fs::path&, const Bytes&) {
+         ChangeByteUnseen(file, kLastAudioPadding, 0x12);
+     },
+     dsf::FailureCause::kChangedWhileRepaired},
+    {"WholeBlockOfPaddingChangedUnseen",
+     [](const fs::path& file, const fs::path&, const Bytes&) {
+         ChangeByteUnseen(file, kWholeBlockOfPadding, 0x12);
+     },
+     dsf::FailureCause::kChangedWhileRepaired},
+    {"HeaderFieldToBeFixedChangedUnseen",
+     [](const fs::path& file, const fs::path&, const Bytes&) { ChangeByteUnseen(file, 13, 0x7f); },
+     dsf::FailureCause::kChangedWhileRepaired, true},
+    {"CutShort",
+     [](const fs::path& file, const fs::path&, const Bytes& content) {
+         fs::resize_file(file, content.size() - 3000);
+     },
+     dsf::FailureCause::kSizeChanged},
+    {"Grown",
+     [](const fs::path& file, const fs::path&, const Bytes&) {
+         std::ofstream(file, std::ios::binary | std::ios::app).write("more", 4);
+     },
+     dsf::FailureCause::kSizeChanged},
+};
+
+class UnracedTest : public testing::Test {
+  protected:
+    UnracedTest() { dsftest::WriteFile(file, content); }
+
+    dsftest::TempDir dir;
+    const fs::path file = dir / "t.dsf";
+    const Bytes content = WithAWholeBlockOfPadding();
+    dsftest::RecordingPrompts prompts;
+};
+
+class RaceTest : public UnracedTest, public testing::WithParamInterface<Race> {};
+
+// A file another program changes while it is being repaired is not the file the repair read:
+// nothing is written into it, not even its old time, and the failure says why.
+TEST_P(RaceTest, AFileChangedBeforeTheWritingIsLeftAsTheChangeLeftIt) {
+    Bytes raced;
+    SystemTime racedTime{};
+    dsf::RepairOptions options;
+    options.keepModificationTime = true;
+    options.fixHeader = GetParam().fixHeader;
+    options.beforeWriting = [&] {
+        GetParam().race(file, dir.path(), content);
+        raced = dsftest::ReadFile(file);
+        racedTime = ModifiedOf(file);
+    };
+
+    const auto outcome = dsf::RepairInPlace(file, prompts, options);
+
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+    EXPECT_EQ(outcome.cause, GetParam().cause);
+    EXPECT_EQ(dsftest::ReadFile(file), raced);
+    EXPECT_EQ(ModifiedOf(file), racedTime);
+    EXPECT_EQ(prompts.messages, (std::vector<Shown>{{file.string() + "を読み込めませんでした",
+                                                     "DSFファイル読み込み失敗"}}));
+}
+
+// Unchanged, the same file is repaired: the checks find what the plan read, the whole block
+// after the count included.
+TEST_F(UnracedTest, AFileLeftAloneMeanwhileIsRepaired) {
+    const auto outcome = dsf::RepairInPlace(file, prompts, {.beforeWriting = [] {}});
+    ASSERT_TRUE(outcome.Converted());
+    EXPECT_EQ(outcome.changedBytes, 2 * (1000u + 4096u));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, RaceTest, testing::ValuesIn(kRaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RepairLockTest : public InPlaceRepairTest {
+  protected:
+    static constexpr auto kReadWrite = dsf::RegularFile::Access::kReadWrite;
+};
+
+// The other repair lets the file go while the open waits: the open goes on.
+TEST_F(RepairLockTest, AnOpenForRepairWaitsForAnotherRepairToLetGo) {
+    dsf::RegularFile first;
+    ASSERT_FALSE(first.Open(file, kReadWrite));
+    std::thread letGo([&first] {
+        std::this_thread::sleep_for(300ms);
+        first.Close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    dsf::RegularFile second;
+    const std::error_code error = second.Open(file, kReadWrite, 20s);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    letGo.join();
+
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_GE(waited, 250ms);
+}
+
+// Nothing waits without end: past its bound the open gives up and says the file is in use;
+// reading goes on meanwhile, as for any other program.
+TEST_F(RepairLockTest, AnOpenForRepairGivesUpAfterItsBoundAndReadersNeverWait) {
+    dsf::RegularFile first;
+    ASSERT_FALSE(first.Open(file, kReadWrite));
+    const auto start = std::chrono::steady_clock::now();
+    dsf::RegularFile second;
+    const std::error_code error = second.Open(file, kReadWrite, 200ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(error, std::errc::device_or_resource_busy);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_GE(waited, 200ms);
+    EXPECT_LT(waited, 5s);
+    dsf::RegularFile reader;
+    ASSERT_FALSE(reader.Open(file, dsf::RegularFile::Access::kRead));
+    char first4[4] = {};
+    std::error_code readError;
+    EXPECT_EQ(reader.ReadAt(0, first4, 4, readError), 4u);
+    EXPECT_EQ(std::string(first4, 4), "DSD ");
+}
+
+// Two runs over one folder: the second repair of a file waits until the first has written,
+// then works from the file as the first left it: a second silencing finds it silent, a
+// restore puts the zeros back. Without the wait, both would have planned from the file before
+// either wrote.
+TEST_F(RepairLockTest, ASecondRepairMeanwhileWaitsAndWorksFromTheFirstsResult) {
+    const struct {
+        bool restore;
+        std::uint64_t changed;
+    } seconds[] = {{false, 0}, {true, 2000}};
+    for (const auto& c : seconds) {
+        SCOPED_TRACE(c.restore ? "restore" : "silence");
+        WriteAnHourAgo();
+        dsf::RepairOptions secondOptions;
+        secondOptions.restore = c.restore;
+        std::optional<dsf::ConversionOutcome> second;
+        std::thread other;
+        const auto first =
+            dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] {
+                                   other = std::thread([&] {
+                                       dsftest::RecordingPrompts quiet;
+                                       second = dsf::RepairInPlace(file, quiet, secondOptions);
+                                   });
+                                   std::this_thread::sleep_for(200ms);
+                               }});
+        other.join();
+
+        ASSERT_TRUE(first.Converted());
+        EXPECT_EQ(first.changedBytes, 2000u);
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(second->Converted());
+        EXPECT_EQ(second->changedBytes, c.changed);
+        EXPECT_EQ(dsftest::ReadFile(file) == content, c.restore);
+    }
 }
 
 }  // namespace

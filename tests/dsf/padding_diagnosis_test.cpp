@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -214,6 +216,14 @@ const Case kCases[] = {
              c.problems = {FileProblem::kMetadataPointer};
              c.changed = 2 * kShortPadding;
          }),
+    // Repaired once already: a fix of the header must not be skipped for want of padding to
+    // silence.
+    Make("SilentPaddingWrongHeader", 2, 1, kShort, 2,
+         [](Case& c) {
+             c.silentPadding = c.wrongTotalSize = c.dataSizeWithoutHeader = true;
+             c.padding = PaddingState::kSilent;
+             c.problems = {FileProblem::kFileSize, FileProblem::kDataSize};
+         }),
     Make("EveryFault", 2, 1, 2 * kBlock, 3,
          [](Case& c) {
              c.zeroRun = 20;
@@ -335,6 +345,160 @@ TEST_P(WriterFaultTest, ARestorePutsTheZeroFillBackPastTheSampleCount) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriterFaultTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A mono track of 6 blocks whose sample count ends 1000 bytes into its third: what its three
+// whole blocks after the count hold decides whether they are padding.
+constexpr std::uint64_t kCounted = 2 * kBlock + 1000;
+constexpr std::uint64_t kGroupsAfterCount = 3;
+constexpr int kAudio = -1;        // the tone goes on past the count
+constexpr int kZerosAndOne = -2;  // 0x00 but for one byte
+
+struct AfterCountCase {
+    const char* name;
+    std::array<int, kGroupsAfterCount> blocks;  // a byte value, kAudio or kZerosAndOne
+    PaddingState padding;                       // kUnknown: audio after the count
+    std::uint64_t changed = 0;                  // by a repair
+};
+
+void PrintTo(const AfterCountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+Bytes AfterCountFile(const AfterCountCase& c) {
+    dsftest::DsfFixture fixture;
+    fixture.channels = 1;
+    fixture.sampleCount = kCounted * 8;
+    fixture.sampleData = dsftest::BlockedSampleData(1, kBlock, kCounted, 6);
+    const Bytes tone = dsftest::BlockedSampleData(1, kBlock, 6 * kBlock, 6);
+    for (std::uint64_t i = 0; i < kGroupsAfterCount; ++i) {
+        const std::uint64_t begin = (3 + i) * kBlock;
+        for (std::uint64_t at = begin; at < begin + kBlock; ++at) {
+            const int value = c.blocks[i];
+            fixture.sampleData[at] = value == kAudio         ? tone[at]
+                                     : value == kZerosAndOne ? (at == begin + 2000 ? 1 : 0)
+                                                             : static_cast<std::uint8_t>(value);
+        }
+    }
+    Bytes file = dsftest::BuildDsf(fixture);
+    Put<std::uint64_t>(file, kTotalSizeAt, file.size() + 1000);
+    return file;
+}
+
+constexpr std::uint64_t kPartialPadding = kBlock - 1000;
+
+const AfterCountCase kAudioAfterCountCases[] = {
+    {"AudioToTheEnd", {kAudio, kAudio, kAudio}, PaddingState::kUnknown},
+    {"AudioInTheLastBlockOnly", {0, 0, kAudio}, PaddingState::kUnknown},
+    {"OneByteAmongZeros", {0, kZerosAndOne, 0}, PaddingState::kUnknown},
+};
+
+const AfterCountCase kPaddingAfterCountCases[] = {
+    {"ZeroBlocks", {0, 0, 0}, PaddingState::kZero, kPartialPadding + 3 * kBlock},
+    {"SilentBlocks", {0x69, 0x69, 0x69}, PaddingState::kZero, kPartialPadding},
+    {"BlocksOfDifferentValues", {0x69, 0, 0x55}, PaddingState::kZero, kPartialPadding + kBlock},
+};
+
+class AfterCountTest : public testing::TestWithParam<AfterCountCase> {
+  protected:
+    AfterCountTest() { dsftest::WriteFile(file, original); }
+
+    const AfterCountCase& c = GetParam();
+    dsftest::TempDir dir;
+    const fs::path file = dir / "t.dsf";
+    const Bytes original = AfterCountFile(GetParam());
+    dsftest::RecordingPrompts prompts;
+};
+
+TEST_P(AfterCountTest, WholeBlocksAfterTheCountArePaddingOnlyWhenEachHoldsOneValue) {
+    const dsf::Inspection inspection = dsf::InspectDsf(file);
+    ASSERT_TRUE(inspection.IsAccepted());
+    EXPECT_EQ(inspection.padding, c.padding);
+    if (c.padding == PaddingState::kUnknown) {
+        EXPECT_EQ(inspection.paddingUnknownBecause, dsf::LayoutProblem::kAudioAfterCount);
+        EXPECT_EQ(inspection.paddingBytes, std::nullopt);
+        EXPECT_EQ(inspection.problems, std::vector<FileProblem>{FileProblem::kFileSize});
+    } else {
+        EXPECT_EQ(inspection.paddingBytes, kPartialPadding + kGroupsAfterCount * kBlock);
+        EXPECT_EQ(inspection.problems,
+                  (std::vector<FileProblem>{FileProblem::kFileSize, FileProblem::kExtraBlocks}));
+    }
+}
+
+class AudioAfterCountTest : public AfterCountTest {};
+class PaddingAfterCountTest : public AfterCountTest {};
+
+// Audio after the count is left whole whichever way the repair would go, and so is the header.
+TEST_P(AudioAfterCountTest, AudioAfterTheCountIsNeverWritten) {
+    for (const dsf::RepairOptions& options :
+         {dsf::RepairOptions{}, Restoring(), FixingTheHeader()}) {
+        const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts, options);
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
+        EXPECT_EQ(outcome.layoutProblem, dsf::LayoutProblem::kAudioAfterCount);
+        EXPECT_EQ(dsftest::ReadFile(file), original);
+    }
+    const dsf::ConversionOutcome copy =
+        dsf::SilenceTail(file, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+    EXPECT_EQ(copy.cause, dsf::FailureCause::kLayout);
+    EXPECT_FALSE(fs::exists(dir / "out" / "t_Hushtail.dsf"));
+}
+
+// Blocks of one value are padding: their 0x00 are silenced, and a restore makes every byte past
+// the count 0x00, whatever value its block held.
+TEST_P(PaddingAfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
+    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, prompts);
+    ASSERT_TRUE(repaired.Converted());
+    EXPECT_EQ(repaired.changedBytes, c.changed);
+    Bytes silenced = original;
+    for (std::size_t at = dsftest::kSampleDataOffset + kCounted; at < silenced.size(); ++at) {
+        silenced[at] = silenced[at] == 0 ? dsf::kSilenceByte : silenced[at];
+    }
+    EXPECT_EQ(dsftest::ReadFile(file), silenced);
+
+    ASSERT_TRUE(dsf::RepairInPlace(file, prompts, Restoring()).Converted());
+    Bytes zeroed = original;
+    std::fill(zeroed.begin() + dsftest::kSampleDataOffset + kCounted, zeroed.end(), 0);
+    EXPECT_EQ(dsftest::ReadFile(file), zeroed);
+}
+
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Audio, AfterCountTest, testing::ValuesIn(kAudioAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Padding, AfterCountTest, testing::ValuesIn(kPaddingAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Audio, AudioAfterCountTest, testing::ValuesIn(kAudioAfterCountCases),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(Padding, PaddingAfterCountTest, testing::ValuesIn(kPaddingAfterCountCases),
+                         kCaseName);
+
+// Twelve bytes that are no tag after a sound file fit two readings of the data chunk's size:
+// as it stands, or as leaving out the chunk's header. Only the first gives whole blocks, so it
+// is the writer's, and the twelve bytes are none of the sample data.
+TEST(DataSizeReadingTest, TwelveBytesAfterASoundFileAreNotSampleData) {
+    dsftest::TempDir dir;
+    const fs::path file = dir / "t.dsf";
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, kBlock, kShort, 2);
+    fixture.sampleCount = kShort * 8;
+    fixture.trailer = Bytes(12, 0x2e);
+    Bytes original = dsftest::BuildDsf(fixture);
+    Put<std::uint64_t>(original, kMetadataPointerAt, 0);
+    dsftest::WriteFile(file, original);
+
+    const dsf::Inspection inspection = dsf::InspectDsf(file);
+    ASSERT_TRUE(inspection.IsAccepted());
+    EXPECT_EQ(inspection.padding, PaddingState::kZero);
+    EXPECT_TRUE(inspection.problems.empty());
+
+    dsftest::RecordingPrompts prompts;
+    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, prompts, FixingTheHeader());
+    ASSERT_TRUE(repaired.Converted());
+    EXPECT_EQ(repaired.changedBytes, 2 * kShortPadding);
+    EXPECT_TRUE(repaired.headerFixes.empty());
+    const Bytes after = dsftest::ReadFile(file);
+    EXPECT_EQ(Get(after, kDataSizeAt), 12 + fixture.sampleData.size());
+    EXPECT_TRUE(std::equal(after.end() - 12, after.end(), original.end() - 12));
+}
 
 }  // namespace
 

@@ -38,8 +38,9 @@ enum class FileResult {
     kKept,           // an existing copy kept, as the user or the lack of a terminal chose
     kRefused,
     kFailed,
+    kUnsearched,  // not a file: a folder that could not be searched
 };
-inline constexpr std::size_t kFileResultCount = 7;
+inline constexpr std::size_t kFileResultCount = 8;
 
 // A file that was converted, repaired or restored.
 struct FileChange {

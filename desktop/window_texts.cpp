@@ -53,7 +53,8 @@ std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, in
     std::string text = "次の" + std::to_string(total) + "件のフォルダ" +
                        std::string(dsf::kFolderUnsearchedMessage) + "。\n";
     for (const UnsearchedFolder& folder : shown) {
-        text += "\n" + FolderWithReason(folder);
+        text += '\n';
+        text += FolderWithReason(folder);
     }
     const int more = total - static_cast<int>(shown.size());
     if (more > 0) {
@@ -68,8 +69,8 @@ std::string DropRefusalsText(const DropRefusals& refusals) {
         text = RefusalsText(refusals.files, refusals.fileCount);
     }
     if (refusals.folderCount > 0) {
-        text += (text.empty() ? "" : "\n\n") +
-                UnsearchedFoldersText(refusals.folders, refusals.folderCount);
+        text += text.empty() ? "" : "\n\n";
+        text += UnsearchedFoldersText(refusals.folders, refusals.folderCount);
     }
     return text;
 }

@@ -46,9 +46,9 @@ void ForEachRepair(const std::vector<std::string>& arguments, const dsf::Inspect
         [&](const dsf::FoundCandidate& found) {
             dsf::FindCandidates(
                 items,
-                [&](std::filesystem::path path) {
-                    if (items.size() == 1 || met.insert(dsf::PathText(path)).second) {
-                        found(std::move(path));
+                [&](dsf::FoundPath item) {
+                    if (items.size() == 1 || met.insert(dsf::PathText(item.path)).second) {
+                        found(std::move(item));
                     }
                 },
                 finish);

@@ -275,7 +275,9 @@ Outcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {
     outcome.source = dsf::PathText(inspection.path);
     outcome.messages = {RefusalMessage(inspection)};
     SetReason(outcome, json, [&]() { return std::optional(RejectionText(inspection)); });
-    outcome.change.result = FileResult::kRefused;
+    outcome.change.result = inspection.rejection == dsf::RejectReason::kFolderUnsearched
+                                ? FileResult::kUnsearched
+                                : FileResult::kRefused;
     return outcome;
 }
 

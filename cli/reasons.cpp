@@ -47,6 +47,8 @@ std::string_view RejectReasonWord(dsf::RejectReason reason) {
             return "truncated";
         case dsf::RejectReason::kDataChunkTooSmall:
             return "data-size-too-small";
+        case dsf::RejectReason::kFolderUnsearched:
+            return "folder-unsearched";
     }
     return {};
 }
@@ -135,17 +137,24 @@ std::string RejectionText(const dsf::Inspection& inspection) {
             return Tr("the file is cut short");
         case dsf::RejectReason::kDataChunkTooSmall:
             return Tr("the data chunk's size is too small to hold its 12-byte header");
+        case dsf::RejectReason::kFolderUnsearched:
+            return ErrorText(inspection.error);
     }
     return {};
 }
 
 std::string RefusalMessage(const dsf::Inspection& inspection) {
     const std::string path = dsf::PathText(inspection.path);
-    // A file that could not be read may well be a DSF file: it is reported as unreadable,
-    // not as the wrong kind of file.
-    return inspection.rejection == dsf::RejectReason::kUnreadable
-               ? path + std::string(dsf::kCopyFailed)
-               : dsf::NotDsfMessage(path);
+    switch (inspection.rejection.value_or(dsf::RejectReason::kNotDsf)) {
+        case dsf::RejectReason::kUnreadable:
+            // A file that could not be read may well be a DSF file: it is reported as
+            // unreadable, not as the wrong kind of file.
+            return path + std::string(dsf::kCopyFailed);
+        case dsf::RejectReason::kFolderUnsearched:
+            return path + std::string(dsf::kFolderUnsearchedMessage);
+        default:
+            return dsf::NotDsfMessage(path);
+    }
 }
 
 std::string RefusalLine(const dsf::Inspection& inspection) {

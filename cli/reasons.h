@@ -13,7 +13,8 @@
 namespace hushtail {
 
 // The JSON word of a rejection: "extension", "unreadable", "not-dsf", "sample-rate",
-// "truncated" or "data-size-too-small".
+// "truncated", "data-size-too-small", or "folder-unsearched" for a folder that could not be
+// searched.
 std::string_view RejectReasonWord(dsf::RejectReason reason);
 
 // The JSON word of a run's mode: "window" or "padding-only", or "restore" for a run that puts
@@ -33,8 +34,8 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 // Why the candidate was refused, in the user's language; empty for an accepted one.
 std::string RejectionText(const dsf::Inspection& inspection);
 
-// The message for a refused candidate in the desktop window's words: the path and what is
-// wrong with it.
+// The message for a refused candidate, or a folder that could not be searched, in the
+// desktop window's words: the path and what is wrong with it.
 std::string RefusalMessage(const dsf::Inspection& inspection);
 
 // The line that reports a refused candidate in the user's language: the message and its

@@ -108,6 +108,8 @@ std::string ResultCount(FileResult result, std::size_t count) {
             return Counted(TrN("%s refused", "%s refused", count), count);
         case FileResult::kFailed:
             return Counted(TrN("%s failed", "%s failed", count), count);
+        case FileResult::kUnsearched:
+            return Counted(TrN("%s folder not searched", "%s folders not searched", count), count);
     }
     return {};
 }

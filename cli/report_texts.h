@@ -39,8 +39,11 @@ enum class FileResult {
     kKept,             // an existing copy kept, as the user or the lack of a terminal chose
     kRefused,
     kFailed,
+    kUnsearched,  // not a file: a folder that could not be searched
 };
-inline constexpr std::size_t kFileResultCount = 8;
+// Made from the last result, so that a new one at the end cannot be left out of the count.
+inline constexpr std::size_t kFileResultCount =
+    static_cast<std::size_t>(FileResult::kUnsearched) + 1;
 
 // A file that was converted, repaired or restored.
 struct FileChange {

@@ -23,6 +23,7 @@ std::string MessageInUserLanguage(std::string_view windowMessage) {
         {dsf::kWriteFailed, Tr("%s could not be written")},
         {dsf::kSameOutputInRun, Tr("%s has already been made from another file in this run")},
         {dsf::kOverwriteQuestion, Tr("%s already exists. Replace it?")},
+        {dsf::kFolderUnsearchedMessage, Tr("%s could not be searched")},
     };
     for (const Phrase& phrase : phrases) {
         if (windowMessage.ends_with(phrase.window)) {

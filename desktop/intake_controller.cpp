@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "intake.h"
+#include "system_error_text.h"
 #include "window_texts.h"
 
 namespace hushtail {
@@ -144,7 +145,7 @@ void IntakeController::ShowProgress(bool dropDone) {
 }
 
 // Accepted files become rows (duplicates are passed over in silence); refusals are kept for
-// the message at the drop's end.
+// the message at the drop's end. A folder that could not be searched is no file found.
 void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
     if (inspections.empty()) {
         return;
@@ -153,25 +154,39 @@ void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
     for (const dsf::Inspection& inspection : inspections) {
         if (inspection.IsAccepted()) {
             accepted.push_back(dsf::ListTextsOf(inspection));
-            continue;
+        } else {
+            NoteRefusal(inspection);
         }
-        if (refusals_.named.size() < texts::kRefusalsNamed) {
-            refusals_.named.push_back(ValidUtf8(dsf::PathText(inspection.path)));
+        if (inspection.rejection != dsf::RejectReason::kFolderUnsearched) {
+            ++found_;
+            unshown_ = inspection.path;
         }
-        ++refusals_.count;
     }
     list_.AppendUnlisted(accepted);
-    found_ += static_cast<int>(inspections.size());
-    unshown_ = inspections.back().path;
+}
+
+void IntakeController::NoteRefusal(const dsf::Inspection& inspection) {
+    std::string path = ValidUtf8(dsf::PathText(inspection.path));
+    if (inspection.rejection == dsf::RejectReason::kFolderUnsearched) {
+        if (refusals_.folders.size() < texts::kRefusalsNamed) {
+            refusals_.folders.push_back(
+                {std::move(path), ValidUtf8(SystemErrorText(inspection.error))});
+        }
+        ++refusals_.folderCount;
+    } else {
+        if (refusals_.files.size() < texts::kRefusalsNamed) {
+            refusals_.files.push_back(std::move(path));
+        }
+        ++refusals_.fileCount;
+    }
 }
 
 // The next drop goes on while the user reads of this one's refusals.
 void IntakeController::EndDrop() {
-    const Refusals refusals = std::exchange(refusals_, {});
+    const texts::DropRefusals refusals = std::exchange(refusals_, {});
     StartNext();
-    if (refusals.count > 0) {
-        window_.Inform(texts::RefusalsText(refusals.named, refusals.count),
-                       std::string(dsf::kNotDsfCaption));
+    if (refusals.fileCount > 0 || refusals.folderCount > 0) {
+        window_.Inform(texts::DropRefusalsText(refusals), std::string(dsf::kNotDsfCaption));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "file_list.h"
 #include "ordered_inspection.h"
+#include "window_texts.h"
 
 namespace hushtail {
 
@@ -30,7 +31,7 @@ class IntakeController {
         virtual void ShowIntake(const std::string& path, int found) = 0;
         // The intake window hidden, the run buttons on again, and no more ticks.
         virtual void EndIntake() = 0;
-        // The refusals of one drop, at its end (UTF-8).
+        // The refusals of one drop, and the folders it could not search, at its end (UTF-8).
         virtual void Inform(const std::string& text, const std::string& caption) = 0;
     };
 
@@ -60,12 +61,11 @@ class IntakeController {
 
   private:
     class Drop;
-    struct Refusals {
-        std::vector<std::string> named;  // the first few, for the message
-        int count = 0;
-    };
     void StartNext();
     void TakeIn(const std::vector<dsf::Inspection>& inspections);
+    // A refused file, or a folder that could not be searched, for the message at the drop's
+    // end.
+    void NoteRefusal(const dsf::Inspection& inspection);
     // The candidate taken in last and the count, when due; at a drop's end, always.
     void ShowProgress(bool dropDone);
     void EndDrop();
@@ -75,7 +75,7 @@ class IntakeController {
     const unsigned parallelInspections_;
     std::deque<std::vector<std::filesystem::path>> waiting_;
     std::unique_ptr<Drop> current_;
-    Refusals refusals_;
+    texts::DropRefusals refusals_;
     int found_ = 0;
     // The candidate taken in last, until the window is shown it.
     std::optional<std::filesystem::path> unshown_;

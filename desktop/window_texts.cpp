@@ -37,6 +37,44 @@ std::string RefusalsText(const std::vector<std::string>& shown, int total) {
     return text;
 }
 
+namespace {
+
+std::string FolderWithReason(const UnsearchedFolder& folder) {
+    return folder.path + "（" + folder.reason + "）";
+}
+
+}  // namespace
+
+std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, int total) {
+    if (total == 1 && shown.size() == 1) {
+        return shown.front().path + std::string(dsf::kFolderUnsearchedMessage) + "（" +
+               shown.front().reason + "）";
+    }
+    std::string text = "次の" + std::to_string(total) + "件のフォルダ" +
+                       std::string(dsf::kFolderUnsearchedMessage) + "。\n";
+    for (const UnsearchedFolder& folder : shown) {
+        text += '\n';
+        text += FolderWithReason(folder);
+    }
+    const int more = total - static_cast<int>(shown.size());
+    if (more > 0) {
+        text += "\nほか" + std::to_string(more) + "件";
+    }
+    return text;
+}
+
+std::string DropRefusalsText(const DropRefusals& refusals) {
+    std::string text;
+    if (refusals.fileCount > 0) {
+        text = RefusalsText(refusals.files, refusals.fileCount);
+    }
+    if (refusals.folderCount > 0) {
+        text += text.empty() ? "" : "\n\n";
+        text += UnsearchedFoldersText(refusals.folders, refusals.folderCount);
+    }
+    return text;
+}
+
 std::string DoneText(int converted) {
     return std::to_string(converted) + "件の処理を実行しました";
 }

@@ -72,6 +72,26 @@ std::string FoundText(int files);
 inline constexpr std::size_t kRefusalsNamed = 5;
 std::string RefusalsText(const std::vector<std::string>& shown, int total);
 
+// A folder an intake could not search, and the system's words for why.
+struct UnsearchedFolder {
+    std::string path;
+    std::string reason;
+};
+// What one drop could not take in: the first few of each kind, and how many there were.
+struct DropRefusals {
+    std::vector<std::string> files;  // files that are not DSF files
+    int fileCount = 0;
+    std::vector<UnsearchedFolder> folders;
+    int folderCount = 0;
+};
+// The folders of a drop that could not be searched: a lone one as its own sentence
+// (path + "を検索できませんでした（" + reason + "）"), several as a list of the first few
+// with their reasons and how many more there are.
+std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, int total);
+// A drop's one message: the files' part as RefusalsText words it, and after it, past a blank
+// line, the folders' part; either alone when the other has nothing to say.
+std::string DropRefusalsText(const DropRefusals& refusals);
+
 // Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
 // where the converter's message says all there is to say (the system's errors).
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);

@@ -25,6 +25,9 @@ enum class RejectReason {
     kSampleRate,         // a sampling frequency this program does not handle
     kTruncated,          // the file ends inside a header field or before its data chunk does
     kDataChunkTooSmall,  // the data chunk's size is smaller than its own 12-byte header
+    // Not a file: a folder below a dropped or named one that could not be searched, named in
+    // the place its files would have taken; Inspection::error says why.
+    kFolderUnsearched,
 };
 
 // What inspection found out about one file. Each fact is present only when the file got far
@@ -32,7 +35,7 @@ enum class RejectReason {
 struct Inspection {
     std::filesystem::path path;
     std::optional<RejectReason> rejection;  // empty when the file is accepted
-    std::error_code error;                  // why an unreadable file could not be read
+    std::error_code error;  // why an unreadable file could not be read, or a folder searched
     std::optional<std::uint32_t> sampleRate;
     std::optional<bool> zeroFill;  // the sample data ends in 0x00
     std::optional<bool> id3Tag;    // an ID3v2 tag follows the data chunk

@@ -1,6 +1,7 @@
 #include "intake.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -75,18 +76,34 @@ struct FolderEntry {
     bool isSymlink = false;    // a symbolic link, or on Windows a junction
 };
 
+// A folder's entries, and why the system would not list them, or not all of them.
+struct FolderListing {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+};
+
 #if defined(_WIN32)
+
+std::error_code WindowsError(DWORD error) {
+    return {static_cast<int>(error), std::system_category()};
+}
 
 // The entries as the system lists them. The C library's opendir, which the standard library
 // lists folders with on MinGW, fails (EINVAL) on a folder whose path is longer than 260
 // characters.
-std::vector<FolderEntry> ListFolder(const fs::path& folder) {
-    std::vector<FolderEntry> entries;
+FolderListing ListFolder(const fs::path& folder) {
+    FolderListing listing;
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
-        return entries;
+        // Nothing matches "*" only in a drive's empty root, which has no "." entry: a folder
+        // with nothing in it, not a failure.
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            listing.error = WindowsError(error);
+        }
+        return listing;
     }
     do {
         const std::wstring_view name = found.cFileName;
@@ -96,26 +113,43 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
         // Symbolic links and junctions lead elsewhere; other reparse points (files kept in the
         // cloud, deduplicated files) are ordinary files and folders.
         const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entries.push_back({PathText(fs::path(name)),
-                           (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                           reparse && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-                                       found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)});
+        listing.entries.push_back({PathText(fs::path(name)),
+                                   (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                   reparse && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                                               found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)});
     } while (::FindNextFileW(search, &found));
+    // The listing ends in ERROR_NO_MORE_FILES; anything else broke it off.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NO_MORE_FILES) {
+        listing.error = WindowsError(error);
+    }
     ::FindClose(search);
-    return entries;
+    return listing;
 }
 
 #else
 
+// The next entry of the listing; null at its end, or, with error set, when it broke off:
+// only errno tells the two apart.
+const dirent* NextEntry(DIR* listing, std::error_code& error) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr && errno != 0) {
+        error = {errno, std::generic_category()};
+    }
+    return entry;
+}
+
 // The entries as the system lists them. The type comes with the name on most file systems,
 // so a large folder is listed without a status call per entry.
-std::vector<FolderEntry> ListFolder(const fs::path& folder) {
-    std::vector<FolderEntry> entries;
+FolderListing ListFolder(const fs::path& folder) {
+    FolderListing result;
     DIR* const listing = ::opendir(folder.c_str());
     if (listing == nullptr) {
-        return entries;
+        result.error = {errno, std::generic_category()};
+        return result;
     }
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = NextEntry(listing, result.error)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -133,23 +167,23 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder) {
                     S_ISLNK(status.st_mode);
             }
         }
-        entries.push_back(std::move(folderEntry));
+        result.entries.push_back(std::move(folderEntry));
     }
     ::closedir(listing);
-    return entries;
+    return result;
 }
 
 #endif
 
 // The entries of a folder in the order a file manager shows them by name. The disk returns
 // them in whatever order it stores them (hash order on ext4), and an album should come in as
-// its track numbers read. Entries that cannot be read are passed over.
-std::vector<FolderEntry> EntriesByName(const fs::path& folder) {
-    std::vector<FolderEntry> entries = ListFolder(folder);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        return NaturalLess(a.name, b.name);
-    });
-    return entries;
+// its track numbers read.
+FolderListing EntriesByName(const fs::path& folder) {
+    FolderListing listing = ListFolder(folder);
+    std::sort(
+        listing.entries.begin(), listing.entries.end(),
+        [](const FolderEntry& a, const FolderEntry& b) { return NaturalLess(a.name, b.name); });
+    return listing;
 }
 
 // One search of a dropped folder and everything below it. Symbolic links to folders (and
@@ -168,13 +202,26 @@ class FolderSearch {
         std::error_code error;
         // A folder mounted inside itself comes round again under the same canonical path.
         const fs::path identity = fs::canonical(folder, error);
-        if (error || stop_.stop_requested() || !entered_.insert(identity).second) {
+        if (stop_.stop_requested()) {
             return;
+        }
+        // A folder the user may not read, or one nested deeper than the system's longest path,
+        // holds files the user expects to see: what is missing is said, not passed over.
+        if (error) {
+            found_(FoundPath(folder, error));
+            return;
+        }
+        if (!entered_.insert(identity).second) {
+            return;
+        }
+        const FolderListing listing = EntriesByName(folder);
+        if (listing.error) {
+            found_(FoundPath(folder, listing.error));
         }
         // Paths as the user reached them, not the canonical ones; a file's path is made
         // only once its text shows it is a candidate.
         const std::string prefix = PathText(folder / "");
-        for (const FolderEntry& entry : EntriesByName(folder)) {
+        for (const FolderEntry& entry : listing.entries) {
             if (entry.isDirectory) {
                 if (!entry.isSymlink) {
                     Search(folder / PathFromText(entry.name));

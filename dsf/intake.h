@@ -18,6 +18,9 @@ namespace dsf {
 
 inline constexpr std::string_view kNotDsfMessage = "はDSFファイルではありません";
 inline constexpr std::string_view kNotDsfCaption = "DSFファイル読み込み失敗";
+// Said of a folder that could not be searched, after its path; the windows add the system's
+// reason, the command-line tool says it after the message.
+inline constexpr std::string_view kFolderUnsearchedMessage = "を検索できませんでした";
 
 // The refusal text for a candidate the inspection rejected.
 std::string NotDsfMessage(const std::string& filePath);
@@ -31,15 +34,18 @@ bool IsFolderCandidate(std::string_view pathText);
 // folder see one text for one file.
 std::filesystem::path FullPathOf(const std::filesystem::path& path);
 
-// Names each candidate, in intake order, as it is found.
-using FoundCandidate = std::function<void(std::filesystem::path)>;
+// Names each candidate, and each folder that could not be searched, in intake order, as it is
+// found.
+using FoundCandidate = std::function<void(FoundPath)>;
 
 // The candidates of dropped or named items, in order: a folder is searched as
 // FileIntake::AddFolder describes, anything else is a candidate itself. Once stop is
 // requested no further folder is listed and nothing more is named.
 void FindCandidates(const std::vector<std::filesystem::path>& items, const FoundCandidate& found,
                     std::stop_token stop = {});
-// The candidates in a folder and every folder below it; none when it cannot be listed.
+// The candidates in a folder and every folder below it. A folder that cannot be searched is
+// named, with the system's reason, where it falls in its parent's order (before the entries
+// it did list, when its listing broke off); the rest of the tree is searched all the same.
 void FindCandidatesInFolder(const std::filesystem::path& folder, const FoundCandidate& found,
                             std::stop_token stop = {});
 
@@ -50,7 +56,8 @@ class IntakeList {
     // Exact, case-sensitive test of a filePath against the rows' paths.
     virtual bool ContainsPath(const std::string& filePath) const = 0;
     virtual void Append(const Inspection& inspection) = 0;
-    // A candidate the inspection rejected; NotDsfMessage() gives the window's text for it.
+    // A candidate the inspection rejected, or a folder that could not be searched
+    // (RejectReason::kFolderUnsearched); NotDsfMessage() gives the window's text for a file.
     virtual void Refuse(const Inspection& inspection) = 0;
 };
 
@@ -72,7 +79,8 @@ class FileIntake {
     void AddItem(const std::filesystem::path& path) { AddItems({path}); }
     // Searches the folder and every folder below it. Symbolic links to folders, and junctions,
     // are not followed: they lead out of the folder the user chose. A symbolic link to a file
-    // is taken as that file. Folders that cannot be listed are passed over in silence.
+    // is taken as that file. A folder that cannot be searched reaches the list as a refusal,
+    // in its turn, and the search goes on with the next.
     void AddFolder(const std::filesystem::path& folder);
 
   private:

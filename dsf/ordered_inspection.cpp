@@ -52,8 +52,8 @@ class ReadWaits {
 // What the delivering thread does next.
 struct Step {
     std::optional<Inspection> ready;  // the next inspection in order, to deliver
-    std::optional<std::pair<std::size_t, fs::path>> toInspect;  // or a path to inspect itself
-    bool grow = false;                                          // or start the remaining inspectors
+    std::optional<std::pair<std::size_t, FoundPath>> toInspect;  // or a path to inspect itself
+    bool grow = false;                                       // or start the remaining inspectors
 };
 
 // The candidates as they are found, and their inspections as they are done. A slot is
@@ -77,7 +77,7 @@ class Pipeline {
 
     // Finding side: it waits while the search runs too far ahead of the delivery, until the
     // delivery has taken half of what was found (one wake-up for many paths, not one each).
-    void Add(fs::path path) {
+    void Add(FoundPath path) {
         {
             std::unique_lock lock(mutex_);
             toFind_.wait(lock, [this] {
@@ -124,7 +124,7 @@ class Pipeline {
 
     // Inspecting side: the next path to inspect and its number; nothing once all are taken.
     // It waits while the inspections run too far ahead of the delivery.
-    std::optional<std::pair<std::size_t, fs::path>> NextToInspect() {
+    std::optional<std::pair<std::size_t, FoundPath>> NextToInspect() {
         std::unique_lock lock(mutex_);
         toInspect_.wait(lock, [this] {
             heldBack_ = heldBack_ || (next_ < Found() && !HasRoom());
@@ -191,7 +191,7 @@ class Pipeline {
     bool AllTakenDelivered() const { return finishing_ && delivered_ == next_; }
     bool FrontDone() const { return !results_.empty() && results_.front().has_value(); }
 
-    std::pair<std::size_t, fs::path> Take() {
+    std::pair<std::size_t, FoundPath> Take() {
         const std::size_t index = next_++;
         // The path goes to its inspection; the slot stays, to keep the count.
         return {index, std::move(paths_[index - delivered_])};
@@ -224,7 +224,7 @@ class Pipeline {
     std::condition_variable toInspect_;
     std::condition_variable toDeliver_;
     // From the first path not yet delivered on; numbers count from the first path found.
-    std::deque<fs::path> paths_;
+    std::deque<FoundPath> paths_;
     std::deque<std::optional<Inspection>> results_;
     std::size_t delivered_ = 0;
     std::size_t next_ = 0;  // the number of the next path to inspect
@@ -264,6 +264,16 @@ unsigned FirstInspectors(unsigned most) {
     return std::clamp(std::thread::hardware_concurrency(), 1u, std::max(most, 1u));
 }
 
+// A folder the search could not enter has nothing to inspect: it is refused in its turn, so
+// that whoever takes the refusals tells of it where its files would have come.
+Inspection UnsearchedFolder(FoundPath folder) {
+    Inspection inspection;
+    inspection.path = std::move(folder.path);
+    inspection.rejection = RejectReason::kFolderUnsearched;
+    inspection.error = folder.error;
+    return inspection;
+}
+
 }  // namespace
 
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
@@ -280,12 +290,14 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     };
     const auto findAll = [&] {
         giveWay();
-        find([&](fs::path path) { pipeline.Add(std::move(path)); });
+        find([&](FoundPath found) { pipeline.Add(std::move(found)); });
         pipeline.FindingDone();
     };
-    const auto inspect = [&](std::pair<std::size_t, fs::path>& next, ReadWaits& waits) {
+    const auto inspect = [&](std::pair<std::size_t, FoundPath>& next, ReadWaits& waits) {
         const auto start = std::chrono::steady_clock::now();
-        Inspection inspection = inspectOne(std::move(next.second), options.stop, options.diagnose);
+        Inspection inspection = next.second.unsearched ? UnsearchedFolder(std::move(next.second))
+                                                       : inspectOne(std::move(next.second.path),
+                                                                    options.stop, options.diagnose);
         if (waits.Note(std::chrono::steady_clock::now() - start)) {
             pipeline.WantMoreInspectors();
         }

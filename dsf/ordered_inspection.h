@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
+#include <system_error>
+#include <utility>
 
 #include "dsf_inspect.h"
 
@@ -14,8 +16,21 @@ namespace dsf {
 // How many inspections are in flight at once by default.
 inline constexpr unsigned kParallelInspections = 16;
 
-// Names the paths to inspect one by one, through the function it is given.
-using FindPaths = std::function<void(const std::function<void(std::filesystem::path)>&)>;
+// What a search names: a candidate file to inspect, or a folder it could not search, which
+// is delivered in its turn, uninspected, as refused (RejectReason::kFolderUnsearched).
+struct FoundPath {
+    // A candidate; implicit, since that is what a search names nearly always.
+    FoundPath(std::filesystem::path candidate) : path(std::move(candidate)) {}
+    FoundPath(std::filesystem::path folder, std::error_code whyUnsearched)
+        : path(std::move(folder)), unsearched(true), error(whyUnsearched) {}
+
+    std::filesystem::path path;
+    bool unsearched = false;
+    std::error_code error;  // why the folder could not be searched
+};
+
+// Names what it finds one by one, through the function it is given.
+using FindPaths = std::function<void(const std::function<void(FoundPath)>&)>;
 
 struct InspectionOptions {
     // How many inspections may be in flight at once. As many as there are processors run
@@ -36,7 +51,7 @@ struct InspectionOptions {
     bool diagnose = true;
 };
 
-// Inspects every path that find names, several at a time, and hands each inspection to
+// Inspects every candidate that find names, several at a time, and hands each inspection to
 // deliver on the calling thread, in the order found, as soon as it and all before it are
 // done. find runs on a thread of its own, so inspections start while it is still searching
 // (listing folders waits on the disk as reading files does); it should end soon once a stop

@@ -163,6 +163,7 @@ TEST(WindowMessageTest, EachPhraseOfTheLibraryIsSaidInTheUserLanguage) {
         {dsf::kWriteFailed, path + " could not be written"},
         {dsf::kSameOutputInRun, path + " has already been made from another file in this run"},
         {dsf::kOverwriteQuestion, path + " already exists. Replace it?"},
+        {dsf::kFolderUnsearchedMessage, path + " could not be searched"},
     };
     for (const WindowMessageCase& c : cases) {
         SCOPED_TRACE(c.english);

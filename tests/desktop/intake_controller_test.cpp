@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include "deep_folders.h"
+#endif
 #include "dsf_writer.h"
 #include "file_list.h"
 #include "run_controller.h"
@@ -165,6 +170,41 @@ TEST_F(IntakeControllerTest, TheRefusalsOfADropAreOneMessage) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"t9"}));
     EXPECT_EQ(window_.counts.back(), 10);
 }
+
+#ifndef _WIN32
+// Folders nested deeper than the system can name, which stops root too, are named with the
+// system's reason after the files' part of the drop's message: a lone one in a sentence of its
+// own, several as a list. They are no files found, and the rest of the drop is taken in.
+TEST_F(IntakeControllerTest, FoldersThatCannotBeSearchedAreNamedAfterTheFiles) {
+    const fs::path loose = WriteText("notes.txt");
+    WriteDsf("lib/a.dsf");
+    std::vector<std::unique_ptr<dsftest::DeepFolders>> chains;
+    for (int i = 1; i <= 7; ++i) {
+        chains.push_back(std::make_unique<dsftest::DeepFolders>(dir_.path() / "lib",
+                                                                "deep" + std::to_string(i)));
+    }
+    const dsftest::DeepFolders lone(dir_.path() / "single");
+    const std::string reason = std::make_error_code(std::errc::filename_too_long).message();
+    const std::string caption = "DSFファイル読み込み失敗: ";
+
+    intake_.Add({loose, dir_.path() / "lib"});
+    intake_.Add({dir_.path() / "single"});
+    ASSERT_TRUE(TickUntilIdle());
+
+    std::string several = caption + dsf::PathText(loose) + "はDSFファイルではありません\n\n" +
+                          "次の7件のフォルダを検索できませんでした。\n";
+    for (std::size_t i = 0; i < 5; ++i) {
+        several += "\n" + dsf::PathText(chains[i]->FirstTooDeep()) + "（" + reason + "）";
+    }
+    several += "\nほか2件";
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{several, caption + dsf::PathText(lone.FirstTooDeep()) +
+                                                     "を検索できませんでした（" + reason + "）"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(window_.counts.back(), 2);
+    EXPECT_EQ(window_.lastPath, dsf::PathText(dir_.path() / "lib" / "a.dsf"));
+}
+#endif
 
 // A stop ends the intake at once: nothing more comes in, the drops waiting are dropped, and
 // the next drop is taken in as usual.

@@ -12,11 +12,20 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "deep_folders.h"
+#endif
 #include "dsf_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A folder that could not be searched, as the list was told of it.
+struct Unsearched {
+    std::string path;
+    std::error_code error;
+};
 
 // A list that keeps what the intake did with each candidate.
 class RecordingList : public dsf::IntakeList {
@@ -27,9 +36,15 @@ class RecordingList : public dsf::IntakeList {
     }
     void Append(const dsf::Inspection& inspection) override {
         rows.push_back(dsf::ListTextsOf(inspection));
+        order.push_back(dsf::PathText(inspection.path));
     }
     void Refuse(const dsf::Inspection& inspection) override {
-        refusals.push_back(dsf::NotDsfMessage(dsf::PathText(inspection.path)));
+        if (inspection.rejection == dsf::RejectReason::kFolderUnsearched) {
+            unsearched.push_back({dsf::PathText(inspection.path), inspection.error});
+        } else {
+            refusals.push_back(dsf::NotDsfMessage(dsf::PathText(inspection.path)));
+        }
+        order.push_back(dsf::PathText(inspection.path));
     }
 
     std::set<std::string> RowPaths() const {
@@ -50,6 +65,8 @@ class RecordingList : public dsf::IntakeList {
 
     std::vector<dsf::DsfFileInfo> rows;
     std::vector<std::string> refusals;
+    std::vector<Unsearched> unsearched;
+    std::vector<std::string> order;  // every path the list was told of, in turn
 };
 
 class IntakeTest : public testing::Test {
@@ -173,10 +190,10 @@ TEST_F(IntakeTest, FolderSearchFollowsLinksToFilesButNotToFolders) {
 }
 
 // As root, permissions do not stop reading, so the search runs as an unprivileged user in a
-// child process and reports the names it accepted through its exit status. Windows folders
-// are locked by access control lists, which the standard library cannot set.
+// child process and reports what it found through its exit status. Windows folders are
+// locked by access control lists, which the standard library cannot set.
 #ifndef _WIN32
-TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
+TEST_F(IntakeTest, UnreadableSubfolderIsNamedWithItsReasonAndTheRestSearched) {
     Dsf("m/a.dsf");
     Dsf("m/locked/hidden.dsf");
     Dsf("m/z/b.dsf");
@@ -190,14 +207,12 @@ TEST_F(IntakeTest, UnreadableSubfolderIsPassedOver) {
             ::_exit(100);
         }
         intake.AddItem(dir / "m");
-        const std::set<std::string> names = [&] {
-            std::set<std::string> found;
-            for (const auto& row : list.rows) {
-                found.insert(row.fileName);
-            }
-            return found;
-        }();
-        const bool expected = names == std::set<std::string>{"a", "b"} && list.refusals.empty();
+        const std::vector<std::string> expectedOrder = {
+            (dir / "m/a.dsf").string(), (dir / "m/locked").string(), (dir / "m/z/b.dsf").string()};
+        const bool expected = list.order == expectedOrder && list.rows.size() == 2 &&
+                              list.refusals.empty() && list.unsearched.size() == 1 &&
+                              list.unsearched[0].path == (dir / "m/locked").string() &&
+                              list.unsearched[0].error == std::errc::permission_denied;
         ::_exit(expected ? 0 : 1);
     }
     int status = 0;
@@ -269,10 +284,41 @@ TEST_F(IntakeTest, DroppedItemsKeepTheirOrder) {
               (std::vector<std::string>{b9.string(), b10.string(), a.string()}));
 }
 
-TEST_F(IntakeTest, MissingOrUnlistableFolderYieldsNothing) {
+// A folder too deep to be named stops root as well as anyone: the folder is named where it
+// falls in its parent's order, with the system's reason, and the folders around it are
+// searched. Only the one folder is named, not each folder below it.
+#ifndef _WIN32
+TEST_F(IntakeTest, AFolderTooDeepToNameIsNamedInItsTurnWithItsReason) {
+    const fs::path a = Dsf("lib/a.dsf");
+    const fs::path z = Dsf("lib/z.dsf");
+    const dsftest::DeepFolders deep(dir / "lib");
+    const fs::path near =
+        Dsf(fs::path("lib") / "deep" / dsftest::DeepFolders::LinkName() / "n.dsf");
+
+    intake.AddItem(dir / "lib");
+
+    // The chain goes on before n.dsf, as "d…" comes before "n.dsf".
+    EXPECT_EQ(list.order, (std::vector<std::string>{a.string(), deep.FirstTooDeep().string(),
+                                                    near.string(), z.string()}));
+    ASSERT_EQ(list.unsearched.size(), 1u);
+    EXPECT_EQ(list.unsearched[0].error, std::errc::filename_too_long);
+    EXPECT_EQ(list.rows.size(), 3u);
+    EXPECT_TRUE(list.refusals.empty());
+    fs::remove(near);
+}
+#endif
+
+TEST_F(IntakeTest, AMissingFolderIsNamedAsUnsearched) {
     intake.AddFolder(dir / "nowhere");
     EXPECT_TRUE(list.rows.empty());
     EXPECT_TRUE(list.refusals.empty());
+    ASSERT_EQ(list.unsearched.size(), 1u);
+    EXPECT_EQ(list.unsearched[0].path, (dir / "nowhere").string());
+#ifdef _WIN32
+    EXPECT_TRUE(list.unsearched[0].error);  // in whichever category the library chose
+#else
+    EXPECT_EQ(list.unsearched[0].error, std::errc::no_such_file_or_directory);
+#endif
 }
 
 // A stop asked for while a search is going ends it: no further folder is listed and nothing
@@ -286,8 +332,8 @@ TEST_F(IntakeTest, AStopEndsTheSearchOfTheFoldersLeft) {
     std::vector<std::string> named;
     dsf::FindCandidates(
         {dir / "Lib", dir / "Lib" / "C"},
-        [&](const fs::path& path) {
-            named.push_back(dsf::PathText(path.filename()));
+        [&](const dsf::FoundPath& found) {
+            named.push_back(dsf::PathText(found.path.filename()));
             if (named.size() == 3) {
                 stop.request_stop();
             }

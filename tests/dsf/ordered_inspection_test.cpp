@@ -264,4 +264,53 @@ TEST(OrderedInspectionTest, AStopBeforeTheStartDeliversNothing) {
     EXPECT_EQ(delivered, 0);
 }
 
+// A folder the search could not enter is nothing to inspect (a repair would try to open it
+// for writing): it comes in its turn as refused, with the system's reason, among files whose
+// inspections finish out of order.
+TEST(OrderedInspectionTest, AnUnsearchedFolderComesInItsTurnUninspected) {
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    std::vector<dsf::FoundPath> found;
+    for (int i = 0; i < 40; ++i) {
+        found.emplace_back(std::to_string(i) + ".dsf");
+        if (i % 10 == 4) {
+            found.emplace_back(fs::path("locked") / std::to_string(i), denied);
+        }
+    }
+    std::atomic<int> inspectedFolders = 0;
+    std::vector<dsf::Inspection> delivered;
+    dsf::InspectInOrder(
+        [&](const std::function<void(dsf::FoundPath)>& name) {
+            for (const dsf::FoundPath& item : found) {
+                name(item);
+            }
+        },
+        [&](const dsf::Inspection& inspection) { delivered.push_back(inspection); },
+        {.parallel = 4},
+        [&](fs::path path, std::stop_token, bool) {
+            if (path.parent_path() == "locked") {
+                ++inspectedFolders;
+            } else {
+                // The later files take less time, so that they are done first.
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(50 * (40 - std::stoi(path.stem().string()))));
+            }
+            dsf::Inspection inspection;
+            inspection.path = std::move(path);
+            return inspection;
+        });
+
+    EXPECT_EQ(inspectedFolders, 0);
+    ASSERT_EQ(delivered.size(), found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(found[i].path.string());
+        EXPECT_EQ(delivered[i].path, found[i].path);
+        if (found[i].unsearched) {
+            EXPECT_EQ(delivered[i].rejection, dsf::RejectReason::kFolderUnsearched);
+            EXPECT_EQ(delivered[i].error, denied);
+        } else {
+            EXPECT_TRUE(delivered[i].IsAccepted());
+        }
+    }
+}
+
 }  // namespace

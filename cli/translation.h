@@ -17,7 +17,9 @@ inline constexpr const char* kTextDomain = "dsf-hushtail-cli";
 
 // Takes the user's language, once, before the first text: on Linux from the locale
 // (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), with the catalog under ../share/locale from the
-// program's folder; on Windows from the user's display language.
+// program's folder, and the character type made UTF-8 (C.UTF-8) where the locale's is not, so
+// that the system's error texts come in the UTF-8 the tool writes; on Windows from the user's
+// display language.
 void UseUserLanguage();
 
 #if !defined(_WIN32)

@@ -54,6 +54,10 @@ std::optional<Placeholder> PlaceholderAt(std::string_view pattern, std::size_t a
 
 }  // namespace
 
+bool EnglishTextsOnThread() {
+    return englishOnThread;
+}
+
 std::string Format(std::string_view pattern, std::span<const std::string_view> arguments) {
     std::string text;
     std::size_t next = 0;

@@ -47,8 +47,8 @@ inline std::string Format(std::string_view pattern,
 }
 
 // For its lifetime, Tr and TrN give the English texts on this thread, and the system's error
-// texts are in English too (on Linux; Windows words them in its own language as before): the
-// JSON report's texts read the same in every locale, for the scripts that compare them.
+// texts are in English too (on Windows, where the system holds its English texts): the JSON
+// report's texts read the same in every locale, for the scripts that compare them.
 class EnglishTexts {
   public:
     EnglishTexts();
@@ -60,5 +60,9 @@ class EnglishTexts {
     bool wasEnglish_;
     void* savedLocale_ = nullptr;
 };
+
+// Whether an EnglishTexts is alive on this thread: whoever words the system's errors itself
+// (Windows) words them in English then.
+bool EnglishTextsOnThread();
 
 }  // namespace hushtail

@@ -32,8 +32,10 @@ std::string EraseLineText();
 // Windows console it is read as UTF-16 and converted, so that "はい" arrives intact.
 std::optional<std::string> ReadTerminalLine();
 
-// The system's words for error, as UTF-8. Windows' own error codes are worded in the user's
-// language; the C library would hand those over in the ANSI code page.
+// The system's words for error, as UTF-8. On Windows they are worded by the system in the
+// user's language (in English under EnglishTexts), the common errno values as the Windows
+// errors that say the same: the C library would word errno values in English and hand
+// Windows' own over in the ANSI code page.
 std::string ErrorText(const std::error_code& error);
 
 }  // namespace hushtail

@@ -8,11 +8,13 @@
 #include "catalog_table.h"
 #include "windows_api.h"
 #else
+#include <langinfo.h>
 #include <libintl.h>
 #include <locale.h>
 
 #include <clocale>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #endif
 
@@ -51,6 +53,10 @@ std::optional<Placeholder> PlaceholderAt(std::string_view pattern, std::size_t a
 }
 
 }  // namespace
+
+bool EnglishTextsOnThread() {
+    return englishOnThread;
+}
 
 std::string Format(std::string_view pattern, std::span<const std::string_view> arguments) {
     std::string text;
@@ -142,10 +148,28 @@ locale_t EnglishLocale() {
 // catalog folders on each call, which a run over a library makes thousands of times.
 bool translating = false;
 
+bool CharacterTypeIsUtf8() {
+    return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+}
+
+// The system's words for an error (strerror) are translated by LC_MESSAGES but written in the
+// character set of LC_CTYPE, and the tool writes UTF-8 whatever the locale: in any other set
+// the Japanese of LANG=C LC_MESSAGES=ja_JP.UTF-8 would come out as question marks, and that of
+// an EUC-JP locale as bytes that are not UTF-8 amid the tool's own. C.UTF-8 changes only the
+// character set. The tool's own handling of text (widths, escapes) decodes UTF-8 by itself,
+// and the one question it asks of the character type, the lower case of a typed answer,
+// leaves every byte past ASCII as it is in a UTF-8 locale.
+void UseUtf8CharacterType() {
+    if (!CharacterTypeIsUtf8()) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
 }  // namespace
 
 void UseUserLanguage() {
     std::setlocale(LC_ALL, "");
+    UseUtf8CharacterType();
     if (const std::optional<fs::path> folder = CatalogFolder()) {
         bindtextdomain(kTextDomain, folder->c_str());
     }

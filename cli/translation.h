@@ -17,7 +17,9 @@ inline constexpr const char* kTextDomain = "dsf-hushtail-cli";
 
 // Takes the user's language, once, before the first text: on Linux from the locale
 // (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), with the catalog under ../share/locale from the
-// program's folder; on Windows from the user's display language.
+// program's folder, and the character type made UTF-8 (C.UTF-8) where the locale's is not, so
+// that the system's error texts come in the UTF-8 the tool writes; on Windows from the user's
+// display language.
 void UseUserLanguage();
 
 #if !defined(_WIN32)
@@ -45,8 +47,8 @@ inline std::string Format(std::string_view pattern,
 }
 
 // For its lifetime, Tr and TrN give the English texts on this thread, and the system's error
-// texts are in English too (on Linux; Windows words them in its own language as before): the
-// JSON report's texts read the same in every locale, for the scripts that compare them.
+// texts are in English too (on Windows, where the system holds its English texts): the JSON
+// report's texts read the same in every locale, for the scripts that compare them.
 class EnglishTexts {
   public:
     EnglishTexts();
@@ -58,5 +60,9 @@ class EnglishTexts {
     bool wasEnglish_;
     void* savedLocale_ = nullptr;
 };
+
+// Whether an EnglishTexts is alive on this thread: whoever words the system's errors itself
+// (Windows) words them in English then.
+bool EnglishTextsOnThread();
 
 }  // namespace hushtail

@@ -17,11 +17,16 @@ find_program(HUSHTAIL_PYTHON3 python3)
 set(hushtail_wine_environment
     WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 
-# hushtail_wine_console_test(test): a program without windows, without a display. Unix names
-# and arguments reach it as UTF-16 converted from the locale's character set, which must be
-# UTF-8 (C.UTF-8 here).
+# hushtail_wine_console_test(test [locale]): a program without windows, without a display.
+# Unix names and arguments reach it as UTF-16 converted from the locale's character set, which
+# must be UTF-8: C.UTF-8, or the locale given, from which Wine takes the display language
+# (ja_JP.UTF-8: Japanese).
 function(hushtail_wine_console_test test)
-    set(environment ${hushtail_wine_environment} LC_ALL=C.UTF-8
+    set(locale C.UTF-8)
+    if(ARGC GREATER 1)
+        set(locale ${ARGV1})
+    endif()
+    set(environment ${hushtail_wine_environment} LC_ALL=${locale}
         WINEPREFIX=${HUSHTAIL_WINE_PREFIX})
     set_tests_properties(${test} PROPERTIES
         LABELS windows

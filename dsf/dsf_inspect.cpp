@@ -88,23 +88,19 @@ void NoteSampleDataEnd(std::istream& in, const DataChunkLocation& data, Inspecti
     result.id3Tag = Id3TagFollows(in, data);
 }
 
-// Reads only the pieces the inspection looks at. The file is opened only if it is a regular
-// file still, so a FIFO put in its place since it was looked at cannot block.
 // Opens the file for the inspection. Anything but a regular file is refused without being
 // waited on or read (a FIFO or a device named *.dsf), and reported as not a regular file
-// rather than with the system's word for why the open failed.
+// rather than with the system's word for why the open failed. Any other failure keeps the
+// open's own error: on Windows that is the system's, which it words in the user's language,
+// where the file's status would give the C runtime's errno and its English.
 bool OpenForInspection(Inspection& result, RegularFile& file) {
     result.error = file.Open(result.path, RegularFile::Access::kRead);
     if (!result.error) {
         return true;
     }
-    // The file's status says why in the words used everywhere else: a missing file is
-    // "No such file or directory" on every system, where Windows' open says "File not found".
     std::error_code statusError;
     const std::filesystem::file_status status = std::filesystem::status(result.path, statusError);
-    if (statusError) {
-        result.error = statusError;
-    } else if (!std::filesystem::is_regular_file(status)) {
+    if (!statusError && !std::filesystem::is_regular_file(status)) {
         result.error.clear();
     }
     result.rejection = RejectReason::kUnreadable;

@@ -50,7 +50,24 @@ std::error_code CheckRegularFile(const std::filesystem::path& path) {
     return {};
 }
 
+bool IsFolder(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
+
+std::error_code MakeFolder(const std::filesystem::path& folder) {
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) {
+        return {};
+    }
+    const DWORD error = ::GetLastError();
+    // Another conversion of the run may have made it a moment ago.
+    if (error == ERROR_ALREADY_EXISTS && IsFolder(folder)) {
+        return {};
+    }
+    return {static_cast<int>(error), std::system_category()};
+}
 
 CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
     if (const std::error_code error = CheckRegularFile(source)) {
@@ -82,9 +99,7 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
     const DWORD error = ::GetLastError();
     // Windows says only "access denied" for a folder in the way; say what rename says
     // elsewhere, which tells the user what to do.
-    const DWORD attributes = ::GetFileAttributesW(to.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (error == ERROR_ACCESS_DENIED && IsFolder(to)) {
         return std::make_error_code(std::errc::is_a_directory);
     }
     return {static_cast<int>(error), std::system_category()};
@@ -273,6 +288,12 @@ CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesyst
         return TargetError(LastError());
     }
     return copyError;
+}
+
+std::error_code MakeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    return error;
 }
 
 std::error_code MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -1,5 +1,5 @@
-// The whole-file operations of a conversion, done the platform's own way: the fastest correct
-// copy, and the one-step replacement of an existing copy.
+// The whole-file operations of a conversion, done the platform's own way: the output folder
+// made, the fastest correct copy, and the one-step replacement of an existing copy.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +15,11 @@ struct CopyError {
 
     explicit operator bool() const { return static_cast<bool>(error); }
 };
+
+// Makes the one folder; its parent must exist. A folder already there is no error; a file
+// there is (file_exists). Empty on success, else what the system reported: on Windows its own
+// error, which it words in the user's language.
+std::error_code MakeFolder(const std::filesystem::path& folder);
 
 // Copies the bytes of source into a file created at target, which must not exist yet: an
 // existing target is refused (file_exists) and left as it is. A source that is not a

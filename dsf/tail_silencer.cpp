@@ -179,7 +179,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     std::error_code folderError;
     if (!fs::exists(fs::symlink_status(folder, error))) {
         // Only this one folder is made; a failure shows when the copy cannot be created.
-        fs::create_directory(folder, folderError);
+        folderError = MakeFolder(folder);
     }
     if (fs::exists(fs::symlink_status(outcome.output, error)) &&
         !prompts.AskYesNo(WithPath(outcome.output, kOverwriteQuestion),

@@ -125,7 +125,11 @@ std::vector<std::string> EnvironmentOf(const RunOptions& options) {
             environment.emplace_back(variable);
         }
     }
-    environment.push_back("LC_ALL=" + options.locale);
+    if (!options.locale.empty()) {
+        environment.push_back("LC_ALL=" + options.locale);
+    }
+    environment.insert(environment.end(), options.localeVariables.begin(),
+                       options.localeVariables.end());
     if (!options.language.empty()) {
         environment.push_back("LANGUAGE=" + options.language);
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsf_writer.h"
@@ -41,9 +42,13 @@ struct RunOptions {
     // between fork and exec, and SIGXFSZ ignored, so a write past it fails with EFBIG, as a
     // write to a full disk fails with ENOSPC.
     std::optional<std::uint64_t> fileSizeLimit;
-    // The child's LC_ALL. The locale variables of the test's own environment (LANGUAGE,
-    // LANG, LC_*) are left out, so that a developer's language never changes what it says.
+    // The child's LC_ALL; none when empty. The locale variables of the test's own environment
+    // (LANGUAGE, LANG, LC_*) are left out, so that a developer's language never changes what
+    // it says.
     std::string locale = "C.UTF-8";
+    // More of the child's locale variables, as NAME=value ("LANG=C",
+    // "LC_MESSAGES=ja_JP.UTF-8"); LC_ALL outranks them all, so they count without it.
+    std::vector<std::string> localeVariables;
     // The child's LANGUAGE, which chooses the language in front of the locale's; none when
     // empty.
     std::string language;
@@ -78,6 +83,14 @@ inline RunOptions InLocale(const std::string& locale,
     RunOptions options;
     options.locale = locale;
     options.workingDir = workingDir;
+    return options;
+}
+
+// The locale from variables such as LANG and LC_MESSAGES alone, without LC_ALL.
+inline RunOptions WithLocaleVariables(std::vector<std::string> variables) {
+    RunOptions options;
+    options.locale.clear();
+    options.localeVariables = std::move(variables);
     return options;
 }
 

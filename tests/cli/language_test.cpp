@@ -362,5 +362,40 @@ TEST(LanguageTest, LanguageVariableChoosesTheLanguage) {
     }
 }
 
+struct CharacterTypeCase {
+    std::vector<std::string> variables;
+    bool japanese;
+};
+
+// The system's words for an error come in the character set of the locale's character type,
+// but the tool writes UTF-8 whatever the locale: a character type in ASCII must not turn
+// Japanese messages into question marks.
+TEST(LanguageTest, SystemErrorTextsAreUtf8WhateverTheCharacterType) {
+    if (JapaneseLocale() == nullptr) {
+        GTEST_SKIP() << kNoJapaneseLocale;
+    }
+    const Workspace work;
+    const std::string missing = (work / "missing.dsf").string();
+    const CharacterTypeCase cases[] = {
+        {{"LANG=C", "LC_MESSAGES=" + kJapanese}, true},
+        {{"LC_MESSAGES=" + kJapanese}, true},
+        {{"LANG=" + kJapanese, "LC_CTYPE=POSIX"}, true},
+        {{"LANG=" + kJapanese}, true},
+        {{"LANG=C"}, false},
+        {{"LANG=C", "LC_CTYPE=" + kJapanese}, false},
+    };
+    for (const CharacterTypeCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.variables));
+
+        const RunResult result = RunCli({"inspect", missing}, WithLocaleVariables(c.variables));
+
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, c.japanese
+                                  ? missing + "を読み込めませんでした: " +
+                                        strerror_l(ENOENT, JapaneseLocale()) + "\n"
+                                  : missing + " could not be read: No such file or directory\n");
+    }
+}
+
 }  // namespace
 }  // namespace clitest

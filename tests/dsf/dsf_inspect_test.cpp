@@ -237,7 +237,15 @@ TEST(InspectDsfTest, MissingFileKeepsOnlyNameAndPath) {
 
     const dsf::Inspection inspection = dsf::InspectDsf(dir / "gone.txt");
     EXPECT_EQ(inspection.rejection, dsf::RejectReason::kUnreadable);
-    EXPECT_EQ(inspection.error, std::make_error_code(std::errc::no_such_file_or_directory));
+    EXPECT_EQ(inspection.error.default_error_condition(),
+              std::make_error_condition(std::errc::no_such_file_or_directory))
+        << inspection.error.message();
+#ifdef _WIN32
+    // The open's own error, which the system words in the user's language; the C runtime's
+    // errno would be worded in English.
+    EXPECT_STREQ(inspection.error.category().name(), std::system_category().name())
+        << inspection.error.message();
+#endif
 }
 
 TEST(InspectDsfTest, RejectsFolderAndFifoNamedDsf) {

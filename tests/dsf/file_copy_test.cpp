@@ -1,5 +1,5 @@
-// The two whole-file steps of a conversion, on whatever system the tests run: the copy that
-// must never overwrite, and the rename that must replace in one step.
+// The whole-file steps of a conversion, on whatever system the tests run: the output folder
+// made, the copy that must never overwrite, and the rename that must replace in one step.
 #include "file_copy.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,49 @@ void ExpectError(const std::error_code& error, std::optional<std::errc> expected
         EXPECT_FALSE(error) << error.message();
     }
 }
+
+enum class InTheWay { kNothing, kFolder, kFile, kMissingParent };
+
+struct FolderCase {
+    const char* name;
+    InTheWay inTheWay;
+    std::optional<std::errc> error;
+};
+
+class MakeFolderTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(MakeFolderTest, MakesOneFolderOrSaysWhyNot) {
+    const FolderCase& c = GetParam();
+    dsftest::TempDir dir;
+    const fs::path folder =
+        c.inTheWay == InTheWay::kMissingParent ? dir / "gone" / "out" : dir / "out";
+    if (c.inTheWay == InTheWay::kFolder) {
+        fs::create_directory(folder);
+    } else if (c.inTheWay == InTheWay::kFile) {
+        dsftest::WriteFile(folder, {'x'});
+    }
+
+    const std::error_code error = dsf::MakeFolder(folder);
+
+    ExpectError(error, c.error);
+    EXPECT_EQ(fs::is_directory(folder), c.inTheWay != InTheWay::kFile && !c.error);
+#ifdef _WIN32
+    // The system's own error, which it words in the user's language; the C runtime's errno
+    // would be worded in English.
+    if (error) {
+        EXPECT_STREQ(error.category().name(), std::system_category().name()) << error.message();
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MakeFolderTest,
+                         testing::Values(FolderCase{"FreeName", InTheWay::kNothing, std::nullopt},
+                                         FolderCase{"FolderThere", InTheWay::kFolder, std::nullopt},
+                                         FolderCase{"FileThere", InTheWay::kFile,
+                                                    std::errc::file_exists},
+                                         FolderCase{"ParentMissing", InTheWay::kMissingParent,
+                                                    std::errc::no_such_file_or_directory}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 enum class Source { kEmpty, kSeveralBuffers, kReadOnly, kMissing };
 enum class Target { kFree, kExisting, kInMissingFolder };

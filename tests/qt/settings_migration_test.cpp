@@ -1,4 +1,6 @@
 // The window's choices carried over once from where earlier versions kept them.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
@@ -15,6 +17,8 @@ class SettingsMigrationTest : public QObject {
 
   private slots:
     void init() {
+        // A test may leave a folder where the settings file goes.
+        QDir(QSettings().fileName()).removeRecursively();
         QSettings().clear();
         QSettings(Earlier(), QCoreApplication::applicationName()).clear();
     }
@@ -35,6 +39,31 @@ class SettingsMigrationTest : public QObject {
         QVERIFY2(!QFileInfo::exists(QFileInfo(oldFile).path()), qPrintable(oldFile));
         // A second start finds nothing there any more.
         QVERIFY(!CarryOverSettingsFrom(Earlier()));
+    }
+
+    // The old file is the only copy of the choices until the new one is written: a write that
+    // fails leaves it, and a later start carries them over.
+    void choicesStayWhereTheyWereWhenTheNewFileCannotBeWritten() {
+        QString oldFile;
+        {
+            QSettings earlier(Earlier(), QCoreApplication::applicationName());
+            earlier.setValue("convert/paddingOnly", true);
+            oldFile = earlier.fileName();
+        }
+        const QString newFile = QSettings().fileName();
+        QFile::remove(newFile);
+        QVERIFY(QDir().mkpath(newFile));
+
+        QVERIFY(!CarryOverSettingsFrom(Earlier()));
+        QVERIFY2(QFileInfo(oldFile).isFile(), qPrintable(oldFile));
+        QCOMPARE(QSettings(Earlier(), QCoreApplication::applicationName())
+                     .value("convert/paddingOnly")
+                     .toBool(),
+                 true);
+
+        QVERIFY(QDir(newFile).removeRecursively());
+        QVERIFY(CarryOverSettingsFrom(Earlier()));
+        QCOMPARE(QSettings().value("convert/paddingOnly").toBool(), true);
     }
 
     void choicesMadeSinceAreNotOverwritten() {

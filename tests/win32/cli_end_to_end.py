@@ -27,6 +27,12 @@ import unittest
 
 cli = make_dsf = work = None
 
+# Wine's words for the Windows errors the tests meet, in English and in Japanese: the tool
+# words the system's errors with FormatMessageW, in the display language, where the C
+# runtime would say "No such file or directory" in English whatever the language.
+FILE_NOT_FOUND = {"C.UTF-8": "File not found", "ja_JP.UTF-8": "ファイルが見つかりません"}
+PATH_NOT_FOUND = {"C.UTF-8": "Path not found", "ja_JP.UTF-8": "パスが見つかりません"}
+
 
 def win(path):
     """The Windows name of a Unix path: Wine's Z: drive is the Unix root."""
@@ -263,7 +269,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(status, 1, detail)
         self.assertFalse(os.path.exists(os.path.join(self.here, "no")), detail)
         self.assertIn(f"{win(missing)} could not be written: the output folder cannot be created: "
-                      "No such file or directory", err, detail)
+                      f"{PATH_NOT_FOUND['C.UTF-8']}\n", err, detail)
 
     # An output folder that is a file: Windows' own error, in its own words (as UTF-8),
     # without the full stop and line break Windows ends them with.
@@ -291,7 +297,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(f"{win(memo)} is not a DSF file: the extension is not "
                       ".dsf or .DSF", err, detail)
         self.assertIn(f"{win(os.path.join(self.here, 'ない.dsf'))} could not be read: "
-                      "No such file or directory", err, detail)
+                      f"{FILE_NOT_FOUND['C.UTF-8']}\n", err, detail)
 
     # With both outputs in one file, each file's line comes before its path and after the
     # lines of the files before it, however the two are buffered.
@@ -353,6 +359,52 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(out.startswith("ファイル名  サンプリングレート  ゼロフィル  ID3タグ"), detail)
         self.assertEqual(f"{win(memo)}はDSFファイルではありません: 拡張子が .dsf でも "
                          ".DSF でもありません\n", err, detail)
+
+    # The system's reasons in the display language too, never the C runtime's English; the
+    # JSON report's reasons in English in every language, for the scripts that compare them.
+    def test_the_systems_reasons_follow_the_display_language(self):
+        missing_file = os.path.join(self.here, "ない.dsf")
+        missing_folder = os.path.join(self.here, "no", "such", "出力")
+        blocked = os.path.join(self.here, "blocked")
+        os.makedirs(os.path.join(blocked, "トラック01_Hushtail.dsf"))
+        blocked_copy = win(os.path.join(blocked, "トラック01_Hushtail.dsf"))
+        english = {
+            "missing file": f"{win(missing_file)} could not be read: "
+                            f"{FILE_NOT_FOUND['C.UTF-8']}",
+            "missing folder": f"{win(missing_folder)} could not be written: the output folder "
+                              f"cannot be created: {PATH_NOT_FOUND['C.UTF-8']}",
+            "folder in the way": f"{blocked_copy} could not be written: Is a directory",
+        }
+        japanese = {
+            "missing file": f"{win(missing_file)}を読み込めませんでした: "
+                            f"{FILE_NOT_FOUND['ja_JP.UTF-8']}",
+            "missing folder": f"{win(missing_folder)}に書き込めませんでした: "
+                              f"出力先フォルダを作成できません: {PATH_NOT_FOUND['ja_JP.UTF-8']}",
+            "folder in the way": f"{blocked_copy}に書き込めませんでした: ディレクトリです",
+        }
+        runs = {
+            "missing file": ["inspect", win(missing_file)],
+            "missing folder": ["convert", "--output-dir", win(missing_folder), win(self.track)],
+            "folder in the way": ["convert", "--yes", "--output-dir", win(blocked),
+                                  win(self.track)],
+        }
+        for locale, lines in [("C.UTF-8", english), ("ja_JP.UTF-8", japanese)]:
+            for case, args in runs.items():
+                with self.subTest(locale=locale, case=case):
+                    status, out, err = run(*args, cwd=self.here, locale=locale)
+                    detail = f"{status} {out!r} {err!r}"
+                    self.assertEqual(status, 1, detail)
+                    self.assertEqual(err.splitlines()[0], lines[case], detail)
+        for case in ["missing folder", "folder in the way"]:
+            with self.subTest(json=case):
+                status, out, err = run(runs[case][0], "--json", *runs[case][1:], cwd=self.here,
+                                       locale="ja_JP.UTF-8")
+                report = json_or_none(out)
+                detail = f"{status} {out!r} {err!r}"
+                self.assertIsNotNone(report, detail)
+                reason = english[case].split(" could not be written: ")[1]
+                self.assertEqual(report[0]["reason"], reason, detail)
+                self.assertEqual(err.splitlines()[0], japanese[case], detail)
 
     # The console: with a terminal the tool writes to the console as UTF-16 (else the
     # console shows UTF-8 bytes through its own code page), asks before it overwrites, and

@@ -282,6 +282,7 @@ void WatchForInterruption() {
 
 #else  // POSIX
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -295,11 +296,18 @@ void WatchForInterruption() {
 namespace hushtail {
 namespace {
 
+bool IsWritable(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// A standard error that was closed at the start is the null device opened for reading: its
+// writes must fail, not go to a standard output that is the null device too.
 bool OutputAndErrorAreOneFile() {
     struct stat out {};
     struct stat err {};
     return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-           out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+           out.st_dev == err.st_dev && out.st_ino == err.st_ino && IsWritable(STDERR_FILENO);
 }
 
 // A descriptor the tool was started with may have been left non-blocking by whoever shares

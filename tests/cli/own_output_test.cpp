@@ -138,6 +138,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingOutputCase{"full_error", Stream::kCaptured, Stream::kFull, ""}),
     [](const testing::TestParamInfo<FailingOutputCase>& info) { return info.param.label; });
 
+// With standard output on the null device, a closed standard error is still closed: its
+// lines are lost, not sent to the null device after the output's, and the run says so by
+// its status.
+TEST(FailingOutputTest, AClosedLogIsNotTakenForTheNullDeviceOfTheOutput) {
+    Workspace work;
+    const std::vector<fs::path> tracks = WriteLibrary(work / "library");
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    RunOptions options;
+    options.output = Stream::kDescriptor;
+    options.outputDescriptor = null;
+    options.error = Stream::kClosed;
+
+    const RunResult result =
+        RunCli({"convert", "--in-place", (work / "library").string()}, options);
+    close(null);
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_LT(RepairedTracks(tracks).size(), tracks.size());
+}
+
 // A report that could not be written is a failed run, whatever its form.
 TEST(FailingOutputTest, InspectSaysItsOutputFailed) {
     Workspace work;

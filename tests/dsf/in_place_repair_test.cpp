@@ -306,6 +306,9 @@ struct Race {
     std::function<void(const fs::path& file, const fs::path& dir, const Bytes& content)> race;
     dsf::FailureCause cause;
     bool fixHeader = false;
+    // Windows (Wine, where the tests run) refuses to let another file take the name of a file
+    // that is open, as the repair holds it: the race cannot be staged there.
+    bool onWindows = true;
 };
 
 void PrintTo(const Race& race, std::ostream* out) {
@@ -323,7 +326,7 @@ const Race kRaces[] = {
          dsftest::WriteFile(dir / "new.dsf", AnotherOfTheSameSize(content));
          fs::rename(dir / "new.dsf", file);
      },
-     dsf::FailureCause::kChangedWhileRepaired},
+     dsf::FailureCause::kChangedWhileRepaired, false, false},
     {"Touched",
      [](const fs::path& file, const fs::path&, const Bytes&) {
          SetModified(file, ASecondLater(ModifiedOf(file)));
@@ -369,6 +372,11 @@ class RaceTest : public UnracedTest, public testing::WithParamInterface<Race> {}
 // A file another program changes while it is being repaired is not the file the repair read:
 // nothing is written into it, not even its old time, and the failure says why.
 TEST_P(RaceTest, AFileChangedBeforeTheWritingIsLeftAsTheChangeLeftIt) {
+#if defined(_WIN32)
+    if (!GetParam().onWindows) {
+        GTEST_SKIP() << "the name of an open file cannot be taken here";
+    }
+#endif
     Bytes raced;
     SystemTime racedTime{};
     dsf::RepairOptions options;

@@ -58,16 +58,14 @@ Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
 std::optional<FailureCause> ChangeSincePlan(const fs::path& path, const RegularFile& file,
                                             const Work& work, const PlannedBytes& planned,
                                             const HeaderFields* header, std::error_code& error) {
-    switch (file.ChangedSinceOpen()) {
+    switch (file.ChangedSinceOpen(path)) {
         case ChangeSinceOpen::kSize:
             return FailureCause::kSizeChanged;
         case ChangeSinceOpen::kModificationTime:
+        case ChangeSinceOpen::kReplaced:
             return FailureCause::kChangedWhileRepaired;
         case ChangeSinceOpen::kNone:
             break;
-    }
-    if (!file.IsNamedBy(path)) {
-        return FailureCause::kChangedWhileRepaired;
     }
     const bool same = StillAsPlanned(file, work.ranges, planned, error) &&
                       (header == nullptr || HeaderStillAsRead(file, *header, error));

@@ -152,6 +152,10 @@ bool RegularFile::IsNamedBy(const std::filesystem::path& path) const {
                              Joined(info.nFileIndexHigh, info.nFileIndexLow)} == identity_;
 }
 
+ChangeSinceOpen RegularFile::ChangedSinceOpen(const std::filesystem::path& path) const {
+    return IsNamedBy(path) ? ChangedSinceOpen() : ChangeSinceOpen::kReplaced;
+}
+
 std::error_code RegularFile::RestoreModificationTime() {
     FILETIME time{};
     time.dwLowDateTime = static_cast<DWORD>(modified_);
@@ -264,8 +268,18 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
     if (fd_ < 0 && errno == EISDIR) {
         return std::make_error_code(std::errc::invalid_argument);
     }
+    if (fd_ < 0) {
+        return LastError();
+    }
+    // Held first, so that the status below is the file as any other repair left it.
+    if (access == Access::kReadWrite) {
+        if (const std::error_code error = RetryLock(lockWait, [this] { return TryLock(fd_); })) {
+            Close();
+            return error;
+        }
+    }
     struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+    if (::fstat(fd_, &status) != 0) {
         const std::error_code error = LastError();
         Close();
         return error;
@@ -280,30 +294,17 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return error;
     }
-    if (access == Access::kReadWrite) {
-        if (const std::error_code error = RetryLock(lockWait, [this] { return TryLock(fd_); })) {
-            Close();
-            return error;
-        }
-        // The file as the repair that held it left it.
-        if (::fstat(fd_, &status) != 0) {
-            const std::error_code error = LastError();
-            Close();
-            return error;
-        }
-    }
     size_ = static_cast<std::uint64_t>(status.st_size);
     modified_ = status.st_mtim;
-    identity_ = {static_cast<std::uint64_t>(status.st_dev),
-                 static_cast<std::uint64_t>(status.st_ino)};
+    identity_ = IdentityOf(status);
     return {};
 }
 
-ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
-    struct stat status {};
-    if (!IsOpen() || ::fstat(fd_, &status) != 0) {
-        return ChangeSinceOpen::kModificationTime;
-    }
+RegularFile::Identity RegularFile::IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+ChangeSinceOpen RegularFile::ChangeFrom(const struct stat& status) const {
     if (static_cast<std::uint64_t>(status.st_size) != size_) {
         return ChangeSinceOpen::kSize;
     }
@@ -312,11 +313,27 @@ ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
     return sameTime ? ChangeSinceOpen::kNone : ChangeSinceOpen::kModificationTime;
 }
 
+ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
+    struct stat status {};
+    if (!IsOpen() || ::fstat(fd_, &status) != 0) {
+        return ChangeSinceOpen::kModificationTime;
+    }
+    return ChangeFrom(status);
+}
+
+// The name's status is the open file's own while the name still names it: one system call
+// for the name, the size and the time, where a repair asks for them before every write.
+ChangeSinceOpen RegularFile::ChangedSinceOpen(const std::filesystem::path& path) const {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || IdentityOf(status) != identity_) {
+        return ChangeSinceOpen::kReplaced;
+    }
+    return ChangeFrom(status);
+}
+
 bool RegularFile::IsNamedBy(const std::filesystem::path& path) const {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 &&
-           Identity{static_cast<std::uint64_t>(status.st_dev),
-                    static_cast<std::uint64_t>(status.st_ino)} == identity_;
+    return ::stat(path.c_str(), &status) == 0 && IdentityOf(status) == identity_;
 }
 
 std::error_code RegularFile::RestoreModificationTime() {

@@ -13,6 +13,10 @@
 #include <optional>
 #include <system_error>
 
+#if !defined(_WIN32)
+struct stat;
+#endif
+
 namespace dsf {
 
 // What differs between an open file's status now and when it was opened.
@@ -20,6 +24,7 @@ enum class ChangeSinceOpen {
     kNone,
     kSize,
     kModificationTime,  // or the status could not be read again
+    kReplaced,          // the name now names another file, or none
 };
 
 class RegularFile {
@@ -48,8 +53,10 @@ class RegularFile {
     std::optional<std::uint64_t> CurrentSize() const;
     // Whether the file's size or modification time differ from what they were at the open.
     ChangeSinceOpen ChangedSinceOpen() const;
-    // True when path still names this open file, and not another one renamed over it.
-    bool IsNamedBy(const std::filesystem::path& path) const;
+    // The same, and first whether path, the name it was opened by, still names this open
+    // file and not another one renamed over it: one look at the name tells all three where
+    // the system allows.
+    ChangeSinceOpen ChangedSinceOpen(const std::filesystem::path& path) const;
     // Sets the modification time back to what it was at the open, exactly as the system
     // gave it, through this open file (which must be open for writing) rather than by a
     // name that may have come to mean another file.
@@ -68,6 +75,9 @@ class RegularFile {
     std::error_code Close();
 
   private:
+    // True when path still names this open file.
+    bool IsNamedBy(const std::filesystem::path& path) const;
+
     // Which file it is among all the system's: device and inode, or volume serial number and
     // file index.
     struct Identity {
@@ -82,6 +92,10 @@ class RegularFile {
     // The FILETIME as it was read: 100-nanosecond steps since 1601.
     std::uint64_t modified_ = 0;
 #else
+    // What differs between status, the open file's now, and the file at the open.
+    ChangeSinceOpen ChangeFrom(const struct stat& status) const;
+    static Identity IdentityOf(const struct stat& status);
+
     int fd_ = -1;
     // As the system keeps it; a std::filesystem time could not hold one past 2262.
     std::timespec modified_{};

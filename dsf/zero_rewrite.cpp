@@ -6,6 +6,7 @@
 #include <cstring>
 #include <istream>
 #include <iterator>
+#include <optional>
 
 #include "file_read_buffer.h"
 
@@ -148,18 +149,60 @@ RewriteResult RewriteIn(RegularFile& file, const std::vector<ByteRange>& ranges,
     return result;
 }
 
-bool StillAsPlanned(const RegularFile& file, const std::vector<ByteRange>& ranges,
-                    const PlannedBytes& planned, std::error_code& error) {
+namespace {
+
+// The stretch of the file that holds every range whose bytes the plan keeps; nothing when it
+// keeps none of them.
+std::optional<ByteRange> HeldStretch(const std::vector<ByteRange>& ranges, const FileBytes& held) {
+    std::optional<ByteRange> stretch;
+    for (const ByteRange& range : ranges) {
+        if (held.Holds(range.begin, range.Size())) {
+            stretch = stretch ? ByteRange{std::min(stretch->begin, range.begin),
+                                          std::max(stretch->end, range.end)}
+                              : range;
+        }
+    }
+    return stretch;
+}
+
+// Whether the bytes of a range the plan does not keep (whole blocks after the count) read as
+// the one value it saw in each block.
+bool StillAsRecalled(const RegularFile& file, const ByteRange& range, const PlannedBytes& planned,
+                     std::error_code& error) {
     std::vector<char> expected;
     std::vector<char> now;
+    for (std::uint64_t at = range.begin; at < range.end; at += expected.size()) {
+        expected.resize(std::min(kRewritePiece, range.end - at));
+        now.resize(expected.size());
+        if (!planned.Recall(at, expected) || !ReadPiece(file, at, now, error) || now != expected) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StillAsPlanned(const RegularFile& file, const std::vector<ByteRange>& ranges,
+                    const PlannedBytes& planned, std::error_code& error) {
+    // The ranges whose bytes the plan keeps lie in the group of blocks the audio ends in: one
+    // read brings them all back.
+    const std::optional<ByteRange> stretch = HeldStretch(ranges, planned.held);
+    std::vector<char> now(stretch ? stretch->Size() : 0);
+    if (stretch && !ReadPiece(file, stretch->begin, now, error)) {
+        return false;
+    }
     for (const ByteRange& range : ranges) {
-        for (std::uint64_t at = range.begin; at < range.end; at += expected.size()) {
-            expected.resize(std::min(kRewritePiece, range.end - at));
-            now.resize(expected.size());
-            if (!planned.Recall(at, expected) || !ReadPiece(file, at, now, error) ||
-                now != expected) {
+        if (!planned.held.Holds(range.begin, range.Size())) {
+            if (!StillAsRecalled(file, range, planned, error)) {
                 return false;
             }
+            continue;
+        }
+        const char* read = now.data() + (range.begin - stretch->begin);
+        const char* kept = planned.held.bytes.data() + (range.begin - planned.held.offset);
+        if (std::memcmp(read, kept, range.Size()) != 0) {
+            return false;
         }
     }
     return true;

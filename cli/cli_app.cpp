@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert_command.h"
@@ -110,13 +111,15 @@ void CheckFixHeaderMode(const Arguments& arguments) {
 }
 
 // Help and version are "errors" of CLI11 with a success code; everything else is misuse.
-int ReportParseOutcome(const CLI::App& app, const CLI::ParseError& outcome) {
+int ReportParseOutcome(const CLI::App& app, const CLI::ParseError& outcome,
+                       std::string_view lastArgument) {
     if (outcome.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
         app.exit(outcome);
         return kExitSuccess;
     }
     // The message quotes the argument it could not take, which may hold control characters.
-    std::cerr << kProgramName << ": " << VisibleText(UsageErrorText(outcome)) << "\n\n"
+    std::cerr << kProgramName << ": " << VisibleText(UsageErrorText(app, outcome, lastArgument))
+              << "\n\n"
               << app.help();
     return kExitUsage;
 }
@@ -138,14 +141,8 @@ int RunCli(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         CheckFixHeaderMode(arguments);
-    } catch (const CLI::RequiredError& outcome) {
-        // CLI11 checks what is required before it looks at what it did not know: "inspect
-        // --bogus" lacks a path because it holds an option that does not exist.
-        const std::vector<std::string> unexpected = app.remaining(true);
-        return unexpected.empty() ? ReportParseOutcome(app, outcome)
-                                  : ReportParseOutcome(app, CLI::ExtrasError(unexpected));
     } catch (const CLI::ParseError& outcome) {
-        return ReportParseOutcome(app, outcome);
+        return ReportParseOutcome(app, outcome, argc > 1 ? argv[argc - 1] : "");
     }
     if (inspect->parsed()) {
         return RunInspect(arguments.inspect);

@@ -1,8 +1,11 @@
 #include "parser_texts.h"
 
+#include <algorithm>
 #include <memory>
-#include <regex>
+#include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "display_width.h"
 #include "translation.h"
@@ -43,14 +46,112 @@ bool IsA(const CLI::ParseError& error) {
     return dynamic_cast<const Error*>(&error) != nullptr;
 }
 
-// An error CLI11 words in English: its type, the English as a pattern whose groups are what
-// it names, and the same in the user's language with %s for those. (The type, not the name
-// the error gives itself: an error in a subcommand takes the subcommand's name.)
-struct KnownError {
-    bool (*isOfType)(const CLI::ParseError&);
-    const char* english;
-    const char* text;
-};
+// The app and the subcommands it took, in the order CLI11 checks them. CLI11 words its errors in
+// English only; what it stopped at is read here from what it had taken in by then (which
+// subcommand, how often each option came) rather than from those words, which change with its
+// versions.
+std::vector<const CLI::App*> ParsedCommands(const CLI::App& app) {
+    std::vector<const CLI::App*> commands{&app};
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        for (const CLI::App* subcommand : commands[i]->get_subcommands()) {
+            commands.push_back(subcommand);
+        }
+    }
+    return commands;
+}
+
+// The first option of the parsed commands that breaks a rule, in the order CLI11 checks them,
+// so that of two broken rules of a kind the one it stopped at is named.
+template <typename Broken>
+const CLI::Option* FirstOption(const std::vector<const CLI::App*>& commands, Broken broken) {
+    for (const CLI::App* command : commands) {
+        for (const CLI::Option* option : command->get_options()) {
+            if (broken(*option)) {
+                return option;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The first option given with a related option (one it excludes, or one it needs) that is
+// given, or is not, as `given` says; and that related option.
+std::pair<const CLI::Option*, const CLI::Option*> FirstRelation(
+    const std::vector<const CLI::App*>& commands,
+    std::set<CLI::Option*> (CLI::Option::*related)() const, bool given) {
+    const CLI::Option* other = nullptr;
+    const CLI::Option* option = FirstOption(commands, [&](const CLI::Option& candidate) {
+        if (candidate.count() == 0) {
+            return false;
+        }
+        for (const CLI::Option* relative : (candidate.*related)()) {
+            if ((relative->count() > 0) == given) {
+                other = relative;
+                return true;
+            }
+        }
+        return false;
+    });
+    return {option, other};
+}
+
+// The arguments no command took, in the order given. CLI11 keeps among them the "--" that ends
+// the options, which is expected wherever it stands.
+std::vector<std::string> UnexpectedArguments(const CLI::App& app) {
+    std::vector<std::string> unexpected = app.remaining(true);
+    std::erase(unexpected, "--");
+    return unexpected;
+}
+
+std::string UnexpectedArgumentsText(const std::vector<std::string>& unexpected) {
+    std::string list;
+    for (const std::string& argument : unexpected) {
+        list += (list.empty() ? "" : " ") + argument;
+    }
+    return Format(TrN("this argument was not expected: %s", "these arguments were not expected: %s",
+                      unexpected.size()),
+                  {list});
+}
+
+// The option named by the command line's last argument ("--name" or "--name="), if it takes a
+// value: CLI11 takes an option's value from the next argument whatever that looks like, so a
+// value is missing only when nothing follows the option.
+const CLI::Option* OptionWithoutItsValue(const std::vector<const CLI::App*>& commands,
+                                         std::string_view lastArgument) {
+    if (lastArgument.ends_with('=')) {
+        lastArgument.remove_suffix(1);
+    }
+    if (!lastArgument.starts_with('-')) {
+        return nullptr;
+    }
+    for (auto command = commands.rbegin(); command != commands.rend(); ++command) {
+        const CLI::Option* option = (*command)->get_option_no_throw(std::string(lastArgument));
+        if (option != nullptr) {
+            return option->get_items_expected_min() > 0 ? option : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// An option given more often than it takes values, where CLI11 refuses rather than takes the
+// last.
+bool GivenTooOften(const CLI::Option& option) {
+    return option.get_multi_option_policy() == CLI::MultiOptionPolicy::Throw &&
+           option.count() > static_cast<std::size_t>(std::max(option.get_items_expected_max(), 1));
+}
+
+// A flag whose value does not read as yes or no: every flag of the tool sets a bool.
+bool HasUnreadableFlagValue(const CLI::Option& option) {
+    if (option.count() == 0 || option.get_items_expected_max() != 0) {
+        return false;
+    }
+    try {
+        static_cast<void>(option.as<bool>());
+        return false;
+    } catch (const CLI::ConversionError&) {
+        return true;
+    }
+}
 
 }  // namespace
 
@@ -76,34 +177,59 @@ void UseUserLanguageForSubcommand(CLI::App& subcommand) {
     subcommand.get_help_ptr()->group(Tr("Options"));
 }
 
-std::string UsageErrorText(const CLI::ParseError& error) {
-    const KnownError knownErrors[] = {
-        {IsA<CLI::RequiredError>, "A subcommand is required",
-         Tr("a subcommand is required: inspect or convert")},
-        {IsA<CLI::RequiredError>, "(.+) is required", Tr("%s is required")},
-        {IsA<CLI::ExcludesError>, "(\\S+) excludes (\\S+)", Tr("%s cannot be given with %s")},
-        {IsA<CLI::RequiresError>, "(\\S+) requires (\\S+)", Tr("%s needs %s")},
-        {IsA<CLI::ArgumentMismatch>, "(\\S+): [0-9]+ required .* missing", Tr("%s needs a value")},
-        {IsA<CLI::ArgumentMismatch>, "(\\S+): At Most [0-9]+ required but received [0-9]+",
-         Tr("%s may be given once only")},
-        {IsA<CLI::ConversionError>, "Could not convert: (\\S+) = (.*)",
-         Tr("%s does not take the value %s")},
-        {IsA<CLI::ExtrasError>, "The following argument was not expected: (.*)",
-         Tr("this argument was not expected: %s")},
-        {IsA<CLI::ExtrasError>, "The following arguments were not expected: (.*)",
-         Tr("these arguments were not expected: %s")},
-    };
-    const std::string english = error.what();
-    for (const KnownError& known : knownErrors) {
-        std::smatch match;
-        if (known.isOfType(error) && std::regex_match(english, match, std::regex(known.english))) {
-            const std::string first = match.size() > 1 ? match[1].str() : std::string();
-            const std::string second = match.size() > 2 ? match[2].str() : std::string();
-            return Format(known.text, {first, second});
+std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error,
+                           std::string_view lastArgument) {
+    const std::vector<const CLI::App*> commands = ParsedCommands(app);
+    // CLI11 checks what is required before it looks at what it did not take: "inspect --bogus"
+    // lacks a path because it holds an option that does not exist, and that is what to say.
+    if (IsA<CLI::RequiredError>(error) || IsA<CLI::ExtrasError>(error)) {
+        const std::vector<std::string> unexpected = UnexpectedArguments(app);
+        if (!unexpected.empty()) {
+            return UnexpectedArgumentsText(unexpected);
+        }
+    }
+    if (IsA<CLI::RequiredError>(error)) {
+        if (app.get_subcommands().empty()) {
+            return Tr("a subcommand is required: inspect or convert");
+        }
+        const CLI::Option* missing = FirstOption(commands, [](const CLI::Option& option) {
+            return option.get_required() && option.count() == 0;
+        });
+        if (missing != nullptr) {
+            return Format(Tr("%s is required"), {missing->get_name()});
+        }
+    }
+    if (IsA<CLI::ExcludesError>(error)) {
+        const auto [option, other] = FirstRelation(commands, &CLI::Option::get_excludes, true);
+        if (option != nullptr) {
+            return Format(Tr("%s cannot be given with %s"),
+                          {option->get_name(), other->get_name()});
+        }
+    }
+    if (IsA<CLI::RequiresError>(error)) {
+        const auto [option, other] = FirstRelation(commands, &CLI::Option::get_needs, false);
+        if (option != nullptr) {
+            return Format(Tr("%s needs %s"), {option->get_name(), other->get_name()});
+        }
+    }
+    if (IsA<CLI::ArgumentMismatch>(error)) {
+        // A missing value stops CLI11 while it reads the arguments, before it counts them.
+        if (const CLI::Option* option = OptionWithoutItsValue(commands, lastArgument)) {
+            return Format(Tr("%s needs a value"), {option->get_name()});
+        }
+        if (const CLI::Option* option = FirstOption(commands, GivenTooOften)) {
+            return Format(Tr("%s may be given once only"), {option->get_name()});
+        }
+    }
+    if (IsA<CLI::ConversionError>(error)) {
+        if (const CLI::Option* option = FirstOption(commands, HasUnreadableFlagValue)) {
+            // The value read: of a flag given twice, the last.
+            return Format(Tr("%s does not take the value %s"),
+                          {option->get_name(), option->reduced_results().back()});
         }
     }
     // The tool's own checks, and whatever else CLI11 might say, as they are.
-    return english;
+    return error.what();
 }
 
 }  // namespace hushtail

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace hushtail {
 
@@ -17,8 +18,11 @@ void UseUserLanguageForHelp(CLI::App& app);
 // option group of the app's options.
 void UseUserLanguageForSubcommand(CLI::App& subcommand);
 
-// The usage error in the user's language. An error of the tool's own checks is worded by the
-// tool already and stays as it is.
-std::string UsageErrorText(const CLI::ParseError& error);
+// The usage error in the user's language, told by the error's type and what the app had taken
+// in when CLI11 stopped, and by the command line's last argument (an option left without its
+// value is the last). An error of the tool's own checks is worded by the tool already and stays
+// as it is, as does one of CLI11 that those do not tell.
+std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error,
+                           std::string_view lastArgument);
 
 }  // namespace hushtail

@@ -1,5 +1,6 @@
 // Command-line syntax of dsf-hushtail-cli: usage errors, help, version and "--".
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include "cli_fixtures.h"
 #include "cli_runner.h"
@@ -7,49 +8,117 @@
 namespace clitest {
 namespace {
 
-class UsageErrorTest : public testing::TestWithParam<std::vector<std::string>> {};
+const char* const kJapanese = "ja_JP.UTF-8";
 
-TEST_P(UsageErrorTest, ExitsWithTwoAndUsageOnStandardError) {
-    const RunResult result = RunCli(GetParam());
-
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+bool HasJapaneseLocale() {
+    static const locale_t japanese = newlocale(LC_ALL_MASK, kJapanese, nullptr);
+    return japanese != nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, UsageErrorTest,
-    testing::Values(std::vector<std::string>{},                      // no subcommand
-                    std::vector<std::string>{"--json"},              // options only
-                    std::vector<std::string>{"transcode", "a.dsf"},  // unknown subcommand
-                    std::vector<std::string>{"--frobnicate"},        // unknown option
-                    std::vector<std::string>{"inspect", "--frobnicate", "a.dsf"},
-                    std::vector<std::string>{"inspect", "-x.dsf"},  // a name like an option
-                    std::vector<std::string>{"inspect"},            // no path
-                    std::vector<std::string>{"convert", "--json"},  // no path
-                    std::vector<std::string>{"convert", "a.dsf", "--output-dir"},  // no value
-                    std::vector<std::string>{"convert", "--yes", "--no", "a.dsf"},
-                    std::vector<std::string>{"convert", "--no", "a.dsf", "--yes"},
-                    // The restore works in place only; header fixes need a padding-only mode.
-                    std::vector<std::string>{"convert", "--restore", "a.dsf"},
-                    std::vector<std::string>{"convert", "--restore", "--padding-only", "a.dsf"},
-                    std::vector<std::string>{"convert", "--fix-header", "a.dsf"},
-                    std::vector<std::string>{"convert", "--fix-header", "--yes", "a.dsf"}));
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
-// The first line says what went wrong: an option that does not exist, rather than the path
-// that seems to be missing because of it.
-TEST(UsageTest, TheErrorNamesWhatWentWrong) {
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"inspect", "--bogus"}, "this argument was not expected: --bogus"},
-        {{"convert", "--in-place", "--bogus"}, "this argument was not expected: --bogus"},
-        {{"inspect", "--bogus", "a.dsf"}, "this argument was not expected: --bogus"},
-        {{"inspect"}, "PATH is required"},
-    };
-    for (const auto& [args, error] : cases) {
-        SCOPED_TRACE(testing::PrintToString(args));
-        const RunResult result = RunCli(args);
+struct UsageErrorCase {
+    std::vector<std::string> args;
+    std::string english;
+    std::string japanese;
+};
+
+// Every kind of usage error, some more than once where what the parser meets first is not what
+// went wrong: an option that does not exist makes a path seem to be missing.
+const UsageErrorCase kUsageErrors[] = {
+    {{},
+     "a subcommand is required: inspect or convert",
+     "サブコマンド（inspect か convert）が必要です"},
+    {{"--json"}, "this argument was not expected: --json", "想定していない引数です: --json"},
+    // In the order given.
+    {{"transcode", "a.dsf"},
+     "these arguments were not expected: transcode a.dsf",
+     "想定していない引数です: transcode a.dsf"},
+    {{"--frobnicate"},
+     "this argument was not expected: --frobnicate",
+     "想定していない引数です: --frobnicate"},
+    {{"inspect", "--frobnicate", "a.dsf"},
+     "this argument was not expected: --frobnicate",
+     "想定していない引数です: --frobnicate"},
+    // A name like an option.
+    {{"inspect", "-x.dsf"},
+     "this argument was not expected: -x.dsf",
+     "想定していない引数です: -x.dsf"},
+    {{"inspect", "--bogus"},
+     "this argument was not expected: --bogus",
+     "想定していない引数です: --bogus"},
+    {{"convert", "--in-place", "--bogus"},
+     "this argument was not expected: --bogus",
+     "想定していない引数です: --bogus"},
+    {{"inspect", "--bogus", "a.dsf"},
+     "this argument was not expected: --bogus",
+     "想定していない引数です: --bogus"},
+    {{"inspect"}, "PATH is required", "パスが必要です"},
+    {{"convert", "--json"}, "PATH is required", "パスが必要です"},
+    // The "--" that ends the options is not an argument out of place.
+    {{"inspect", "--"}, "PATH is required", "パスが必要です"},
+    {{"convert", "a.dsf", "--output-dir"},
+     "--output-dir needs a value",
+     "--output-dirには値が必要です"},
+    {{"convert", "--output-dir="}, "--output-dir needs a value", "--output-dirには値が必要です"},
+    {{"convert", "--output-dir", "a", "--output-dir", "b", "c"},
+     "--output-dir may be given once only",
+     "--output-dirは一度しか指定できません"},
+    // Named in the order the options are defined, whatever the order given.
+    {{"convert", "--yes", "--no", "a.dsf"},
+     "--yes cannot be given with --no",
+     "--yesは--noと一緒には指定できません"},
+    {{"convert", "--no", "a.dsf", "--yes"},
+     "--yes cannot be given with --no",
+     "--yesは--noと一緒には指定できません"},
+    // The restore works in place only; header fixes need a padding-only mode.
+    {{"convert", "--restore", "a.dsf"},
+     "--restore needs --in-place",
+     "--restoreには--in-placeが必要です"},
+    {{"convert", "--restore", "--padding-only", "a.dsf"},
+     "--restore needs --in-place",
+     "--restoreには--in-placeが必要です"},
+    {{"convert", "--fix-header", "a.dsf"},
+     "--fix-header needs --in-place or --padding-only",
+     "--fix-headerには--in-placeか--padding-onlyが必要です"},
+    {{"convert", "--fix-header", "--yes", "a.dsf"},
+     "--fix-header needs --in-place or --padding-only",
+     "--fix-headerには--in-placeか--padding-onlyが必要です"},
+    {{"inspect", "--json=?", "a.dsf"},
+     "--json does not take the value ?",
+     "--jsonには値 ? を指定できません"},
+};
+
+// The error comes first, on standard error with the usage after it, and nothing on standard
+// output, where a script would take it for the report.
+TEST(UsageTest, AUsageErrorSaysWhatWentWrongAndShowsTheUsage) {
+    for (const UsageErrorCase& c : kUsageErrors) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+
+        const RunResult result = RunCli(c.args);
+
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "dsf-hushtail-cli: " + error);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FirstLine(result.err), "dsf-hushtail-cli: " + c.english);
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    }
+}
+
+TEST(UsageTest, AUsageErrorInJapanese) {
+    if (!HasJapaneseLocale()) {
+        GTEST_SKIP() << "the ja_JP.UTF-8 locale is missing: scripts/install-deps makes it";
+    }
+    for (const UsageErrorCase& c : kUsageErrors) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+
+        const RunResult result = RunCli(c.args, InLocale(kJapanese));
+
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FirstLine(result.err), "dsf-hushtail-cli: " + c.japanese);
+        EXPECT_NE(result.err.find("使い方:"), std::string::npos) << result.err;
     }
 }
 

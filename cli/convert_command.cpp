@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -16,36 +17,22 @@
 #include "candidates.h"
 #include "cli_app.h"
 #include "in_place_repair.h"
-#include "json_output.h"
 #include "output_streams.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "reasons.h"
+#include "report.h"
 #include "report_texts.h"
 #include "terminal_text.h"
 #include "translation.h"
-#include "window_messages.h"
+#include "window_texts.h"
 
 namespace hushtail {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    std::string source;
-    std::optional<std::string> output;  // only when converted
-    bool converted = false;
-    // What the library told of this file, in the desktop window's words, if anything.
-    std::vector<std::string> messages;
-    // Why it failed, was refused, or was kept unasked: in the user's language, and in English
-    // for a JSON report.
-    std::optional<std::string> reason;
-    std::optional<std::string> jsonReason;
-    std::optional<std::string> keptCopy;  // an existing copy that was kept
-    std::uint32_t channelsMissedByTail = 0;
-    // What became of the file; its counts and header fixes tell of a converted file only.
-    FileChange change;
-};
+using Outcome = FileOutcome;
 
 // A relative --output-dir is taken from the current folder now, so that every reported
 // output path is a full one, as with the default folder.
@@ -73,14 +60,13 @@ void SetReason(Outcome& outcome, bool json, const MakeReason& makeReason) {
     }
 }
 
-// What standard error says of the file: the message the silencer showed with the reason
-// after it, or the reason alone when nothing was shown (a copy kept unasked).
+// What standard error says of the file: what went wrong with the reason after it, or the
+// reason alone when nothing went wrong (a copy kept unasked).
 std::optional<std::string> ReportLine(const Outcome& outcome) {
-    if (outcome.messages.empty()) {
+    if (!outcome.message) {
         return outcome.reason;
     }
-    return MessagesInUserLanguage(outcome.messages) +
-           (outcome.reason ? ": " + *outcome.reason : "");
+    return *outcome.message + (outcome.reason ? ": " + *outcome.reason : "");
 }
 
 void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
@@ -111,8 +97,13 @@ void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspect
 dsf::ConversionOutcome ConvertFile(const dsf::Inspection& inspection, const ConvertOptions& options,
                                    const fs::path& outputFolder, TerminalPrompts& prompts,
                                    dsf::RunOutputs& produced) {
-    return dsf::SilenceTail(inspection.path, outputFolder, prompts, options.mode, &produced,
-                            options.fixHeader);
+    dsf::CopyRequest request;
+    request.outputFolder = outputFolder;
+    request.mode = options.mode;
+    request.replaceExisting = prompts.Question();
+    request.runOutputs = &produced;
+    request.fixHeader = options.fixHeader;
+    return dsf::WriteSilencedCopy(inspection.path, request);
 }
 
 FileResult ResultOf(const dsf::ConversionOutcome& result, const ConvertOptions& options) {
@@ -148,10 +139,9 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
     return change;
 }
 
-// messages: what the user was told of the file; unasked: whether a question about it went
-// unasked for want of a terminal.
+// unasked: whether a question about the file went unasked for want of a terminal.
 Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
-                  const ConvertOptions& options, std::vector<std::string> messages, bool unasked) {
+                  const ConvertOptions& options, bool unasked) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
@@ -162,7 +152,11 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
     if (result.status == dsf::ConversionStatus::kDeclined) {
         outcome.keptCopy = dsf::PathText(result.output);
     }
-    outcome.messages = std::move(messages);
+    if (result.status == dsf::ConversionStatus::kFailed) {
+        outcome.message = FailureSentence(result);
+        outcome.windowMessage = texts::FailureMessage(result).text;
+        outcome.cause = CauseWord(result);
+    }
     const bool keptUnasked = unasked && result.status == dsf::ConversionStatus::kDeclined;
     SetReason(outcome, options.json, [&]() {
         return keptUnasked ? std::optional(KeptUnaskedText(dsf::PathText(result.output)))
@@ -178,7 +172,7 @@ Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options
         ConvertFile(inspection, options, outputFolder, prompts, produced);
     // Asked or not, the flag is taken, so that it cannot pass to the next file.
     const bool unasked = prompts.TakeUnasked();
-    return OutcomeOf(inspection, result, options, prompts.TakeMessages(), unasked);
+    return OutcomeOf(inspection, result, options, unasked);
 }
 
 dsf::RepairOptions RepairOptionsOf(const ConvertOptions& options) {
@@ -188,21 +182,6 @@ dsf::RepairOptions RepairOptionsOf(const ConvertOptions& options) {
     repair.fixHeader = options.fixHeader;
     return repair;
 }
-
-// The messages of one repair in place, which asks nothing.
-class RepairMessages : public dsf::UserPrompts {
-  public:
-    bool AskYesNo(const std::string& /*text*/, const std::string& /*caption*/) override {
-        return false;
-    }
-    void ShowMessage(const std::string& text, const std::string& /*caption*/) override {
-        messages_.push_back(text);
-    }
-    std::vector<std::string> Take() { return std::move(messages_); }
-
-  private:
-    std::vector<std::string> messages_;
-};
 
 // The repairs of a run in place, made while the files are inspected, each through the one
 // open its inspection made, and kept until the report takes them in order.
@@ -223,9 +202,8 @@ class Repairs {
             dsf::FileStream in(file);
             dsf::Inspection inspection = dsf::InspectHeaderOf(std::move(path), in);
             if (inspection.IsAccepted()) {
-                Keep(inspection, [&](RepairMessages& messages) {
-                    return dsf::RepairInPlace(inspection.path, file, in, messages,
-                                              RepairOptionsOf(options_));
+                Keep(inspection, [&] {
+                    return dsf::RepairInPlace(inspection.path, file, in, RepairOptionsOf(options_));
                 });
             }
             return inspection;
@@ -238,9 +216,7 @@ class Repairs {
                 // only double the time the run stands still.
                 repair.lockWait = {};
             }
-            Keep(inspection, [&](RepairMessages& messages) {
-                return dsf::RepairInPlace(inspection.path, messages, repair);
-            });
+            Keep(inspection, [&] { return dsf::RepairInPlace(inspection.path, repair); });
         }
         return inspection;
     }
@@ -257,9 +233,7 @@ class Repairs {
   private:
     template <typename Repair>
     void Keep(const dsf::Inspection& inspection, const Repair& repair) {
-        RepairMessages messages;
-        const dsf::ConversionOutcome result = repair(messages);
-        Outcome outcome = OutcomeOf(inspection, result, options_, messages.Take(), false);
+        Outcome outcome = OutcomeOf(inspection, repair(), options_, false);
         const std::lock_guard lock(mutex_);
         outcomes_.emplace(inspection.path.native(), std::move(outcome));
     }
@@ -273,7 +247,9 @@ class Repairs {
 Outcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {
     Outcome outcome;
     outcome.source = dsf::PathText(inspection.path);
-    outcome.messages = {RefusalMessage(inspection)};
+    outcome.message = RefusalSentence(inspection);
+    outcome.windowMessage = texts::RefusalText(inspection);
+    outcome.cause = CauseWord(inspection);
     SetReason(outcome, json, [&]() { return std::optional(RejectionText(inspection)); });
     outcome.change.result = inspection.rejection == dsf::RejectReason::kFolderUnsearched
                                 ? FileResult::kUnsearched
@@ -287,63 +263,16 @@ std::size_t CountAccepted(const std::vector<dsf::Inspection>& candidates) {
                       [](const dsf::Inspection& inspection) { return inspection.IsAccepted(); }));
 }
 
-// A count of a converted file; null for the others, which changed nothing.
-std::string CountOf(const Outcome& outcome, std::uint64_t count) {
-    return outcome.converted ? JsonNumber(count) : std::string(kJsonNull);
-}
-
-std::string TextOrNull(const std::optional<std::string>& text) {
-    return text ? JsonString(*text) : std::string(kJsonNull);
-}
-
-// The members in the order of every JSON object the tool prints: by key.
-void PrintJsonReport(const std::vector<Outcome>& outcomes, const ConvertOptions& options) {
-    JsonArrayWriter report(std::cout);
-    const std::string mode = JsonString(ModeWord(options.mode, options.restore));
-    for (const Outcome& outcome : outcomes) {
-        report.BeginObject();
-        report.Member("changedBytes", CountOf(outcome, outcome.change.changedBytes));
-        report.Member("changedInsideSamples",
-                      CountOf(outcome, outcome.change.changedInsideSamples));
-        report.Member("converted", JsonBoolean(outcome.converted));
-        report.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
-        report.Member("inPlace", JsonBoolean(options.inPlace));
-        // The window's words, as every JSON report has given them.
-        report.Member("message", outcome.messages.empty()
-                                     ? std::string(kJsonNull)
-                                     : JsonString(JoinedLines(outcome.messages)));
-        report.Member("mode", mode);
-        report.Member("output", TextOrNull(outcome.output));
-        report.Member("reason", TextOrNull(outcome.jsonReason));
-        report.Member("source", JsonString(outcome.source));
-        report.EndObject();
-    }
-    report.End();
-}
-
-// What happened to a file that failed, was refused or was kept unasked was told as it
-// happened. A converted file gets a line on standard error, and its output path on standard
-// output, which scripts read one path a line; a terminal shows the path at once.
-void ReportForPeople(const Outcome& outcome, ProgressLine& progress, bool outputIsTerminal) {
-    if (outcome.converted) {
-        progress.Clear();
-        WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));
-        WriteVisibleLine(std::cout, *outcome.output);
-        if (outputIsTerminal) {
-            std::cout << std::flush;
-        }
-    } else if (outcome.keptCopy && !outcome.reason) {
-        progress.Clear();
-        WriteVisibleLine(std::cerr, KeptLine(*outcome.keptCopy));
-    }
-}
-
-// What became of each file, as the report tells it: outcome by outcome for people, with a
-// summary at the end, and all at once in JSON, the only report that keeps every outcome.
+// What became of each file, as the report tells it: what went wrong as it happened, on
+// standard error in either form; the rest in the report's form, with a summary at the end.
 class RunReport {
   public:
     RunReport(const ConvertOptions& options, ProgressLine& progress)
-        : options_(options), progress_(progress) {}
+        : options_(options),
+          progress_(progress),
+          report_(options.json
+                      ? JsonReport({ModeWord(options.mode, options.restore), options.inPlace})
+                      : TextReport(progress)) {}
 
     // told: the refusal has been told already.
     void Refused(const dsf::Inspection& inspection, bool told) {
@@ -353,42 +282,32 @@ class RunReport {
         }
         Count(RefusedOutcome(inspection, options_.json));
     }
-    void Add(const dsf::Inspection& inspection, Outcome outcome) {
+    void Add(const dsf::Inspection& inspection, const Outcome& outcome) {
         ReportUnconverted(outcome, progress_);
         WarnOfMissedChannels(outcome, inspection, progress_);
-        if (!options_.json) {
-            ReportForPeople(outcome, progress_, outputIsTerminal_);
-        }
-        Count(std::move(outcome));
+        Count(outcome);
     }
     int End() {
         // Before the report: when standard output is the same terminal, it starts on a clean
         // line.
         progress_.Clear();
-        if (options_.json) {
-            PrintJsonReport(outcomes_, options_);
-        } else {
-            WriteVisibleLine(std::cerr, SummaryLine(tally_));
-        }
+        report_->EndOfConversion(tally_);
         return allConverted_ ? kExitSuccess : kExitIncomplete;
     }
 
   private:
-    void Count(Outcome outcome) {
+    void Count(const Outcome& outcome) {
         tally_.Add(outcome.change.result);
         tally_.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
         allConverted_ = allConverted_ && outcome.converted;
-        if (options_.json) {
-            outcomes_.push_back(std::move(outcome));
-        }
+        report_->Converted(outcome);
     }
 
     const ConvertOptions& options_;
     ProgressLine& progress_;
-    const bool outputIsTerminal_ = StdoutIsTerminal();
+    const std::unique_ptr<Report> report_;
     RunTally tally_;
     bool allConverted_ = true;
-    std::vector<Outcome> outcomes_;  // for the JSON report
 };
 
 // Copies are made one at a time, since one may ask at the terminal whether to overwrite.

@@ -35,6 +35,38 @@ std::string JsonString(std::string_view text) {
     return Dump(nlohmann::json(std::string(text)), -1);
 }
 
+bool IsValidUtf8(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return true;
+    }
+    try {
+        nlohmann::json(std::string(text))
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+std::string Base64(std::string_view bytes) {
+    constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+        std::uint32_t group = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto byte = i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u;
+            group = (group << 8) | byte;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            text += i <= count ? kDigits[(group >> (18 - 6 * i)) & 0x3f] : '=';
+        }
+    }
+    return text;
+}
+
 std::string JsonNumber(std::uint64_t number) {
     return std::to_string(number);
 }
@@ -79,6 +111,13 @@ void JsonArrayWriter::Member(std::string_view key, const std::vector<std::string
     text_ += '\n';
     text_ += kMemberIndent;
     text_ += ']';
+}
+
+void JsonArrayWriter::PathMember(std::string_view key, std::string_view path) {
+    Member(key, JsonString(path));
+    if (!IsValidUtf8(path)) {
+        Member(std::string(key) + "Base64", JsonString(Base64(path)));
+    }
 }
 
 void JsonArrayWriter::EndObject() {

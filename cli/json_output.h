@@ -15,6 +15,10 @@ namespace hushtail {
 // written as U+FFFD rather than failing the whole report.
 std::string JsonString(std::string_view text);
 std::string JsonNumber(std::uint64_t number);
+// Whether the text is valid UTF-8, which JSON strings must be.
+bool IsValidUtf8(std::string_view text);
+// The bytes in Base64 (RFC 4648, with padding).
+std::string Base64(std::string_view bytes);
 std::string_view JsonBoolean(bool value);
 inline constexpr std::string_view kJsonNull = "null";
 
@@ -43,6 +47,10 @@ class JsonArrayWriter {
     void Member(std::string_view key, std::string_view valueText);
     // A member whose value is an array of strings.
     void Member(std::string_view key, const std::vector<std::string>& strings);
+    // A member whose value is a path as text; a path that is not valid UTF-8, which the text
+    // cannot give exactly, also gets its bytes in Base64 under key + "Base64", so that a script
+    // can name the file again. Members come by key: this one's Base64 comes right after it.
+    void PathMember(std::string_view key, std::string_view path);
     void EndObject();
     // Closes the array; an array without objects is written as [].
     void End();

@@ -2,29 +2,12 @@
 
 #include <algorithm>
 
-#include "intake.h"
 #include "platform.h"
 #include "translation.h"
-#include "window_messages.h"
+#include "wordings.h"
 
 namespace hushtail {
 namespace {
-
-std::string_view ProblemWord(dsf::FileProblem problem) {
-    switch (problem) {
-        case dsf::FileProblem::kFileSize:
-            return "file-size";
-        case dsf::FileProblem::kMetadataPointer:
-            return "metadata-pointer";
-        case dsf::FileProblem::kDataSize:
-            return "data-size";
-        case dsf::FileProblem::kExtraBlocks:
-            return "extra-blocks";
-        case dsf::FileProblem::kZeroRun:
-            return "zero-run";
-    }
-    return {};
-}
 
 // The system's own words, such as "No such file or directory" for a mistyped name.
 std::string UnreadableText(const dsf::Inspection& inspection) {
@@ -33,45 +16,11 @@ std::string UnreadableText(const dsf::Inspection& inspection) {
 
 }  // namespace
 
-std::string_view RejectReasonWord(dsf::RejectReason reason) {
-    switch (reason) {
-        case dsf::RejectReason::kExtension:
-            return "extension";
-        case dsf::RejectReason::kUnreadable:
-            return "unreadable";
-        case dsf::RejectReason::kNotDsf:
-            return "not-dsf";
-        case dsf::RejectReason::kSampleRate:
-            return "sample-rate";
-        case dsf::RejectReason::kTruncated:
-            return "truncated";
-        case dsf::RejectReason::kDataChunkTooSmall:
-            return "data-size-too-small";
-        case dsf::RejectReason::kFolderUnsearched:
-            return "folder-unsearched";
-    }
-    return {};
-}
-
 std::string_view ModeWord(dsf::SilenceMode mode, bool restore) {
     if (restore) {
         return "restore";
     }
     return mode == dsf::SilenceMode::kPaddingOnly ? "padding-only" : "window";
-}
-
-std::string_view PaddingWord(dsf::PaddingState padding) {
-    switch (padding) {
-        case dsf::PaddingState::kZero:
-            return "zero";
-        case dsf::PaddingState::kSilent:
-            return "silent";
-        case dsf::PaddingState::kNone:
-            return "none";
-        case dsf::PaddingState::kUnknown:
-            return "unknown";
-    }
-    return {};
 }
 
 std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems) {
@@ -80,43 +29,9 @@ std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems) {
     std::sort(problems.begin(), problems.end());
     std::vector<std::string> words;
     for (const dsf::FileProblem problem : problems) {
-        words.emplace_back(ProblemWord(problem));
+        words.emplace_back(WordingOf(problem).word);
     }
     return words;
-}
-
-std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
-    switch (problem) {
-        case dsf::LayoutProblem::kHeaderCutShort:
-            return Tr("the file ends inside the 92 bytes of a DSF header");
-        case dsf::LayoutProblem::kDsdChunk:
-            return Tr("the file does not begin with a 28-byte DSD chunk");
-        case dsf::LayoutProblem::kFmtChunk:
-            return Tr("no 52-byte fmt chunk follows the DSD chunk");
-        case dsf::LayoutProblem::kFormatVersion:
-            return Tr("the format version is not 1");
-        case dsf::LayoutProblem::kFormatId:
-            return Tr("the format is not DSD raw (format id 0)");
-        case dsf::LayoutProblem::kDataChunkPlace:
-            return Tr("no data chunk follows the fmt chunk");
-        case dsf::LayoutProblem::kDataChunkSize:
-            return Tr("the data chunk's size does not fit the file");
-        case dsf::LayoutProblem::kFieldsMissing:
-            return Tr("the fmt chunk ends before its channel, sample and block fields");
-        case dsf::LayoutProblem::kChannelCount:
-            return Tr("the channel count is not 1 to 6");
-        case dsf::LayoutProblem::kBitsPerSample:
-            return Tr("the bits per sample are neither 1 nor 8");
-        case dsf::LayoutProblem::kBlockSize:
-            return Tr("the block size is not 4096");
-        case dsf::LayoutProblem::kPartialGroup:
-            return Tr("the sample data is not a whole number of blocks for every channel");
-        case dsf::LayoutProblem::kSampleCount:
-            return Tr("the sample count reaches past the sample data");
-        case dsf::LayoutProblem::kAudioAfterCount:
-            return Tr("blocks after the sample count hold audio, not padding");
-    }
-    return {};
 }
 
 std::string RejectionText(const dsf::Inspection& inspection) {
@@ -124,41 +39,43 @@ std::string RejectionText(const dsf::Inspection& inspection) {
         return {};
     }
     switch (*inspection.rejection) {
-        case dsf::RejectReason::kExtension:
-            return Tr("the extension is not .dsf or .DSF");
         case dsf::RejectReason::kUnreadable:
             return UnreadableText(inspection);
-        case dsf::RejectReason::kNotDsf:
-            return Tr("no DSF fmt and data chunks");
-        case dsf::RejectReason::kSampleRate:
-            return Format(Tr("unsupported sampling rate %s Hz"),
-                          {std::to_string(inspection.sampleRate.value_or(0))});
-        case dsf::RejectReason::kTruncated:
-            return Tr("the file is cut short");
-        case dsf::RejectReason::kDataChunkTooSmall:
-            return Tr("the data chunk's size is too small to hold its 12-byte header");
         case dsf::RejectReason::kFolderUnsearched:
             return ErrorText(inspection.error);
+        case dsf::RejectReason::kSampleRate:
+            return Format(TextOf(*inspection.rejection),
+                          {std::to_string(inspection.sampleRate.value_or(0))});
+        default:
+            return std::string(TextOf(*inspection.rejection));
     }
-    return {};
 }
 
-std::string RefusalMessage(const dsf::Inspection& inspection) {
+std::string RefusalSentence(const dsf::Inspection& inspection) {
     const std::string path = dsf::PathText(inspection.path);
     switch (inspection.rejection.value_or(dsf::RejectReason::kNotDsf)) {
         case dsf::RejectReason::kUnreadable:
-            // A file that could not be read may well be a DSF file: it is reported as
-            // unreadable, not as the wrong kind of file.
-            return path + std::string(dsf::kCopyFailed);
+            return Format(Tr("%s could not be read"), {path});
         case dsf::RejectReason::kFolderUnsearched:
-            return path + std::string(dsf::kFolderUnsearchedMessage);
+            return Format(Tr("%s could not be searched"), {path});
         default:
-            return dsf::NotDsfMessage(path);
+            return Format(Tr("%s is not a DSF file"), {path});
     }
 }
 
 std::string RefusalLine(const dsf::Inspection& inspection) {
-    return MessageInUserLanguage(RefusalMessage(inspection)) + ": " + RejectionText(inspection);
+    return RefusalSentence(inspection) + ": " + RejectionText(inspection);
+}
+
+std::string FailureSentence(const dsf::ConversionOutcome& outcome) {
+    const std::string path = dsf::PathText(outcome.Subject());
+    if (outcome.stage == dsf::FailureStage::kReadingSource) {
+        return Format(Tr("%s could not be read"), {path});
+    }
+    if (outcome.cause == dsf::FailureCause::kSameOutputInRun) {
+        return Format(Tr("%s has already been made from another file in this run"), {path});
+    }
+    return Format(Tr("%s could not be written"), {path});
 }
 
 std::string FailureText(const dsf::ConversionOutcome& outcome) {
@@ -169,20 +86,32 @@ std::string FailureText(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kSystemError:
             return ErrorText(outcome.error);
         case dsf::FailureCause::kOutputFolder:
-            return Format(Tr("the output folder cannot be created: %s"),
-                          {ErrorText(outcome.error)});
-        case dsf::FailureCause::kNoSampleData:
-            return Tr("the copy holds no complete data chunk (the source changed or is cut short)");
+            return Format(TextOf(outcome.cause), {ErrorText(outcome.error)});
         case dsf::FailureCause::kLayout:
-            return std::string(LayoutProblemText(outcome.layoutProblem));
-        case dsf::FailureCause::kSameOutputInRun:
-            return Tr("another file of this run has the same output name");
-        case dsf::FailureCause::kSizeChanged:
-            return Tr("the file changed size while it was being repaired");
-        case dsf::FailureCause::kChangedWhileRepaired:
-            return Tr("the file was changed or replaced while it was being repaired");
+            return std::string(TextOf(outcome.layoutProblem));
+        default:
+            return std::string(TextOf(outcome.cause));
     }
-    return {};
+}
+
+std::optional<std::string_view> CauseWord(const dsf::Inspection& inspection) {
+    if (inspection.rejection) {
+        return WordingOf(*inspection.rejection).word;
+    }
+    if (inspection.padding == dsf::PaddingState::kUnknown && inspection.paddingUnknownBecause) {
+        return WordingOf(*inspection.paddingUnknownBecause).word;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return std::nullopt;
+    }
+    if (outcome.cause == dsf::FailureCause::kLayout) {
+        return WordingOf(outcome.layoutProblem).word;
+    }
+    return WordingOf(outcome.cause).word;
 }
 
 }  // namespace hushtail

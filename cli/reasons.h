@@ -1,8 +1,8 @@
-// What the command-line tool says about a refused candidate or a failed conversion: the
-// words of its JSON, which are the same in every language, and the reasons it adds after the
-// messages.
+// What the command-line tool says about a refused candidate or a failed conversion, in the
+// user's language, and the JSON words of why (wordings.h holds each fact's word and text).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,37 +12,36 @@
 
 namespace hushtail {
 
-// The JSON word of a rejection: "extension", "unreadable", "not-dsf", "sample-rate",
-// "truncated", "data-size-too-small", or "folder-unsearched" for a folder that could not be
-// searched.
-std::string_view RejectReasonWord(dsf::RejectReason reason);
-
 // The JSON word of a run's mode: "window" or "padding-only", or "restore" for a run that puts
 // the format's 0x00 fill back.
 std::string_view ModeWord(dsf::SilenceMode mode, bool restore);
 
-// The JSON word of a padding state: "zero", "silent", "none" or "unknown".
-std::string_view PaddingWord(dsf::PaddingState padding);
-
-// The JSON words of a writer's faults, in the order of dsf::FileProblem: "file-size",
-// "metadata-pointer", "data-size", "extra-blocks", "zero-run".
+// The JSON words of a writer's faults, in the order of dsf::FileProblem.
 std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems);
-
-// Why the padding cannot be found, in the user's language.
-std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 
 // Why the candidate was refused, in the user's language; empty for an accepted one.
 std::string RejectionText(const dsf::Inspection& inspection);
 
-// The message for a refused candidate, or a folder that could not be searched, in the
-// desktop window's words: the path and what is wrong with it.
-std::string RefusalMessage(const dsf::Inspection& inspection);
+// What is wrong with a refused candidate, or a folder that could not be searched, in the
+// user's language: "<path> is not a DSF file", "<path> could not be read" (a file that could
+// not be read may well be a DSF file), "<path> could not be searched".
+std::string RefusalSentence(const dsf::Inspection& inspection);
 
-// The line that reports a refused candidate in the user's language: the message and its
-// reason.
+// The line that reports a refused candidate: the sentence and its reason.
 std::string RefusalLine(const dsf::Inspection& inspection);
+
+// What failed in a conversion, in the user's language: "<source> could not be read",
+// "<copy> could not be written", "<copy> has already been made from another file in this run".
+std::string FailureSentence(const dsf::ConversionOutcome& outcome);
 
 // Why the conversion failed, in the user's language; empty unless it failed.
 std::string FailureText(const dsf::ConversionOutcome& outcome);
+
+// The JSON word of why: the rejection's for a refused candidate, the layout problem's for an
+// accepted one whose padding cannot be found, nothing otherwise.
+std::optional<std::string_view> CauseWord(const dsf::Inspection& inspection);
+// The layout problem's word for a layout that does not add up, the failure's otherwise;
+// nothing unless the conversion failed.
+std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome);
 
 }  // namespace hushtail

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "reasons.h"
 #include "translation.h"
+#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -23,27 +23,11 @@ std::string JoinedList(const std::vector<std::string>& items) {
     return list;
 }
 
-std::string_view ProblemLabel(dsf::FileProblem problem) {
-    switch (problem) {
-        case dsf::FileProblem::kFileSize:
-            return Tr("file size");
-        case dsf::FileProblem::kMetadataPointer:
-            return Tr("metadata pointer");
-        case dsf::FileProblem::kDataSize:
-            return Tr("data size");
-        case dsf::FileProblem::kExtraBlocks:
-            return Tr("extra blocks");
-        case dsf::FileProblem::kZeroRun:
-            return Tr("zero run");
-    }
-    return {};
-}
-
 std::string ProblemLabels(std::vector<dsf::FileProblem> problems) {
     std::sort(problems.begin(), problems.end());
     std::vector<std::string> labels;
     for (const dsf::FileProblem problem : problems) {
-        labels.emplace_back(ProblemLabel(problem));
+        labels.emplace_back(TextOf(problem));
     }
     return JoinedList(labels);
 }
@@ -129,26 +113,10 @@ std::string_view VerdictCell(const std::optional<bool>& verdict) {
     return *verdict ? Tr("yes") : Tr("no");
 }
 
-std::string_view PaddingCell(dsf::PaddingState padding) {
-    switch (padding) {
-        case dsf::PaddingState::kZero:
-            // Translators: the padding holds 0x00 bytes, which a repair would change.
-            return Tr("zeros");
-        case dsf::PaddingState::kSilent:
-            return Tr("silent");
-        case dsf::PaddingState::kNone:
-            return Tr("none");
-        case dsf::PaddingState::kUnknown:
-            return Tr("unknown");
-    }
-    return {};
-}
-
 std::string ProblemsCell(const dsf::Inspection& inspection) {
     std::string cell = ProblemLabels(inspection.problems);
     if (inspection.padding == dsf::PaddingState::kUnknown && inspection.paddingUnknownBecause) {
-        cell += (cell.empty() ? "" : "; ") +
-                std::string(LayoutProblemText(*inspection.paddingUnknownBecause));
+        cell += (cell.empty() ? "" : "; ") + std::string(TextOf(*inspection.paddingUnknownBecause));
     }
     return cell.empty() ? "-" : cell;
 }

@@ -22,9 +22,6 @@ std::vector<std::string> TableHeaders();
 // A zero fill or ID3 tag cell: yes, no, or empty when it is not known.
 std::string_view VerdictCell(const std::optional<bool>& verdict);
 
-// The padding column: "zeros", "silent", "none" or "unknown" in English.
-std::string_view PaddingCell(dsf::PaddingState padding);
-
 // The problems column: the writer's faults in words, then, when the padding cannot be found,
 // why; "-" when there is nothing to say.
 std::string ProblemsCell(const dsf::Inspection& inspection);

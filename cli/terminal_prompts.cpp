@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "dsf_inspect.h"
 #include "platform.h"
 #include "terminal_text.h"
 #include "translation.h"
-#include "window_messages.h"
 
 namespace hushtail {
 namespace {
@@ -46,7 +46,7 @@ std::string KeptUnaskedText(const std::string& copyPath) {
 TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)
     : answer_(answer), canAsk_(StdinIsTerminal()), progress_(progress) {}
 
-bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& caption) {
+bool TerminalPrompts::ReplaceExisting(const std::filesystem::path& existing) {
     switch (answer_) {
         case OverwriteAnswer::kYes:
             return true;
@@ -59,18 +59,20 @@ bool TerminalPrompts::AskYesNo(const std::string& text, const std::string& capti
         unasked_ = true;
         return false;
     }
-    return AskOnTerminal(text, caption);
+    return AskOnTerminal(existing);
 }
 
 bool TerminalPrompts::TakeUnasked() {
     return std::exchange(unasked_, false);
 }
 
-bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& caption) {
+bool TerminalPrompts::AskOnTerminal(const std::filesystem::path& existing) {
     progress_.Clear();
     // The question names the copy, whose name may hold control characters.
     // "y" and "はい" are yes in every language.
-    std::cerr << VisibleText(CaptionInUserLanguage(caption) + ": " + MessageInUserLanguage(text))
+    std::cerr << VisibleText(
+                     Tr("Confirm overwrite") + std::string(": ") +
+                     Format(Tr("%s already exists. Replace it?"), {dsf::PathText(existing)}))
               << " [y/N] " << std::flush;
     const std::optional<std::string> reply = ReadTerminalLine();
     if (!reply) {
@@ -79,14 +81,6 @@ bool TerminalPrompts::AskOnTerminal(const std::string& text, const std::string& 
         return false;
     }
     return IsYes(*reply);
-}
-
-void TerminalPrompts::ShowMessage(const std::string& text, const std::string& /*caption*/) {
-    messages_.push_back(text);
-}
-
-std::vector<std::string> TerminalPrompts::TakeMessages() {
-    return std::exchange(messages_, {});
 }
 
 }  // namespace hushtail

@@ -1,9 +1,9 @@
-// The questions and messages of the converter, on the terminal.
+// The converter's question, whether to replace an existing copy, on the terminal.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "progress_line.h"
 #include "tail_silencer.h"
@@ -13,31 +13,29 @@ namespace hushtail {
 // How the overwrite question is answered: --yes, --no, or by the user.
 enum class OverwriteAnswer { kAsk, kYes, kNo };
 
-class TerminalPrompts : public dsf::UserPrompts {
+class TerminalPrompts {
   public:
     TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress);
 
-    // Asks on the terminal only in kAsk mode and when standard input is a terminal;
-    // without one nobody can answer, and keeping the existing file is the safe choice.
-    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    // Whether to replace the existing copy: asked on the terminal only in kAsk mode and when
+    // standard input is a terminal; without one nobody can answer, and keeping the existing
+    // file is the safe choice.
+    bool ReplaceExisting(const std::filesystem::path& existing);
+    // The question as the converter takes it; the prompts must outlive it.
+    dsf::ReplaceQuestion Question() {
+        return [this](const std::filesystem::path& existing) { return ReplaceExisting(existing); };
+    }
     // Whether a question has gone unasked for want of a terminal since the last call: the
     // caller tells what was kept, which would otherwise happen without a word.
     bool TakeUnasked();
-    // Keeps the text for TakeMessages: the caller writes it out with the reason it learns
-    // from the outcome.
-    void ShowMessage(const std::string& text, const std::string& caption) override;
-
-    // The messages shown since the last call, in the desktop window's words.
-    std::vector<std::string> TakeMessages();
 
   private:
-    bool AskOnTerminal(const std::string& text, const std::string& caption);
+    bool AskOnTerminal(const std::filesystem::path& existing);
 
     OverwriteAnswer answer_;
     bool canAsk_;
     bool unasked_ = false;
     ProgressLine& progress_;
-    std::vector<std::string> messages_;
 };
 
 // "y", "yes" (any case) and "はい", ignoring surrounding blanks.

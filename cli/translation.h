@@ -33,6 +33,12 @@ void NoteCatalog();
 // that the catalog's completeness test finds every text by these calls.
 const char* Tr(const char* english);
 
+// Marks a text for translation where it is kept, in a table, to be given to Tr when it is
+// said: the catalog's tests find it by this call.
+constexpr const char* TrNoop(const char* english) {
+    return english;
+}
+
 // The same for a text that counts: singular or plural, as the user's language wants it for
 // count.
 const char* TrN(const char* singular, const char* plural, std::uint64_t count);

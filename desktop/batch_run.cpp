@@ -11,39 +11,6 @@
 
 namespace hushtail {
 
-// The converter's questions and messages, shown on the UI thread while the worker waits. A
-// message waits until the file is done, so that a padding-only or in-place run can say in
-// it why the file was left alone.
-class BatchRun::Prompts : public dsf::UserPrompts {
-  public:
-    explicit Prompts(BatchRun& run) : run_(run) {}
-    bool AskYesNo(const std::string& text, const std::string& caption) override {
-        return run_.handOver_.Call([&] { return run_.view_.Ask(ValidUtf8(text), caption); });
-    }
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        messages_.push_back({text, caption});
-    }
-    // Shows the messages, the reason after the last one.
-    void Show(const std::string& reason) {
-        for (std::size_t i = 0; i < messages_.size(); ++i) {
-            const bool last = i + 1 == messages_.size();
-            const std::string text =
-                messages_[i].text + (last && !reason.empty() ? "\n" + reason : "");
-            run_.handOver_.Call([&] { run_.view_.Inform(ValidUtf8(text), messages_[i].caption); });
-        }
-        messages_.clear();
-    }
-
-  private:
-    struct Message {
-        std::string text;
-        std::string caption;
-    };
-
-    BatchRun& run_;
-    std::vector<Message> messages_;
-};
-
 BatchRun::BatchRun(FileList& list, RunView& view, Ended ended, UiHandOver& handOver,
                    Settings settings)
     : list_(list),
@@ -91,18 +58,44 @@ void BatchRun::Work() {
     handOver_.Call([&] { ended_(tally.converted, report); });
 }
 
+// Converts one file, or repairs it in place, and tells the user of a failure: the
+// converter's message, with the reason after it in a padding-only or in-place run, which can
+// leave a file alone for its layout. The overwrite question is asked while the copy waits.
+dsf::ConversionOutcome BatchRun::SilenceTail(const std::string& path) {
+    const std::filesystem::path file = dsf::PathFromText(path);
+    dsf::ConversionOutcome outcome;
+    if (settings_.inPlace) {
+        outcome = dsf::RepairInPlace(file);
+    } else {
+        dsf::CopyRequest request;
+        request.outputFolder = settings_.outputFolder;
+        request.mode = settings_.mode;
+        request.runOutputs = &outputs_;
+        request.replaceExisting = [this](const std::filesystem::path& existing) {
+            const std::string question =
+                ValidUtf8(texts::OverwriteQuestion(dsf::PathText(existing)));
+            return handOver_.Call(
+                [&] { return view_.Ask(question, std::string(texts::kOverwriteCaption)); });
+        };
+        outcome = dsf::WriteSilencedCopy(file, request);
+    }
+    if (outcome.status == dsf::ConversionStatus::kFailed) {
+        texts::Message message = texts::FailureMessage(outcome);
+        const bool paddingOnly =
+            settings_.inPlace || settings_.mode == dsf::SilenceMode::kPaddingOnly;
+        if (const std::string reason = texts::LeftAloneReason(outcome);
+            paddingOnly && !reason.empty()) {
+            message.text += "\n" + reason;
+        }
+        handOver_.Call([&] { view_.Inform(ValidUtf8(message.text), message.caption); });
+    }
+    return outcome;
+}
+
 // Shows the file, converts it, and removes its row when that worked.
 void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
     handOver_.Call([&] { view_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
-    Prompts prompts(*this);
-    const std::filesystem::path file = dsf::PathFromText(path);
-    const dsf::ConversionOutcome outcome =
-        settings_.inPlace
-            ? dsf::RepairInPlace(file, prompts)
-            : dsf::SilenceTail(file, settings_.outputFolder, prompts, settings_.mode, &outputs_);
-    const bool paddingOnly = settings_.inPlace || settings_.mode == dsf::SilenceMode::kPaddingOnly;
-    prompts.Show(paddingOnly ? texts::LeftAloneReason(outcome) : std::string());
-    const bool converted = outcome.Converted();
+    const bool converted = SilenceTail(path).Converted();
     ++tally.handled;
     if (converted) {
         handOver_.Call([&] {

@@ -66,7 +66,6 @@ class BatchRun {
     void StopAndWait();
 
   private:
-    class Prompts;
     struct Tally {
         int handled = 0;    // files taken up, converted or not
         int converted = 0;  // files converted
@@ -74,6 +73,7 @@ class BatchRun {
 
     void Work();
     Tally RunRows();
+    dsf::ConversionOutcome SilenceTail(const std::string& path);
     void ConvertFile(const std::string& path, RowId row, int total, Tally& tally);
 
     FileList& list_;

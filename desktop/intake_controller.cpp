@@ -186,7 +186,7 @@ void IntakeController::EndDrop() {
     const texts::DropRefusals refusals = std::exchange(refusals_, {});
     StartNext();
     if (refusals.fileCount > 0 || refusals.folderCount > 0) {
-        window_.Inform(texts::DropRefusalsText(refusals), std::string(dsf::kNotDsfCaption));
+        window_.Inform(texts::DropRefusalsText(refusals), std::string(texts::kNotDsfCaption));
     }
 }
 

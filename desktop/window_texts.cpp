@@ -1,9 +1,53 @@
 // The texts of the desktop windows that are made from numbers and paths.
 #include "window_texts.h"
 
-#include "intake.h"
-
 namespace hushtail::texts {
+
+std::string OverwriteQuestion(const std::string& path) {
+    return path + "は既に存在します。上書きしますか？";
+}
+
+std::string NotDsfText(const std::string& path) {
+    return path + "はDSFファイルではありません";
+}
+
+std::string ReadFailedText(const std::string& path) {
+    return path + "を読み込めませんでした";
+}
+
+std::string WriteFailedText(const std::string& path) {
+    return path + "に書き込めませんでした";
+}
+
+std::string SameOutputInRunText(const std::string& path) {
+    return path + "は、この実行で別のファイルから作成済みです";
+}
+
+std::string FolderUnsearchedText(const std::string& path) {
+    return path + "を検索できませんでした";
+}
+
+Message FailureMessage(const dsf::ConversionOutcome& outcome) {
+    const std::string path = dsf::PathText(outcome.Subject());
+    if (outcome.stage == dsf::FailureStage::kReadingSource) {
+        return {ReadFailedText(path), std::string(kReadFailedCaption)};
+    }
+    return {outcome.cause == dsf::FailureCause::kSameOutputInRun ? SameOutputInRunText(path)
+                                                                 : WriteFailedText(path),
+            std::string(kWriteFailedCaption)};
+}
+
+std::string RefusalText(const dsf::Inspection& inspection) {
+    const std::string path = dsf::PathText(inspection.path);
+    switch (inspection.rejection.value_or(dsf::RejectReason::kNotDsf)) {
+        case dsf::RejectReason::kUnreadable:
+            return ReadFailedText(path);
+        case dsf::RejectReason::kFolderUnsearched:
+            return FolderUnsearchedText(path);
+        default:
+            return NotDsfText(path);
+    }
+}
 
 std::string ProcessingText(const std::string& path) {
     return path + "を処理中";
@@ -23,7 +67,7 @@ std::string FoundText(int files) {
 
 std::string RefusalsText(const std::vector<std::string>& shown, int total) {
     if (total == 1 && shown.size() == 1) {
-        return dsf::NotDsfMessage(shown.front());
+        return NotDsfText(shown.front());
     }
     std::string text =
         "次の" + std::to_string(total) + "件のファイルはDSFファイルではありません。\n";
@@ -47,11 +91,9 @@ std::string FolderWithReason(const UnsearchedFolder& folder) {
 
 std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, int total) {
     if (total == 1 && shown.size() == 1) {
-        return shown.front().path + std::string(dsf::kFolderUnsearchedMessage) + "（" +
-               shown.front().reason + "）";
+        return FolderUnsearchedText(shown.front().path) + "（" + shown.front().reason + "）";
     }
-    std::string text = "次の" + std::to_string(total) + "件のフォルダ" +
-                       std::string(dsf::kFolderUnsearchedMessage) + "。\n";
+    std::string text = "次の" + std::to_string(total) + "件のフォルダを検索できませんでした。\n";
     for (const UnsearchedFolder& folder : shown) {
         text += '\n';
         text += FolderWithReason(folder);
@@ -83,8 +125,6 @@ std::string InPlaceQuestion(int files) {
     return std::to_string(files) +
            "件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
 }
-
-namespace {
 
 std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     switch (problem) {
@@ -119,8 +159,6 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     }
     return {};
 }
-
-}  // namespace
 
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
     if (outcome.status != dsf::ConversionStatus::kFailed) {

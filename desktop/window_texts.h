@@ -1,5 +1,6 @@
-// Every text the desktop windows show, once for both of them, in UTF-8. The messages of the
-// intake and the converter are the format library's (intake.h, tail_silencer.h).
+// Every text the desktop windows show, once for both of them, in UTF-8: their controls, and
+// the sentences they make of what the format library found (typed outcomes), one wording
+// for each fact. A message names its path first, its phrase right after it.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dsf_inspect.h"
 #include "tail_silencer.h"
 
 namespace hushtail::texts {
@@ -56,6 +58,39 @@ inline constexpr std::string_view kInPlaceCaption = "修復確認";
 // The intake window, shown while dropped items are taken in.
 inline constexpr std::string_view kIntakeCaption = "読み込み中";
 
+// The messages of the intake and the converter: a box's text and its caption.
+struct Message {
+    std::string text;
+    std::string caption;
+    bool operator==(const Message&) const = default;
+};
+inline constexpr std::string_view kOverwriteCaption = "上書き確認";
+inline constexpr std::string_view kReadFailedCaption = "DSFファイル読み込み失敗";
+inline constexpr std::string_view kWriteFailedCaption = "DSFファイル書き込み失敗";
+// A drop's files that are not DSF files, and its folders that could not be searched.
+inline constexpr std::string_view kNotDsfCaption = kReadFailedCaption;
+
+// Asked before a copy replaces the file at path: path + "は既に存在します。上書きしますか？".
+std::string OverwriteQuestion(const std::string& path);
+// path + "はDSFファイルではありません".
+std::string NotDsfText(const std::string& path);
+// path + "を読み込めませんでした": a source, or a file to repair, that could not be read.
+std::string ReadFailedText(const std::string& path);
+// path + "に書き込めませんでした": a copy, its output folder, or a file being repaired.
+std::string WriteFailedText(const std::string& path);
+// path + "は、この実行で別のファイルから作成済みです": a copy an earlier file of the run made.
+std::string SameOutputInRunText(const std::string& path);
+// path + "を検索できませんでした": a folder below a dropped one that could not be searched.
+std::string FolderUnsearchedText(const std::string& path);
+
+// The message a failed conversion shows: of the source when it could not be read, else of
+// the copy, or of the output folder that could not be made (dsf::ConversionOutcome::Subject).
+Message FailureMessage(const dsf::ConversionOutcome& outcome);
+// The message for a refused candidate alone: a file that could not be read may well be a DSF
+// file, so it is said to be unreadable, not the wrong kind of file; a folder that could not be
+// searched is said to be so.
+std::string RefusalText(const dsf::Inspection& inspection);
+
 // The file in hand: its path followed by "を処理中".
 std::string ProcessingText(const std::string& path);
 // k of total, as "2/5件を処理中".
@@ -92,6 +127,8 @@ std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, in
 // line, the folders' part; either alone when the other has nothing to say.
 std::string DropRefusalsText(const DropRefusals& refusals);
 
+// Why the padding of a file cannot be found, in a sentence.
+std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 // Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
 // where the converter's message says all there is to say (the system's errors).
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);

@@ -13,17 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failure before anything was written names the file as unreadable, one while writing as
-// not writable, as the converter's messages do for a source and its copy.
+// A failure before anything was written is one of reading the file, one while writing of
+// writing it, as for a source and its copy.
 ConversionOutcome Failure(ConversionOutcome outcome, FailureStage stage, FailureCause cause,
-                          UserPrompts& prompts, std::error_code error = {}) {
+                          std::error_code error = {}) {
     outcome.stage = stage;
     outcome.cause = cause;
     outcome.error = error;
-    const bool reading = stage == FailureStage::kCopy;
-    prompts.ShowMessage(
-        PathText(outcome.output) + std::string(reading ? kCopyFailed : kWriteFailed),
-        std::string(reading ? kCopyFailedCaption : kWriteFailedCaption));
+    return outcome;
+}
+
+// The file is both the source and the output of its repair.
+ConversionOutcome OutcomeFor(const fs::path& path) {
+    ConversionOutcome outcome;
+    outcome.source = path;
+    outcome.output = path;
     return outcome;
 }
 
@@ -82,37 +86,34 @@ std::optional<FailureCause> ChangeSincePlan(const fs::path& path, const RegularF
 
 }  // namespace
 
-ConversionOutcome RepairInPlace(const fs::path& path, UserPrompts& prompts,
-                                const RepairOptions& options) {
+ConversionOutcome RepairInPlace(const fs::path& path, const RepairOptions& options) {
     RegularFile file;
     if (const std::error_code error =
             file.Open(path, RegularFile::Access::kReadWrite, options.lockWait)) {
-        ConversionOutcome outcome;
-        outcome.output = path;
-        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts, error);
+        return Failure(OutcomeFor(path), FailureStage::kWritingOutput, FailureCause::kSystemError,
+                       error);
     }
-    return RepairInPlace(path, file, prompts, options);
+    return RepairInPlace(path, file, options);
 }
 
-ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, UserPrompts& prompts,
+ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file,
                                 const RepairOptions& options) {
     FileStream in(file);
-    return RepairInPlace(path, file, in, prompts, options);
+    return RepairInPlace(path, file, in, options);
 }
 
 ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStream& in,
-                                UserPrompts& prompts, const RepairOptions& options) {
-    ConversionOutcome outcome;
-    outcome.output = path;
+                                const RepairOptions& options) {
+    ConversionOutcome outcome = OutcomeFor(path);
     const RewritePlan plan = PlanRewrite(in, SilenceMode::kPaddingOnly);
     if (plan.failure) {
         outcome.layoutProblem = plan.layoutProblem;
         // Reads that came up short, or a header cut short, tell of a file that shrank while it
         // was read, not of a fault of the system or of the file.
         if (file.ChangedSinceOpen() == ChangeSinceOpen::kSize) {
-            return Failure(outcome, FailureStage::kCopy, FailureCause::kSizeChanged, prompts);
+            return Failure(outcome, FailureStage::kReadingSource, FailureCause::kSizeChanged);
         }
-        return Failure(outcome, FailureStage::kCopy, *plan.failure, prompts, plan.error);
+        return Failure(outcome, FailureStage::kReadingSource, *plan.failure, plan.error);
     }
     const Work work = WorkOf(plan, options);
     const bool fixHeader = options.fixHeader && plan.diagnosis.HasHeaderProblem();
@@ -129,7 +130,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
     std::error_code readError;
     if (const std::optional<FailureCause> change = ChangeSincePlan(
             path, file, work, planned, fixHeader ? &plan.diagnosis.header : nullptr, readError)) {
-        return Failure(outcome, FailureStage::kCopy, *change, prompts, readError);
+        return Failure(outcome, FailureStage::kReadingSource, *change, readError);
     }
     RewriteResult rewritten = RewriteIn(file, work.ranges, work.rewrite, planned);
     if (fixHeader && !rewritten.error) {
@@ -144,7 +145,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
     }
     if (rewritten.error) {
         outcome.headerFixes.clear();
-        return Failure(outcome, FailureStage::kWrite, FailureCause::kSystemError, prompts,
+        return Failure(outcome, FailureStage::kWritingOutput, FailureCause::kSystemError,
                        rewritten.error);
     }
     outcome.status = ConversionStatus::kConverted;

@@ -38,18 +38,16 @@ struct RepairOptions {
 // stays). Failed, with the file left as it was, when it cannot be opened for writing, its layout
 // does not add up, or it changed between the reading and the writing: in size (kSizeChanged,
 // also when it shrank while being read), or in time, bytes or identity (another file renamed
-// over it: kChangedWhileRepaired). The failure is reported through prompts. The file's size never
-// changes. outcome.output is the file itself. While it is open, other repairs of the file wait
-// (RegularFile::Open).
-ConversionOutcome RepairInPlace(const std::filesystem::path& file, UserPrompts& prompts,
+// over it: kChangedWhileRepaired). The file's size never changes. outcome.output is the file
+// itself. While it is open, other repairs of the file wait (RegularFile::Open).
+ConversionOutcome RepairInPlace(const std::filesystem::path& file,
                                 const RepairOptions& options = {});
 // The same with the file at path already open for reading and writing, as when it was
 // inspected through that same open file; it is closed once repaired.
 ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,
-                                UserPrompts& prompts, const RepairOptions& options = {});
+                                const RepairOptions& options = {});
 // The same through a stream over that file, which may hold the header already.
 ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,
-                                FileStream& in, UserPrompts& prompts,
-                                const RepairOptions& options = {});
+                                FileStream& in, const RepairOptions& options = {});
 
 }  // namespace dsf

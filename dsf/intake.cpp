@@ -21,10 +21,6 @@ namespace dsf {
 
 namespace fs = std::filesystem;
 
-std::string NotDsfMessage(const std::string& filePath) {
-    return filePath + std::string(kNotDsfMessage);
-}
-
 bool IsFolderCandidate(std::string_view pathText) {
     return pathText.find(".dsf") != std::string_view::npos ||
            pathText.find(".DSF") != std::string_view::npos;

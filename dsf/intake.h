@@ -16,15 +16,6 @@
 
 namespace dsf {
 
-inline constexpr std::string_view kNotDsfMessage = "はDSFファイルではありません";
-inline constexpr std::string_view kNotDsfCaption = "DSFファイル読み込み失敗";
-// Said of a folder that could not be searched, after its path; the windows add the system's
-// reason, the command-line tool says it after the message.
-inline constexpr std::string_view kFolderUnsearchedMessage = "を検索できませんでした";
-
-// The refusal text for a candidate the inspection rejected.
-std::string NotDsfMessage(const std::string& filePath);
-
 // Inside a folder, a file is a candidate when its full path contains ".dsf" or ".DSF"
 // anywhere (a substring test on the whole path, not an extension test).
 bool IsFolderCandidate(std::string_view pathText);
@@ -57,7 +48,7 @@ class IntakeList {
     virtual bool ContainsPath(const std::string& filePath) const = 0;
     virtual void Append(const Inspection& inspection) = 0;
     // A candidate the inspection rejected, or a folder that could not be searched
-    // (RejectReason::kFolderUnsearched); NotDsfMessage() gives the window's text for a file.
+    // (RejectReason::kFolderUnsearched).
     virtual void Refuse(const Inspection& inspection) = 0;
 };
 

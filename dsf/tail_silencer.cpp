@@ -102,29 +102,21 @@ fs::path OutputNameFor(const fs::path& source) {
     return PathFromText(name.base + std::string(kOutputSuffix) + name.extension);
 }
 
-std::string WithPath(const fs::path& path, std::string_view phrase) {
-    return PathText(path) + std::string(phrase);
-}
-
-// A copy that could not be made. A failure to read the source names the source; a failure
-// to make the copy names the output folder when it could not be created, else the copy, as
-// a write failure: the source is not at fault then.
-ConversionOutcome CopyFailed(ConversionOutcome outcome, const fs::path& source,
-                             const CopyError& copyError, const fs::path& folder,
-                             const std::error_code& folderError, UserPrompts& prompts) {
+// A copy that could not be made. A failure to read the source is the source's; a failure
+// to make the copy is the output folder's when it could not be created, else the copy's:
+// the source is not at fault then.
+ConversionOutcome CopyFailed(ConversionOutcome outcome, const CopyError& copyError,
+                             const std::error_code& folderError) {
     outcome.error = copyError.error;
     if (!copyError.atTarget) {
-        prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
-        outcome.stage = FailureStage::kCopy;
+        outcome.stage = FailureStage::kReadingSource;
         return outcome;
     }
-    outcome.stage = FailureStage::kWrite;
+    outcome.stage = FailureStage::kWritingOutput;
     if (folderError) {
         outcome.cause = FailureCause::kOutputFolder;
         outcome.error = folderError;
     }
-    prompts.ShowMessage(WithPath(folderError ? folder : outcome.output, kWriteFailed),
-                        std::string(kWriteFailedCaption));
     return outcome;
 }
 
@@ -152,24 +144,27 @@ fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
     return OutputFolderFor(source, outputFolder) / OutputNameFor(source);
 }
 
-ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFolder,
-                              UserPrompts& prompts, SilenceMode mode, RunOutputs* runOutputs,
-                              bool fixHeader) {
-    const fs::path folder = OutputFolderFor(source, outputFolder);
+fs::path ConversionOutcome::Subject() const {
+    if (stage == FailureStage::kReadingSource) {
+        return source;
+    }
+    return cause == FailureCause::kOutputFolder ? output.parent_path() : output;
+}
+
+ConversionOutcome WriteSilencedCopy(const fs::path& source, const CopyRequest& request) {
+    const fs::path folder = OutputFolderFor(source, request.outputFolder);
     ConversionOutcome outcome;
+    outcome.source = source;
     // One reading of the current directory for both, so they cannot disagree.
     outcome.output = folder / OutputNameFor(source);
-    if (runOutputs != nullptr && runOutputs->Contains(outcome.output)) {
-        prompts.ShowMessage(WithPath(outcome.output, kSameOutputInRun),
-                            std::string(kWriteFailedCaption));
-        outcome.stage = FailureStage::kWrite;
+    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
+        outcome.stage = FailureStage::kWritingOutput;
         outcome.cause = FailureCause::kSameOutputInRun;
         return outcome;
     }
-    if (mode == SilenceMode::kPaddingOnly) {
+    if (request.mode == SilenceMode::kPaddingOnly) {
         if (const std::optional<LayoutProblem> problem = SourceLayoutProblem(source)) {
-            prompts.ShowMessage(WithPath(source, kCopyFailed), std::string(kCopyFailedCaption));
-            outcome.stage = FailureStage::kCopy;
+            outcome.stage = FailureStage::kReadingSource;
             outcome.cause = FailureCause::kLayout;
             outcome.layoutProblem = *problem;
             return outcome;
@@ -182,8 +177,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
         folderError = MakeFolder(folder);
     }
     if (fs::exists(fs::symlink_status(outcome.output, error)) &&
-        !prompts.AskYesNo(WithPath(outcome.output, kOverwriteQuestion),
-                          std::string(kOverwriteCaption))) {
+        !(request.replaceExisting && request.replaceExisting(outcome.output))) {
         outcome.status = ConversionStatus::kDeclined;
         return outcome;
     }
@@ -191,11 +185,11 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     const fs::path temporary = TemporaryPathIn(folder);
     if (const CopyError copyError = CopyToNewFile(source, temporary)) {
         fs::remove(temporary, error);
-        return CopyFailed(std::move(outcome), source, copyError, folder, folderError, prompts);
+        return CopyFailed(std::move(outcome), copyError, folderError);
     }
     // The copy takes the output name only once it is complete and rewritten; an existing
     // file there is replaced in one step, and nothing half-made is ever left behind.
-    CopyRewrite rewrite = SilenceCopy(temporary, mode, fixHeader);
+    CopyRewrite rewrite = SilenceCopy(temporary, request.mode, request.fixHeader);
     if (!rewrite.failure) {
         if (const std::error_code moveError = MoveReplacing(temporary, outcome.output)) {
             rewrite.failure = RewriteFailure{FailureCause::kSystemError, moveError, {}};
@@ -203,9 +197,7 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     }
     if (rewrite.failure) {
         fs::remove(temporary, error);
-        prompts.ShowMessage(WithPath(outcome.output, kWriteFailed),
-                            std::string(kWriteFailedCaption));
-        outcome.stage = FailureStage::kWrite;
+        outcome.stage = FailureStage::kWritingOutput;
         outcome.cause = rewrite.failure->cause;
         outcome.error = rewrite.failure->error;
         outcome.layoutProblem = rewrite.failure->layoutProblem;
@@ -216,8 +208,8 @@ ConversionOutcome SilenceTail(const fs::path& source, const fs::path& outputFold
     outcome.changedBytes = rewrite.changedBytes;
     outcome.changedInsideSamples = rewrite.changedInsideSamples;
     outcome.headerFixes = std::move(rewrite.headerFixes);
-    if (runOutputs != nullptr) {
-        runOutputs->Add(outcome.output);
+    if (request.runOutputs != nullptr) {
+        request.runOutputs->Add(outcome.output);
     }
     return outcome;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -14,27 +16,11 @@
 
 namespace dsf {
 
-// The two things the silencer asks of the user interface that calls it.
-class UserPrompts {
-  public:
-    virtual ~UserPrompts() = default;
-    // A yes/no question; true for yes.
-    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-    // An information message with a single OK button.
-    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
-};
-
 inline constexpr std::string_view kOutputSuffix = "_Hushtail";
 
-// Message texts: the path comes first, the phrase follows it directly.
-inline constexpr std::string_view kOverwriteQuestion = "は既に存在します。上書きしますか？";
-inline constexpr std::string_view kOverwriteCaption = "上書き確認";
-inline constexpr std::string_view kCopyFailed = "を読み込めませんでした";
-inline constexpr std::string_view kCopyFailedCaption = "DSFファイル読み込み失敗";
-inline constexpr std::string_view kWriteFailed = "に書き込めませんでした";
-inline constexpr std::string_view kWriteFailedCaption = "DSFファイル書き込み失敗";
-// An output path that an earlier file of the same run has produced (with kWriteFailedCaption).
-inline constexpr std::string_view kSameOutputInRun = "は、この実行で別のファイルから作成済みです";
+// Asked before a copy replaces a file that stands under its name: the path of that file; true
+// replaces it. The front end words the question.
+using ReplaceQuestion = std::function<bool(const std::filesystem::path& existing)>;
 
 // The folder the copy of source goes to: outputFolder when it is not empty, else the
 // current directory followed by the name of the source's own folder (the current directory
@@ -58,11 +44,11 @@ enum class SilenceMode {
 
 enum class ConversionStatus { kConverted, kDeclined, kFailed };
 
-// Where a failed conversion stopped: reading the source (the message names the source), or
-// making, rewriting or naming the copy (the message names the copy, or the output folder
-// that could not be created). In the padding-only mode a source whose layout does not add
-// up stops before the copy.
-enum class FailureStage { kCopy, kWrite };
+// Where a failed conversion stopped: reading the source (Subject() is the source), or
+// making, rewriting or naming the copy (Subject() is the copy, or the output folder that
+// could not be created). In the padding-only mode a source whose layout does not add up
+// stops before the copy. A repair in place reads and writes the file itself.
+enum class FailureStage { kReadingSource, kWritingOutput };
 
 enum class FailureCause {
     kSystemError,      // error holds what the operating system reported
@@ -78,9 +64,10 @@ enum class FailureCause {
 
 struct ConversionOutcome {
     ConversionStatus status = ConversionStatus::kFailed;
-    std::filesystem::path output;  // the output path, whatever the status
+    std::filesystem::path source;
+    std::filesystem::path output;  // the output path, whatever the status; in place the source
     // The rest describes a failure only.
-    FailureStage stage = FailureStage::kCopy;
+    FailureStage stage = FailureStage::kReadingSource;
     FailureCause cause = FailureCause::kSystemError;
     std::error_code error;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
@@ -98,6 +85,9 @@ struct ConversionOutcome {
     std::vector<FileProblem> headerFixes;
 
     bool Converted() const { return status == ConversionStatus::kConverted; }
+    // The file or folder a failure is about: the source when it could not be read, the
+    // output folder when it could not be made, else the copy.
+    std::filesystem::path Subject() const;
 };
 
 // The copies a run has made so far, so that it never replaces one of them with the copy of
@@ -112,17 +102,26 @@ class RunOutputs {
     std::unordered_set<std::string> keys_;
 };
 
-// Writes the converted copy of source. Converted when the complete converted copy stands
-// under the output name; declined when the user chose not to overwrite; failed otherwise,
-// after the failure was reported through prompts. The source is only read. A copy is
+// What a copy is made with, beside its source.
+struct CopyRequest {
+    std::filesystem::path outputFolder;  // empty: OutputFolderFor's rule
+    SilenceMode mode = SilenceMode::kTail;
+    // Asked before an existing file is replaced; without it, none is.
+    ReplaceQuestion replaceExisting;
+    // With it, an output path it holds fails at once (kSameOutputInRun), and a converted copy
+    // is added.
+    RunOutputs* runOutputs = nullptr;
+    // A padding-only copy also gets the header fields its writer got wrong set right
+    // (FixHeader).
+    bool fixHeader = false;
+};
+
+// Writes the converted copy of source in the request's mode: converted when the complete
+// converted copy stands under the output name; declined when replaceExisting said no; failed
+// otherwise, with the outcome saying where and why. The source is only read. A copy is
 // assembled under a temporary name in the output folder and renamed into place only when
-// complete, so nothing half-made ever stands under the output name. With runOutputs, an
-// output path it holds fails at once (kSameOutputInRun), and a converted copy is added.
-// With fixHeader, a padding-only copy also gets the header fields its writer got wrong set
-// right (FixHeader).
-ConversionOutcome SilenceTail(const std::filesystem::path& source,
-                              const std::filesystem::path& outputFolder, UserPrompts& prompts,
-                              SilenceMode mode = SilenceMode::kTail,
-                              RunOutputs* runOutputs = nullptr, bool fixHeader = false);
+// complete, so nothing half-made ever stands under the output name.
+ConversionOutcome WriteSilencedCopy(const std::filesystem::path& source,
+                                    const CopyRequest& request);
 
 }  // namespace dsf

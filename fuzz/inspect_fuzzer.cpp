@@ -14,13 +14,6 @@ namespace {
 
 using hushfuzz::Layout;
 
-// A repair in place asks nothing; its messages are not this fuzzer's business.
-class NoPrompts : public dsf::UserPrompts {
-  public:
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    void ShowMessage(const std::string&, const std::string&) override {}
-};
-
 bool IsTableRate(std::uint32_t rate) {
     return std::find(dsf::kSampleRates.begin(), dsf::kSampleRates.end(), rate) !=
            dsf::kSampleRates.end();
@@ -99,8 +92,7 @@ void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info)
 // file, and then only 0x00 bytes of its sample data, each made 0x69.
 void CheckRepairInPlace(const std::filesystem::path& path, const std::uint8_t* data,
                         std::size_t size) {
-    NoPrompts prompts;
-    const bool repaired = dsf::RepairInPlace(path, prompts).Converted();
+    const bool repaired = dsf::RepairInPlace(path).Converted();
     const hushfuzz::Bytes now = hushfuzz::ReadBytes(path);
     if (!hushfuzz::IsLaidOutAsDsf(data, size)) {
         HUSHFUZZ_CHECK(!repaired && hushfuzz::SameBytes(now, data, size),

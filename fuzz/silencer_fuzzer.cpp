@@ -19,23 +19,30 @@ namespace {
 namespace fs = std::filesystem;
 using hushfuzz::Bytes;
 
-// Says yes to every question and keeps every message.
-class RecordingPrompts : public dsf::UserPrompts {
-  public:
-    bool AskYesNo(const std::string& text, const std::string&) override {
-        questions.push_back(text);
+// The copy of source into outDir in mode; every replace question is answered yes, and the
+// files asked about are kept in asked.
+dsf::ConversionOutcome Convert(const fs::path& source, const fs::path& outDir,
+                               dsf::SilenceMode mode, std::vector<fs::path>& asked) {
+    dsf::CopyRequest request;
+    request.outputFolder = outDir;
+    request.mode = mode;
+    request.replaceExisting = [&asked](const fs::path& existing) {
+        asked.push_back(existing);
         return true;
-    }
-    void ShowMessage(const std::string& text, const std::string&) override {
-        messages.push_back(text);
-    }
-
-    std::vector<std::string> questions;
-    std::vector<std::string> messages;
-};
+    };
+    return dsf::WriteSilencedCopy(source, request);
+}
 
 std::string Offset(std::uint64_t offset) {
     return "at offset " + std::to_string(offset);
+}
+
+// What a failure would be told of, for the message of a failed check.
+std::string Told(const dsf::ConversionOutcome& outcome) {
+    return std::string(outcome.stage == dsf::FailureStage::kReadingSource ? "reading "
+                                                                          : "writing ") +
+           outcome.Subject().native() + " (cause " +
+           std::to_string(static_cast<int>(outcome.cause)) + ")";
 }
 
 // A converted copy: the source's length, and the source's bytes except that the zeros in
@@ -81,11 +88,12 @@ void CheckPaddingOnlyCopy(const Bytes& copy, const std::uint8_t* data, std::size
 // The padding-only copy, when one was made.
 std::optional<Bytes> CheckPaddingOnly(const fs::path& source, const fs::path& outDir,
                                       const std::uint8_t* data, std::size_t size) {
-    RecordingPrompts prompts;
+    std::vector<fs::path> asked;
     const dsf::ConversionOutcome outcome =
-        dsf::SilenceTail(source, outDir, prompts, dsf::SilenceMode::kPaddingOnly);
+        Convert(source, outDir, dsf::SilenceMode::kPaddingOnly, asked);
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
                    "padding-only: the source was changed");
+    HUSHFUZZ_CHECK(asked.empty(), "padding-only: asked about " + asked.front().native());
     std::error_code error;
     std::optional<Bytes> copy;
     if (outcome.Converted()) {
@@ -98,7 +106,13 @@ std::optional<Bytes> CheckPaddingOnly(const fs::path& source, const fs::path& ou
                            (outcome.cause == dsf::FailureCause::kLayout ||
                             outcome.cause == dsf::FailureCause::kNoSampleData),
                        "padding-only: failed for an unexpected cause");
-        HUSHFUZZ_CHECK(prompts.messages.size() == 1, "padding-only: failed without one message");
+        // The source's own fields are checked before the copy, so a layout that does not add
+        // up is the source's; a copy without sample data is found as the copy is rewritten.
+        const bool layout = outcome.cause == dsf::FailureCause::kLayout;
+        HUSHFUZZ_CHECK(outcome.stage == (layout ? dsf::FailureStage::kReadingSource
+                                                : dsf::FailureStage::kWritingOutput) &&
+                           outcome.Subject() == (layout ? source : outcome.output),
+                       "padding-only: a failure told of " + Told(outcome));
         HUSHFUZZ_CHECK(!fs::exists(fs::symlink_status(outcome.output, error)),
                        "padding-only: a file stands under the output name after a failure");
     }
@@ -111,8 +125,7 @@ std::optional<Bytes> CheckPaddingOnly(const fs::path& source, const fs::path& ou
 void CheckInPlace(const fs::path& file, const std::optional<Bytes>& paddingOnlyCopy,
                   const std::uint8_t* data, std::size_t size) {
     hushfuzz::WriteBytes(file, data, size);
-    RecordingPrompts prompts;
-    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file);
     const Bytes now = hushfuzz::ReadBytes(file);
     if (!hushfuzz::IsLaidOutAsDsf(data, size)) {
         HUSHFUZZ_CHECK(!outcome.Converted() && hushfuzz::SameBytes(now, data, size),
@@ -127,7 +140,9 @@ void CheckInPlace(const fs::path& file, const std::optional<Bytes>& paddingOnlyC
                        "in place: repaired a file without a padding-only copy");
         HUSHFUZZ_CHECK(hushfuzz::SameBytes(now, data, size),
                        "in place: a refused file was changed");
-        HUSHFUZZ_CHECK(prompts.messages.size() == 1, "in place: failed without one message");
+        HUSHFUZZ_CHECK(outcome.status == dsf::ConversionStatus::kFailed && outcome.source == file &&
+                           outcome.Subject() == file,
+                       "in place: a failure told of " + Told(outcome));
     }
 }
 
@@ -149,30 +164,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HUSHFUZZ_CHECK(output == outDir / "x_Hushtail.dsf", output.native());
 
     hushfuzz::WriteBytes(source, data, size);
-    RecordingPrompts prompts;
-    const bool converted = dsf::SilenceTail(source, outDir, prompts).Converted();
+    std::vector<fs::path> asked;
+    const dsf::ConversionOutcome outcome = Convert(source, outDir, dsf::SilenceMode::kTail, asked);
+    const bool converted = outcome.Converted();
 
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(source), data, size),
                    "the source was changed");
     // The previous copy is gone before each run, so there is nothing to overwrite.
-    HUSHFUZZ_CHECK(prompts.questions.empty(), prompts.questions.front());
+    HUSHFUZZ_CHECK(asked.empty(), "asked about " + asked.front().native());
+    HUSHFUZZ_CHECK(
+        outcome.source == source && outcome.output == output,
+        "the outcome names " + outcome.source.native() + " and " + outcome.output.native());
 
     std::error_code error;
     if (converted) {
-        HUSHFUZZ_CHECK(prompts.messages.empty(), prompts.messages.front());
         HUSHFUZZ_CHECK(fs::is_regular_file(output, error), "no copy after success");
         CheckCopy(hushfuzz::ReadBytes(output), data, size);
     } else {
-        HUSHFUZZ_CHECK(!prompts.messages.empty(), "failed without a message");
+        HUSHFUZZ_CHECK(outcome.status == dsf::ConversionStatus::kFailed,
+                       "declined without being asked");
         HUSHFUZZ_CHECK(!fs::exists(fs::symlink_status(output, error)),
                        "a file stands under the output name after a failure");
-        // A readable source fails only for want of sample data, and says so as a write failure.
+        // A readable source fails only for want of sample data, and that is found in the copy:
+        // a failure to write it.
         HUSHFUZZ_CHECK(!hushfuzz::ParseLayout(data, size).hasSampleData,
-                       "refused a file with sample data: " + prompts.messages.front());
-        HUSHFUZZ_CHECK(
-            prompts.messages.size() == 1 &&
-                prompts.messages.front() == output.native() + std::string(dsf::kWriteFailed),
-            prompts.messages.front());
+                       "refused a file with sample data: " + Told(outcome));
+        HUSHFUZZ_CHECK(outcome.stage == dsf::FailureStage::kWritingOutput &&
+                           outcome.cause == dsf::FailureCause::kNoSampleData &&
+                           outcome.Subject() == output,
+                       "a failure told of " + Told(outcome));
     }
 
     // The output folder holds the copy at most: no temporary file is left behind.

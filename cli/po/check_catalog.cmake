@@ -32,7 +32,7 @@ set(sources_pot ${WORK_DIR}/sources.pot)
 file(GLOB sources RELATIVE ${CLI_DIR} ${CLI_DIR}/*.cpp ${CLI_DIR}/*.h)
 # The options of po/update, which makes the template the same way.
 expect("xgettext reads the texts of the sources"
-    ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword --keyword=Tr --keyword=TrN:1,2
+    ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword --keyword=Tr --keyword=TrN:1,2 --keyword=TrNoop
         --add-comments=Translators: --add-location=file --package-name=dsf-hushtail-cli
         --msgid-bugs-address=- --output=${sources_pot} ${sources})
 

@@ -1,7 +1,6 @@
 // The tool's texts: the placeholders of Format, the lookup of Tr and TrN in the Japanese
-// catalog, the table of that catalog that the Windows build holds, and the library's window
-// messages said in the user's language. Run in the test's own process, with the catalog of
-// the build.
+// catalog, and the table of that catalog that the Windows build holds. Run in the test's own
+// process, with the catalog of the build.
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <locale.h>
@@ -17,55 +16,16 @@
 #include <vector>
 
 #include "catalog_table.h"
-#include "intake.h"
-#include "tail_silencer.h"
+#include "japanese_messages.h"
 #include "translation.h"
-#include "window_messages.h"
-
-// glibc's count of catalog changes; raising it makes gettext forget what it looked up before,
-// as the gettext manual says to do when LANGUAGE changes.
-extern "C" int _nl_msg_cat_cntr;
 
 namespace {
 
+using clitest::JapaneseMessages;
 using hushtail::Format;
 using hushtail::kTextDomain;
 using hushtail::Tr;
 using hushtail::TrN;
-
-// For a test's lifetime, gettext answers in Japanese from the build's catalog: through
-// LANGUAGE in the C.UTF-8 locale, which every glibc system has, Japanese locale or not.
-class JapaneseMessages {
-  public:
-    JapaneseMessages() : savedLocale_(std::setlocale(LC_ALL, nullptr)) {
-        if (const char* language = std::getenv("LANGUAGE")) {
-            savedLanguage_ = language;
-        }
-        setenv("LANGUAGE", "ja", 1);
-        std::setlocale(LC_ALL, "C.UTF-8");
-        bindtextdomain(kTextDomain, HUSHTAIL_CATALOG_DIR);
-        bind_textdomain_codeset(kTextDomain, "UTF-8");
-        textdomain(kTextDomain);
-        ++_nl_msg_cat_cntr;
-        hushtail::NoteCatalog();
-    }
-    ~JapaneseMessages() {
-        if (savedLanguage_) {
-            setenv("LANGUAGE", savedLanguage_->c_str(), 1);
-        } else {
-            unsetenv("LANGUAGE");
-        }
-        std::setlocale(LC_ALL, savedLocale_.c_str());
-        ++_nl_msg_cat_cntr;
-        hushtail::NoteCatalog();
-    }
-    JapaneseMessages(const JapaneseMessages&) = delete;
-    JapaneseMessages& operator=(const JapaneseMessages&) = delete;
-
-  private:
-    std::string savedLocale_;
-    std::optional<std::string> savedLanguage_;
-};
 
 // How many texts the compiled catalog holds, its header among them: the count at byte 8 of
 // a little-endian .mo file.
@@ -146,44 +106,6 @@ TEST(TranslationTest, EnglishIsTheTextItselfWithoutACatalog) {
     EXPECT_STREQ(Tr("%s could not be read"), "%s could not be read");
     EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 1), "%s header fixed");
     EXPECT_STREQ(TrN("%s header fixed", "%s headers fixed", 3), "%s headers fixed");
-}
-
-struct WindowMessageCase {
-    std::string_view phrase;
-    std::string english;
-};
-
-// Every message the format library shows names a path and says what became of it. In English
-// the tool says it in its own words; in Japanese it says exactly what the window says.
-TEST(WindowMessageTest, EachPhraseOfTheLibraryIsSaidInTheUserLanguage) {
-    const std::string path = "/music/アルバム/t1.dsf";
-    const WindowMessageCase cases[] = {
-        {dsf::kNotDsfMessage, path + " is not a DSF file"},
-        {dsf::kCopyFailed, path + " could not be read"},
-        {dsf::kWriteFailed, path + " could not be written"},
-        {dsf::kSameOutputInRun, path + " has already been made from another file in this run"},
-        {dsf::kOverwriteQuestion, path + " already exists. Replace it?"},
-        {dsf::kFolderUnsearchedMessage, path + " could not be searched"},
-    };
-    for (const WindowMessageCase& c : cases) {
-        SCOPED_TRACE(c.english);
-        const std::string window = path + std::string(c.phrase);
-        EXPECT_EQ(hushtail::MessageInUserLanguage(window), c.english);
-        const JapaneseMessages japanese;
-        EXPECT_EQ(hushtail::MessageInUserLanguage(window), window);
-    }
-    EXPECT_EQ(hushtail::CaptionInUserLanguage(dsf::kOverwriteCaption), "Confirm overwrite");
-    {
-        const JapaneseMessages japanese;
-        EXPECT_EQ(hushtail::CaptionInUserLanguage(dsf::kOverwriteCaption), dsf::kOverwriteCaption);
-    }
-    // A path that holds a phrase is still the path, however it ends.
-    const std::string odd = "/x" + std::string(dsf::kCopyFailed) + "/t.dsf";
-    EXPECT_EQ(hushtail::MessageInUserLanguage(odd + std::string(dsf::kWriteFailed)),
-              odd + " could not be written");
-    EXPECT_EQ(hushtail::MessagesInUserLanguage(
-                  {path + std::string(dsf::kCopyFailed), path + std::string(dsf::kWriteFailed)}),
-              path + " could not be read\n" + path + " could not be written");
 }
 
 }  // namespace

@@ -261,16 +261,25 @@ inline std::string Cell(const std::string& text, std::size_t textWidth, std::siz
 // content was read, or one that is not a DSF file at all.
 inline nlohmann::json RefusedInfo(const fs::path& path, const std::string& name,
                                   const std::string& reason) {
-    return {
-        {"path", path.string()},   {"name", name},          {"accepted", false},
-        {"reason", reason},        {"sampleRate", nullptr}, {"zeroFill", nullptr},
-        {"id3Tag", nullptr},       {"channels", nullptr},   {"sampleCount", nullptr},
-        {"paddingBytes", nullptr}, {"padding", "unknown"},  {"problems", nlohmann::json::array()}};
+    return {{"path", path.string()},
+            {"name", name},
+            {"accepted", false},
+            {"reason", reason},
+            {"cause", reason},
+            {"sampleRate", nullptr},
+            {"zeroFill", nullptr},
+            {"id3Tag", nullptr},
+            {"channels", nullptr},
+            {"sampleCount", nullptr},
+            {"paddingBytes", nullptr},
+            {"padding", "unknown"},
+            {"problems", nlohmann::json::array()}};
 }
 
 // What inspect --json says of an accepted stereo track from WriteTrack (an ID3 tag follows
 // its data) or BuildDsf: 8 samples a byte, and sampleBytes that are not a whole number of
-// 4096-byte blocks per channel, so the padding cannot be told; its header is sound.
+// 4096-byte blocks per channel, so the padding cannot be told (the cause says so); its header
+// is sound.
 inline nlohmann::json TrackInfo(const std::string& path, const std::string& name,
                                 std::size_t sampleBytes, bool zeroFill, bool id3Tag,
                                 std::uint32_t sampleRate = 2822400) {
@@ -285,6 +294,7 @@ inline nlohmann::json TrackInfo(const std::string& path, const std::string& name
             {"sampleCount", sampleBytes / 2 * 8},
             {"paddingBytes", nullptr},
             {"padding", "unknown"},
+            {"cause", "partial-block-group"},
             {"problems", nlohmann::json::array()}};
 }
 
@@ -298,7 +308,8 @@ inline nlohmann::json Converted(const std::string& source, const std::string& ou
             {"converted", true},         {"mode", mode},
             {"inPlace", inPlace},        {"changedBytes", changedBytes},
             {"changedInsideSamples", 0}, {"headerFixes", nlohmann::json::array()},
-            {"message", nullptr},        {"reason", nullptr}};
+            {"message", nullptr},        {"reason", nullptr},
+            {"cause", nullptr}};
 }
 
 // A line that convert writes for people on standard error, outside --json: what became of the
@@ -321,7 +332,8 @@ inline std::uint64_t CountChanged(const dsftest::Bytes& before, const dsftest::B
 inline nlohmann::json NotConverted(const std::string& source,
                                    const nlohmann::json& message = nullptr,
                                    const nlohmann::json& reason = nullptr,
-                                   const std::string& mode = "window", bool inPlace = false) {
+                                   const std::string& mode = "window", bool inPlace = false,
+                                   const nlohmann::json& cause = nullptr) {
     return {{"source", source},
             {"output", nullptr},
             {"converted", false},
@@ -331,7 +343,8 @@ inline nlohmann::json NotConverted(const std::string& source,
             {"changedInsideSamples", nullptr},
             {"headerFixes", nlohmann::json::array()},
             {"message", message},
-            {"reason", reason}};
+            {"reason", reason},
+            {"cause", cause}};
 }
 
 // The objects of a JSON array report, by the value of their field key.

@@ -115,7 +115,7 @@ TEST_F(ConvertTest, ARunNeverReplacesACopyItMadeItself) {
         json::array(
             {Converted(first, shared.string(), 10),
              NotConverted(second, shared.string() + "は、この実行で別のファイルから作成済みです",
-                          reason)}));
+                          reason, "window", false, "same-output-in-run")}));
     EXPECT_EQ(
         result.err,
         Line(shared.string() + " has already been made from another file in this run", reason));
@@ -145,12 +145,14 @@ TEST_F(ConvertTest, RefusedCandidatesAreReportedAndTheRestConverted) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
               Line(NotDsf(text), kWrongExtension) + Line(CannotRead(missing), kNoSuchFile));
-    EXPECT_EQ(json::parse(result.out),
-              json::array({
-                  NotConverted(text, JsonNotDsf(text), kWrongExtension),
-                  Converted(source, copy.string(), 300),
-                  NotConverted(missing, JsonCannotRead(missing), kNoSuchFile),
-              }));
+    EXPECT_EQ(
+        json::parse(result.out),
+        json::array({
+            NotConverted(text, JsonNotDsf(text), kWrongExtension, "window", false, "extension"),
+            Converted(source, copy.string(), 300),
+            NotConverted(missing, JsonCannotRead(missing), kNoSuchFile, "window", false,
+                         "unreadable"),
+        }));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
 }
 
@@ -197,14 +199,19 @@ TEST_F(ConvertTest, CopyThatCannotBeMadeIsReportedWithItsOwnMessage) {
     const Case cases[] = {
         {occupied,
          Line(CannotWrite(inFile), notAFolder) + Line(CannotWrite(otherInFile), notAFolder),
-         json::array({NotConverted(source, JsonCannotWrite(inFile), notAFolder),
-                      NotConverted(other, JsonCannotWrite(otherInFile), notAFolder)})},
+         json::array({NotConverted(source, JsonCannotWrite(inFile), notAFolder, "window", false,
+                                   "system-error"),
+                      NotConverted(other, JsonCannotWrite(otherInFile), notAFolder, "window", false,
+                                   "system-error")})},
         {outDir, Line(CannotWrite(copy), "Is a directory"),
-         json::array({NotConverted(source, JsonCannotWrite(copy), "Is a directory"),
+         json::array({NotConverted(source, JsonCannotWrite(copy), "Is a directory", "window", false,
+                                   "system-error"),
                       Converted(other, otherCopy.string(), 10)})},
         {absent, Line(CannotWrite(absent), cannotCreate) + Line(CannotWrite(absent), cannotCreate),
-         json::array({NotConverted(source, JsonCannotWrite(absent), cannotCreate),
-                      NotConverted(other, JsonCannotWrite(absent), cannotCreate)})},
+         json::array({NotConverted(source, JsonCannotWrite(absent), cannotCreate, "window", false,
+                                   "output-folder"),
+                      NotConverted(other, JsonCannotWrite(absent), cannotCreate, "window", false,
+                                   "output-folder")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputDir);
@@ -318,22 +325,24 @@ struct LayoutCase {
     std::string label;
     void (*change)(dsftest::DsfFixture&);
     std::string reason;
+    std::string cause;
 };
 
 TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
     const LayoutCase cases[] = {
         {"samples past the last block",
          [](dsftest::DsfFixture& f) { f.sampleCount = (5000 + 4096) * 8; },
-         "the sample count reaches past the sample data"},
+         "the sample count reaches past the sample data", "count-past-data"},
         {"sample data ending inside a block",
          [](dsftest::DsfFixture& f) { f.sampleData.resize(f.sampleData.size() - 100); },
-         "the sample data is not a whole number of blocks for every channel"},
+         "the sample data is not a whole number of blocks for every channel",
+         "partial-block-group"},
         {"seven channels", [](dsftest::DsfFixture& f) { f.channels = 7; },
-         "the channel count is not 1 to 6"},
+         "the channel count is not 1 to 6", "channel-count"},
         {"four bits per sample", [](dsftest::DsfFixture& f) { f.bitsPerSample = 4; },
-         "the bits per sample are neither 1 nor 8"},
+         "the bits per sample are neither 1 nor 8", "bits-per-sample"},
         {"no block size", [](dsftest::DsfFixture& f) { f.blockSize = 0; },
-         "the block size is not 4096"},
+         "the block size is not 4096", "block-size"},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -346,9 +355,9 @@ TEST_F(PaddingOnlyTest, LayoutThatDoesNotAddUpFailsWithItsReason) {
         // Refused on the source's own fields, before any folder or copy is made.
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, Line(CannotRead(source), c.reason));
-        EXPECT_EQ(
-            json::parse(result.out),
-            json::array({NotConverted(source, JsonCannotRead(source), c.reason, "padding-only")}));
+        EXPECT_EQ(json::parse(result.out),
+                  json::array({NotConverted(source, JsonCannotRead(source), c.reason,
+                                            "padding-only", false, c.cause)}));
         EXPECT_FALSE(fs::exists(outDir));
         EXPECT_EQ(dsftest::ReadFile(source), changed);
     }

@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 #include "cli_fixtures.h"
@@ -41,11 +43,12 @@ std::vector<fs::path> TemporariesIn(const fs::path& folder) {
 // What a conversion of one source that could not write unwritten reports: exit status 1, the
 // message and its reason on standard error and in the JSON outcome, and no output path.
 void ExpectReportedFailure(const RunResult& result, const fs::path& source,
-                           const fs::path& unwritten, const std::string& reason) {
+                           const fs::path& unwritten, const std::string& reason,
+                           const std::string& cause = "system-error") {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, Line(CannotWrite(unwritten), reason));
-    EXPECT_EQ(json::parse(result.out),
-              json::array({NotConverted(source, JsonCannotWrite(unwritten), reason)}));
+    EXPECT_EQ(json::parse(result.out), json::array({NotConverted(source, JsonCannotWrite(unwritten),
+                                                                 reason, "window", false, cause)}));
 }
 
 // A tmpfs mounted on a folder for the scope. Mounting needs root (and a system that lets
@@ -188,11 +191,12 @@ TEST(ReadOnlyOutputTest, NothingIsWrittenAndEachCopyFailureIsReported) {
         fs::path source;
         fs::path unwritten;  // what the message names: the copy, or the folder for it
         std::string reason;
+        std::string cause = "system-error";
     };
     const Case cases[] = {
         {"copy into the read-only folder", outDir, source, outDir / "a_Hushtail.dsf", readOnly},
         {"folder to be made inside it", outDir / "sub", source, outDir / "sub",
-         "the output folder cannot be created: " + readOnly},
+         "the output folder cannot be created: " + readOnly, "output-folder"},
         {"replacement of the earlier copy", outDir, other, otherCopy, readOnly},
     };
     for (const Case& c : cases) {
@@ -200,7 +204,7 @@ TEST(ReadOnlyOutputTest, NothingIsWrittenAndEachCopyFailureIsReported) {
         const RunResult result = RunCli({"convert", "--json", "--yes", "--output-dir",
                                          c.outputDir.string(), c.source.string()});
 
-        ExpectReportedFailure(result, c.source, c.unwritten, c.reason);
+        ExpectReportedFailure(result, c.source, c.unwritten, c.reason, c.cause);
     }
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{otherCopy});
     EXPECT_EQ(dsftest::ReadFile(otherCopy), earlier);
@@ -331,7 +335,8 @@ TEST(KilledRunTest, LeavesNoPartialCopyAndTheNextRunCompletes) {
 // File names.
 
 // A source named with awkward bytes, and the text that names it in the JSON reports: the
-// same, except that bytes that are not UTF-8 show as U+FFFD.
+// same, except that bytes that are not UTF-8 show as U+FFFD; such a path's bytes come in
+// Base64 beside it, which names the file again.
 struct NameCase {
     std::string label;
     std::string folders;  // below the workspace; valid UTF-8
@@ -383,12 +388,52 @@ class AwkwardNameTest : public testing::TestWithParam<NameCase> {
     const std::string shownSource = (work.root() / c.folders / (c.shownBase + ".dsf")).string();
 };
 
+// The bytes of a path whose text is not what it names, decoded from its Base64 member;
+// none when the text names it.
+std::optional<std::string> PathBytes(const json& object, const std::string& key) {
+    if (!object.contains(key + "Base64")) {
+        return std::nullopt;
+    }
+    const std::string text = object.at(key + "Base64").get<std::string>();
+    constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char digit : text) {
+        if (digit == '=') {
+            break;
+        }
+        bits = (bits << 6) | static_cast<std::uint32_t>(kDigits.find(digit));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+// Takes the Base64 members out of a report's objects, after checking that each holds the bytes
+// of the path it stands beside, and that only a path that is not UTF-8 has one.
+json WithoutPathBytes(json report, const std::map<std::string, std::string>& expected) {
+    for (json& object : report) {
+        for (const auto& [key, bytes] : expected) {
+            const bool valid =
+                object.at(key).get<std::string>().find(kReplacement) == std::string::npos;
+            EXPECT_EQ(PathBytes(object, key), valid ? std::nullopt : std::optional(bytes)) << key;
+            object.erase(key + "Base64");
+        }
+    }
+    return report;
+}
+
 TEST_P(AwkwardNameTest, InspectReportsTheFile) {
     const RunResult result = Run({"inspect", "--json"});
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out),
+    EXPECT_EQ(WithoutPathBytes(json::parse(result.out), {{"path", source.string()}}),
               json::array({TrackInfo(shownSource, c.shownBase, kSampleBytes, true, true)}));
 }
 
@@ -401,7 +446,9 @@ TEST_P(AwkwardNameTest, ConvertWritesTheCopyUnderTheSourceNameBytes) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(json::parse(result.out), json::array({Converted(shownSource, shownCopy, 40)}));
+    EXPECT_EQ(WithoutPathBytes(json::parse(result.out),
+                               {{"source", source.string()}, {"output", copy.string()}}),
+              json::array({Converted(shownSource, shownCopy, 40)}));
     EXPECT_EQ(FilesIn(outDir), std::vector<fs::path>{copy});
     EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(original, kSampleBytes));
     EXPECT_EQ(dsftest::ReadFile(source), original);

@@ -140,8 +140,8 @@ TEST_F(InPlaceTest, AFileWhoseLayoutDoesNotAddUpIsLeftAsItWas) {
     const std::string reason = "the channel count is not 1 to 6";
     EXPECT_EQ(result.err, CannotRead(odd) + ": " + reason + "\n");
     const std::map<std::string, json> bySource = ObjectsBy(json::parse(result.out), "source");
-    EXPECT_EQ(bySource.at(odd.string()),
-              NotConverted(odd, JsonCannotRead(odd), reason, "padding-only", true));
+    EXPECT_EQ(bySource.at(odd.string()), NotConverted(odd, JsonCannotRead(odd), reason,
+                                                      "padding-only", true, "channel-count"));
     EXPECT_EQ(dsftest::ReadFile(odd), oddBytes);
     EXPECT_EQ(dsftest::ReadFile(tracks[0].path),
               PaddingSilenced(tracks[0].original, tracks[0].track));

@@ -178,7 +178,10 @@ TEST_F(InspectTest, JsonGivesTheReasonOfEachRefusalAndTypedFacts) {
         json object = {{"path", path.string()},
                        {"name", fs::path(c.fileName).stem().string()},
                        {"accepted", c.reason.is_null()},
-                       {"reason", c.reason}};
+                       {"reason", c.reason},
+                       // A refusal's cause is its reason; the blocked file's padding cannot be
+                       // found for its block size.
+                       {"cause", c.reason.is_null() ? json("block-size") : c.reason}};
         object.update(c.facts);
         expected.push_back(object);
         if (!c.reason.is_null()) {

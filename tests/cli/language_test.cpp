@@ -264,7 +264,7 @@ TEST(LanguageTest, JapaneseLinesSayWhatTheWindowSays) {
     // why.
     const std::size_t pathWidth = track.string().size();
     const std::string notWholeBlocks =
-        "サンプルデータがどのチャンネルにも同じ数の丸ごとのブロックになっていません";
+        "サンプルデータが各チャンネルのブロックの整数倍ではありません。";
     const std::string table =
         Cell("ファイル名", 10, 10) + Cell("サンプリングレート", 18, 18) +
         Cell("ゼロフィル", 10, 10) + Cell("ID3タグ", 7, 7) + Cell("ファイルパス", 12, pathWidth) +
@@ -311,7 +311,7 @@ TEST(LanguageTest, JapaneseLinesSayWhatTheWindowSays) {
           library.odd.string()},
          1,
          "",
-         library.odd.string() + "を読み込めませんでした: チャンネル数が1から6ではありません\n" +
+         library.odd.string() + "を読み込めませんでした: チャンネル数が1～6ではありません。\n" +
              "拒否 1件\n"},
         {"a usage error",
          {"convert", "--yes", "--no", "a.dsf"},

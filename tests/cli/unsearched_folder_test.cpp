@@ -95,10 +95,10 @@ TEST_F(UnsearchedFolderTest, TheJsonReportsHoldTheFolderInItsTurn) {
          RefusedInfo(folder, dsftest::DeepFolders::LinkName(), "folder-unsearched")},
         {"copies",
          {"convert", "--json", "--padding-only", "--output-dir", outDir.string(), lib.string()},
-         NotConverted(folder, message, kTooLong, "padding-only")},
+         NotConverted(folder, message, kTooLong, "padding-only", false, "folder-unsearched")},
         {"in place",
          {"convert", "--json", "--in-place", lib.string()},
-         NotConverted(folder, message, kTooLong, "padding-only", true)},
+         NotConverted(folder, message, kTooLong, "padding-only", true, "folder-unsearched")},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,5 +1,7 @@
-// The window's sentence for each reason a padding-only run or a repair in place leaves a file
-// alone: every reason has one, and no two share it.
+// The window's messages made from the format library's facts: which path a failure or a
+// refusal names, with which phrase and caption; and the sentence for each reason a
+// padding-only run or a repair in place leaves a file alone: every reason has one, and no two
+// share it.
 #include "window_texts.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+namespace texts = hushtail::texts;
 
 dsf::ConversionOutcome FailedWith(dsf::FailureCause cause,
                                   dsf::LayoutProblem problem = dsf::LayoutProblem::kFieldsMissing) {
@@ -46,6 +50,71 @@ TEST(LeftAloneReasonTest, TheSystemsErrorsAndConvertedFilesGetNoSentence) {
     dsf::ConversionOutcome converted;
     converted.status = dsf::ConversionStatus::kConverted;
     EXPECT_EQ(hushtail::texts::LeftAloneReason(converted), "");
+}
+
+struct FailureCase {
+    const char* label;
+    dsf::FailureStage stage;
+    dsf::FailureCause cause;
+    texts::Message message;
+};
+
+// A source that could not be read is named as such; a copy, or the folder it could not be
+// made in, as not writable; a name an earlier file of the run took, as taken.
+TEST(FailureMessageTest, NamesThePathAtFaultWithItsPhraseAndCaption) {
+    using dsf::FailureCause;
+    using dsf::FailureStage;
+    const std::string read = "DSFファイル読み込み失敗";
+    const std::string write = "DSFファイル書き込み失敗";
+    const FailureCase cases[] = {
+        {"source unreadable",
+         FailureStage::kReadingSource,
+         FailureCause::kSystemError,
+         {"/曲/a.dsfを読み込めませんでした", read}},
+        {"layout",
+         FailureStage::kReadingSource,
+         FailureCause::kLayout,
+         {"/曲/a.dsfを読み込めませんでした", read}},
+        {"copy unwritable",
+         FailureStage::kWritingOutput,
+         FailureCause::kSystemError,
+         {"/out/a_Hushtail.dsfに書き込めませんでした", write}},
+        {"folder not made",
+         FailureStage::kWritingOutput,
+         FailureCause::kOutputFolder,
+         {"/outに書き込めませんでした", write}},
+        {"name taken in the run",
+         FailureStage::kWritingOutput,
+         FailureCause::kSameOutputInRun,
+         {"/out/a_Hushtail.dsfは、この実行で別のファイルから作成済みです", write}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        dsf::ConversionOutcome outcome = FailedWith(c.cause);
+        outcome.source = "/曲/a.dsf";
+        outcome.output = "/out/a_Hushtail.dsf";
+        outcome.stage = c.stage;
+        EXPECT_EQ(texts::FailureMessage(outcome), c.message);
+    }
+}
+
+// A file that could not be read may well be a DSF file: it is not called the wrong kind.
+TEST(FailureMessageTest, ARefusalNamesTheFileAsUnreadableNotDsfOrUnsearched) {
+    const auto refusal = [](dsf::RejectReason reason) {
+        dsf::Inspection inspection;
+        inspection.path = "/曲/a.dsf";
+        inspection.rejection = reason;
+        return texts::RefusalText(inspection);
+    };
+    EXPECT_EQ(refusal(dsf::RejectReason::kUnreadable), "/曲/a.dsfを読み込めませんでした");
+    EXPECT_EQ(refusal(dsf::RejectReason::kFolderUnsearched), "/曲/a.dsfを検索できませんでした");
+    for (const dsf::RejectReason reason :
+         {dsf::RejectReason::kExtension, dsf::RejectReason::kNotDsf, dsf::RejectReason::kSampleRate,
+          dsf::RejectReason::kTruncated, dsf::RejectReason::kDataChunkTooSmall}) {
+        EXPECT_EQ(refusal(reason), "/曲/a.dsfはDSFファイルではありません");
+    }
+    EXPECT_EQ(texts::OverwriteQuestion("/out/a_Hushtail.dsf"),
+              "/out/a_Hushtail.dsfは既に存在します。上書きしますか？");
 }
 
 }  // namespace

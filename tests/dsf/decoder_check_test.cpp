@@ -81,13 +81,13 @@ class DecoderCheckTest : public testing::TestWithParam<Track> {
     void ExpectSameAudio(const fs::path& source) {
         dsftest::RecordingPrompts prompts;
         const dsf::ConversionOutcome outcome =
-            dsf::SilenceTail(source, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+            dsftest::Convert(source, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
         ASSERT_TRUE(outcome.Converted());
         ASSERT_NE(dsftest::ReadFile(outcome.output), dsftest::ReadFile(source))
             << "no padding was silenced: the check would prove nothing";
         const fs::path repaired = dir / "repaired.dsf";
         fs::copy_file(source, repaired);
-        ASSERT_TRUE(dsf::RepairInPlace(repaired, prompts).Converted());
+        ASSERT_TRUE(dsf::RepairInPlace(repaired).Converted());
         EXPECT_EQ(dsftest::ReadFile(repaired), dsftest::ReadFile(outcome.output));
 
         const std::optional<Bytes> before = Decode(source, dir / "source.pcm");
@@ -155,15 +155,14 @@ TEST_P(DecoderCheckTest, WavPackRoundTripIsExactAfterARestore) {
     const fs::path file = dir / "t.dsf";
     const Bytes original = BuildTrack(GetParam());
     dsftest::WriteFile(file, original);
-    dsftest::RecordingPrompts prompts;
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file).Converted());
     const RoundTrip repaired = PackAndUnpack(file, dir.path());
     EXPECT_NE(repaired.warnings.find("not padded with NULLs"), std::string::npos);
     EXPECT_NE(repaired.unpacked, dsftest::ReadFile(file));
 
     dsf::RepairOptions restore;
     restore.restore = true;
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts, restore).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file, restore).Converted());
     EXPECT_EQ(dsftest::ReadFile(file), original);
     const RoundTrip restored = PackAndUnpack(file, dir.path());
     EXPECT_EQ(restored.warnings.find("not padded"), std::string::npos) << restored.warnings;
@@ -209,12 +208,12 @@ TEST(DecoderCheck, RealFilesDecodeToTheSameAudio) {
         dsftest::TempDir dir;
         dsftest::RecordingPrompts prompts;
         const auto outcome =
-            dsf::SilenceTail(folder / name, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+            dsftest::Convert(folder / name, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
         ASSERT_TRUE(outcome.Converted());
         // The shared files are never written: a copy of one is repaired in place.
         fs::copy_file(folder / name, dir / "repaired.dsf");
         fs::permissions(dir / "repaired.dsf", fs::perms::owner_write, fs::perm_options::add);
-        ASSERT_TRUE(dsf::RepairInPlace(dir / "repaired.dsf", prompts).Converted());
+        ASSERT_TRUE(dsf::RepairInPlace(dir / "repaired.dsf").Converted());
         const auto before = Decode(folder / name, dir / "source.pcm");
         const auto after = Decode(outcome.output, dir / "copy.pcm");
         const auto inPlace = Decode(dir / "repaired.dsf", dir / "repaired.pcm");

@@ -97,7 +97,8 @@ constexpr SystemTime kIn2300 = {10'413'792'000, 123'456'789};
 #endif
 
 using dsftest::Bytes;
-using dsftest::Shown;
+using dsftest::ReadingFailed;
+using dsftest::TellOf;
 
 class InPlaceRepairTest : public testing::Test {
   protected:
@@ -129,16 +130,15 @@ class InPlaceRepairTest : public testing::Test {
     const fs::path file = dir / "t.dsf";
     const Bytes content = Stereo();
     fs::file_time_type modified;
-    dsftest::RecordingPrompts prompts;
 };
 
 // A repaired file is an edited file: backups see it, unless the user asked to keep the time.
 TEST_F(InPlaceRepairTest, TheModificationTimeChangesUnlessKept) {
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file).Converted());
     EXPECT_GT(fs::last_write_time(file), modified);
 
     WriteAnHourAgo();
-    const auto kept = dsf::RepairInPlace(file, prompts, KeepingTheTime());
+    const auto kept = dsf::RepairInPlace(file, KeepingTheTime());
     ASSERT_TRUE(kept.Converted());
     EXPECT_EQ(kept.changedBytes, 2000u);
     EXPECT_EQ(fs::last_write_time(file), modified);
@@ -146,17 +146,16 @@ TEST_F(InPlaceRepairTest, TheModificationTimeChangesUnlessKept) {
 
 // Repairing twice changes nothing the second time: the file is not even written.
 TEST_F(InPlaceRepairTest, AnAlreadyRepairedFileIsConvertedWithoutBeingWritten) {
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts, KeepingTheTime()).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file, KeepingTheTime()).Converted());
     const Bytes repaired = dsftest::ReadFile(file);
     bool written = false;
-    const auto again =
-        dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] { written = true; }});
+    const auto again = dsf::RepairInPlace(file, {.beforeWriting = [&] { written = true; }});
     EXPECT_TRUE(again.Converted());
     EXPECT_EQ(again.changedBytes, 0u);
     EXPECT_FALSE(written);
     EXPECT_EQ(fs::last_write_time(file), modified);
     EXPECT_EQ(dsftest::ReadFile(file), repaired);
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(TellOf(again), std::nullopt);
 }
 
 // A file still being copied in grows between the reading and the writing: it is left as it
@@ -164,7 +163,7 @@ TEST_F(InPlaceRepairTest, AnAlreadyRepairedFileIsConvertedWithoutBeingWritten) {
 TEST_F(InPlaceRepairTest, AFileThatGrowsWhileBeingRepairedIsLeftAsItIs) {
     const Bytes tail = {'m', 'o', 'r', 'e'};
     const auto outcome =
-        dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] {
+        dsf::RepairInPlace(file, {.beforeWriting = [&] {
                                std::ofstream more(file, std::ios::binary | std::ios::app);
                                more.write("more", 4);
                            }});
@@ -173,8 +172,7 @@ TEST_F(InPlaceRepairTest, AFileThatGrowsWhileBeingRepairedIsLeftAsItIs) {
     Bytes grown = content;
     grown.insert(grown.end(), tail.begin(), tail.end());
     EXPECT_EQ(dsftest::ReadFile(file), grown);
-    EXPECT_EQ(prompts.messages, (std::vector<Shown>{{file.string() + "を読み込めませんでした",
-                                                     "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(TellOf(outcome), ReadingFailed(file));
 }
 
 // --keep-mtime keeps the time the system gave, to its last digit, even past 2262, where a
@@ -183,7 +181,7 @@ TEST_F(InPlaceRepairTest, AKeptTimePast2262StaysExactly) {
     SetModified(file, kIn2300);
     ASSERT_EQ(ModifiedOf(file), kIn2300);
 
-    const auto kept = dsf::RepairInPlace(file, prompts, KeepingTheTime());
+    const auto kept = dsf::RepairInPlace(file, KeepingTheTime());
 
     ASSERT_TRUE(kept.Converted());
     EXPECT_EQ(kept.changedBytes, 2000u);
@@ -201,23 +199,23 @@ TEST_F(InPlaceRepairTest, AFileCutShortWhileBeingReadChangedSize) {
         ASSERT_FALSE(open.Open(file, dsf::RegularFile::Access::kReadWrite));
         fs::resize_file(file, cut);
 
-        const auto outcome = dsf::RepairInPlace(file, open, prompts);
+        const auto outcome = dsf::RepairInPlace(file, open);
 
         EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
         EXPECT_EQ(outcome.cause, dsf::FailureCause::kSizeChanged);
         EXPECT_FALSE(outcome.error);
+        EXPECT_EQ(TellOf(outcome), ReadingFailed(file));
         EXPECT_EQ(dsftest::ReadFile(file), Bytes(content.begin(), content.begin() + cut));
     }
 }
 
 TEST_F(InPlaceRepairTest, AFileThatCannotBeOpenedForWritingFailsWithTheSystemsReason) {
     const fs::path missing = dir / "gone.dsf";
-    const auto outcome = dsf::RepairInPlace(missing, prompts);
+    const auto outcome = dsf::RepairInPlace(missing);
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kSystemError);
     EXPECT_EQ(outcome.error, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(prompts.messages, (std::vector<Shown>{{missing.string() + "に書き込めませんでした",
-                                                     "DSFファイル書き込み失敗"}}));
+    EXPECT_EQ(TellOf(outcome), dsftest::WritingFailed(missing));
     EXPECT_FALSE(fs::exists(missing));
 }
 
@@ -225,10 +223,11 @@ TEST_F(InPlaceRepairTest, AFileThatCannotBeOpenedForWritingFailsWithTheSystemsRe
 TEST_F(InPlaceRepairTest, AFileWithoutADataChunkIsLeftAsItIs) {
     const Bytes text(5000, 0);
     dsftest::WriteFile(file, text);
-    const auto outcome = dsf::RepairInPlace(file, prompts);
+    const auto outcome = dsf::RepairInPlace(file);
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
     EXPECT_EQ(outcome.layoutProblem, dsf::LayoutProblem::kDsdChunk);
+    EXPECT_EQ(TellOf(outcome), ReadingFailed(file));
     EXPECT_EQ(dsftest::ReadFile(file), text);
 }
 
@@ -255,11 +254,11 @@ TEST(RegularFileTest, AFolderOrAFifoNamedDsfIsRefusedAtTheOpen) {
             EXPECT_EQ(file.Open(path, access), std::errc::invalid_argument);
             EXPECT_FALSE(file.IsOpen());
         }
-        dsftest::RecordingPrompts prompts;
-        const auto outcome = dsf::RepairInPlace(path, prompts);
+        const auto outcome = dsf::RepairInPlace(path);
         EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
         EXPECT_EQ(outcome.cause, dsf::FailureCause::kSystemError);
         EXPECT_EQ(outcome.error, std::errc::invalid_argument);
+        EXPECT_EQ(TellOf(outcome), dsftest::WritingFailed(path));
     }
 }
 
@@ -364,7 +363,6 @@ class UnracedTest : public testing::Test {
     dsftest::TempDir dir;
     const fs::path file = dir / "t.dsf";
     const Bytes content = WithAWholeBlockOfPadding();
-    dsftest::RecordingPrompts prompts;
 };
 
 class RaceTest : public UnracedTest, public testing::WithParamInterface<Race> {};
@@ -388,23 +386,22 @@ TEST_P(RaceTest, AFileChangedBeforeTheWritingIsLeftAsTheChangeLeftIt) {
         racedTime = ModifiedOf(file);
     };
 
-    const auto outcome = dsf::RepairInPlace(file, prompts, options);
+    const auto outcome = dsf::RepairInPlace(file, options);
 
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(outcome.cause, GetParam().cause);
     EXPECT_EQ(dsftest::ReadFile(file), raced);
     EXPECT_EQ(ModifiedOf(file), racedTime);
-    EXPECT_EQ(prompts.messages, (std::vector<Shown>{{file.string() + "を読み込めませんでした",
-                                                     "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(TellOf(outcome), ReadingFailed(file));
 }
 
 // Unchanged, the same file is repaired: the checks find what the plan read, the whole block
 // after the count included.
 TEST_F(UnracedTest, AFileLeftAloneMeanwhileIsRepaired) {
-    const auto outcome = dsf::RepairInPlace(file, prompts, {.beforeWriting = [] {}});
+    const auto outcome = dsf::RepairInPlace(file, {.beforeWriting = [] {}});
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.changedBytes, 2 * (1000u + 4096u));
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(TellOf(outcome), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, RaceTest, testing::ValuesIn(kRaces),
@@ -472,14 +469,11 @@ TEST_F(RepairLockTest, ASecondRepairMeanwhileWaitsAndWorksFromTheFirstsResult) {
         secondOptions.restore = c.restore;
         std::optional<dsf::ConversionOutcome> second;
         std::thread other;
-        const auto first =
-            dsf::RepairInPlace(file, prompts, {.beforeWriting = [&] {
-                                   other = std::thread([&] {
-                                       dsftest::RecordingPrompts quiet;
-                                       second = dsf::RepairInPlace(file, quiet, secondOptions);
-                                   });
-                                   std::this_thread::sleep_for(200ms);
-                               }});
+        const auto first = dsf::RepairInPlace(
+            file, {.beforeWriting = [&] {
+                other = std::thread([&] { second = dsf::RepairInPlace(file, secondOptions); });
+                std::this_thread::sleep_for(200ms);
+            }});
         other.join();
 
         ASSERT_TRUE(first.Converted());

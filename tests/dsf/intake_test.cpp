@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -27,6 +28,18 @@ struct Unsearched {
     std::error_code error;
 };
 
+// A candidate the inspection rejected, as the list was told of it: the front ends name the
+// path and word the reason.
+struct Refused {
+    std::string path;
+    dsf::RejectReason reason;
+    bool operator==(const Refused&) const = default;
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) {
+    *out << refused.path << " (reason " << static_cast<int>(refused.reason) << ")";
+}
+
 // A list that keeps what the intake did with each candidate.
 class RecordingList : public dsf::IntakeList {
   public:
@@ -42,7 +55,7 @@ class RecordingList : public dsf::IntakeList {
         if (inspection.rejection == dsf::RejectReason::kFolderUnsearched) {
             unsearched.push_back({dsf::PathText(inspection.path), inspection.error});
         } else {
-            refusals.push_back(dsf::NotDsfMessage(dsf::PathText(inspection.path)));
+            refusals.push_back({dsf::PathText(inspection.path), inspection.rejection.value()});
         }
         order.push_back(dsf::PathText(inspection.path));
     }
@@ -64,7 +77,7 @@ class RecordingList : public dsf::IntakeList {
     }
 
     std::vector<dsf::DsfFileInfo> rows;
-    std::vector<std::string> refusals;
+    std::vector<Refused> refusals;
     std::vector<Unsearched> unsearched;
     std::vector<std::string> order;  // every path the list was told of, in turn
 };
@@ -84,8 +97,8 @@ class IntakeTest : public testing::Test {
         return path;
     }
 
-    std::string Refusal(const fs::path& path) {
-        return path.string() + "はDSFファイルではありません";
+    static Refused Refusal(const fs::path& path, dsf::RejectReason reason) {
+        return {path.string(), reason};
     }
 
     // Windows gives symlinks only to administrators and developer mode, and libstdc++ makes
@@ -113,7 +126,7 @@ TEST_F(IntakeTest, FolderSearchTakesOnlyPathsThatMentionDsf) {
     intake.AddItem(dir / "music");
 
     EXPECT_EQ(list.RowPaths(), (std::set<std::string>{a.string(), b.string()}));
-    EXPECT_EQ(list.refusals, std::vector<std::string>{Refusal(bak)});
+    EXPECT_EQ(list.refusals, std::vector<Refused>{Refusal(bak, dsf::RejectReason::kExtension)});
 }
 
 TEST_F(IntakeTest, EveryFileBelowAFolderNamedDsfIsACandidate) {
@@ -123,7 +136,7 @@ TEST_F(IntakeTest, EveryFileBelowAFolderNamedDsfIsACandidate) {
     intake.AddItem(dir / "old.dsf files");
 
     EXPECT_EQ(list.RowPaths(), std::set<std::string>{a.string()});
-    EXPECT_EQ(list.refusals, std::vector<std::string>{Refusal(text)});
+    EXPECT_EQ(list.refusals, std::vector<Refused>{Refusal(text, dsf::RejectReason::kExtension)});
 }
 
 TEST_F(IntakeTest, DroppedFileIsACandidateWhateverItsName) {
@@ -138,7 +151,8 @@ TEST_F(IntakeTest, DroppedFileIsACandidateWhateverItsName) {
     EXPECT_EQ(list.rows[0].fileName, "a");
     EXPECT_EQ(list.rows[0].filePath, a.string());
     EXPECT_EQ(list.refusals,
-              (std::vector<std::string>{Refusal(text), Refusal(dir / "missing.dsf")}));
+              (std::vector<Refused>{Refusal(text, dsf::RejectReason::kExtension),
+                                    Refusal(dir / "missing.dsf", dsf::RejectReason::kUnreadable)}));
 }
 
 TEST_F(IntakeTest, DuplicatesAreSkippedSilently) {

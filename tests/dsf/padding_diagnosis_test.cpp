@@ -280,7 +280,7 @@ TEST_P(WriterFaultTest, TheDiagnosisNamesEveryFault) {
 
 // The header stays as it is; afterwards nothing clicks, and a padding-only copy holds the same.
 TEST_P(WriterFaultTest, TheRepairChangesWhatTheDiagnosisNamed) {
-    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file);
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.changedBytes, c.changed);
     EXPECT_EQ(outcome.changedInsideSamples, c.changedInside);
@@ -296,14 +296,14 @@ TEST_P(WriterFaultTest, TheRepairChangesWhatTheDiagnosisNamed) {
 
     dsftest::WriteFile(dir / "source.dsf", original);
     const dsf::ConversionOutcome copy =
-        dsf::SilenceTail(dir / "source.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+        dsftest::Convert(dir / "source.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
     ASSERT_TRUE(copy.Converted());
     EXPECT_EQ(dsftest::ReadFile(copy.output), repaired);
     EXPECT_EQ(copy.changedInsideSamples, c.changedInside);
 }
 
 TEST_P(WriterFaultTest, FixingTheHeaderSetsOnlyTheWrongFieldsRight) {
-    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts, FixingTheHeader());
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, FixingTheHeader());
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.headerFixes, HeaderProblemsOf(c.problems));
 
@@ -316,7 +316,7 @@ TEST_P(WriterFaultTest, FixingTheHeaderSetsOnlyTheWrongFieldsRight) {
         EXPECT_TRUE(HeaderProblemsOf({problem}).empty());
     }
     // A sound header is not rewritten: a second fix changes nothing at all.
-    const auto again = dsf::RepairInPlace(file, prompts, FixingTheHeader());
+    const auto again = dsf::RepairInPlace(file, FixingTheHeader());
     EXPECT_TRUE(again.headerFixes.empty());
     EXPECT_EQ(again.changedBytes, 0u);
     EXPECT_EQ(dsftest::ReadFile(file), fixed);
@@ -325,7 +325,7 @@ TEST_P(WriterFaultTest, FixingTheHeaderSetsOnlyTheWrongFieldsRight) {
 // The way back: every padding byte past the sample count is 0x00 again; a zero run, inside
 // the count, stays silenced, since a 0x69 there may be audio.
 TEST_P(WriterFaultTest, ARestorePutsTheZeroFillBackPastTheSampleCount) {
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file).Converted());
     Bytes expected = dsftest::ReadFile(file);
     ForEachSampleByte(expected, c, [&](std::uint8_t& byte, std::uint64_t at, bool) {
         if (at >= c.audioBytes) {
@@ -333,7 +333,7 @@ TEST_P(WriterFaultTest, ARestorePutsTheZeroFillBackPastTheSampleCount) {
         }
     });
 
-    const dsf::ConversionOutcome restored = dsf::RepairInPlace(file, prompts, Restoring());
+    const dsf::ConversionOutcome restored = dsf::RepairInPlace(file, Restoring());
 
     ASSERT_TRUE(restored.Converted());
     EXPECT_EQ(dsftest::ReadFile(file), expected);
@@ -431,14 +431,14 @@ class PaddingAfterCountTest : public AfterCountTest {};
 TEST_P(AudioAfterCountTest, AudioAfterTheCountIsNeverWritten) {
     for (const dsf::RepairOptions& options :
          {dsf::RepairOptions{}, Restoring(), FixingTheHeader()}) {
-        const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts, options);
+        const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, options);
         EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
         EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
         EXPECT_EQ(outcome.layoutProblem, dsf::LayoutProblem::kAudioAfterCount);
         EXPECT_EQ(dsftest::ReadFile(file), original);
     }
     const dsf::ConversionOutcome copy =
-        dsf::SilenceTail(file, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+        dsftest::Convert(file, dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
     EXPECT_EQ(copy.cause, dsf::FailureCause::kLayout);
     EXPECT_FALSE(fs::exists(dir / "out" / "t_Hushtail.dsf"));
 }
@@ -446,7 +446,7 @@ TEST_P(AudioAfterCountTest, AudioAfterTheCountIsNeverWritten) {
 // Blocks of one value are padding: their 0x00 are silenced, and a restore makes every byte past
 // the count 0x00, whatever value its block held.
 TEST_P(PaddingAfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
-    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, prompts);
+    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file);
     ASSERT_TRUE(repaired.Converted());
     EXPECT_EQ(repaired.changedBytes, c.changed);
     Bytes silenced = original;
@@ -455,7 +455,7 @@ TEST_P(PaddingAfterCountTest, BlocksOfOneValueAreRepairedAndRestoredAsPadding) {
     }
     EXPECT_EQ(dsftest::ReadFile(file), silenced);
 
-    ASSERT_TRUE(dsf::RepairInPlace(file, prompts, Restoring()).Converted());
+    ASSERT_TRUE(dsf::RepairInPlace(file, Restoring()).Converted());
     Bytes zeroed = original;
     std::fill(zeroed.begin() + dsftest::kSampleDataOffset + kCounted, zeroed.end(), 0);
     EXPECT_EQ(dsftest::ReadFile(file), zeroed);
@@ -490,8 +490,7 @@ TEST(DataSizeReadingTest, TwelveBytesAfterASoundFileAreNotSampleData) {
     EXPECT_EQ(inspection.padding, PaddingState::kZero);
     EXPECT_TRUE(inspection.problems.empty());
 
-    dsftest::RecordingPrompts prompts;
-    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, prompts, FixingTheHeader());
+    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(file, FixingTheHeader());
     ASSERT_TRUE(repaired.Converted());
     EXPECT_EQ(repaired.changedBytes, 2 * kShortPadding);
     EXPECT_TRUE(repaired.headerFixes.empty());

@@ -118,10 +118,10 @@ TEST_P(PaddingOnlyTest, SilencesThePaddingOfEveryChannelAndNothingElse) {
     EXPECT_EQ(inspection.paddingBytes, layout.paddingBytes);
 
     const dsf::ConversionOutcome outcome =
-        dsf::SilenceTail(source, out, prompts, dsf::SilenceMode::kPaddingOnly);
+        dsftest::Convert(source, out, prompts, dsf::SilenceMode::kPaddingOnly);
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.output, out / "t_Hushtail.dsf");
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(dsftest::TellOf(outcome), std::nullopt);
     const Bytes expected = PaddingSilenced(content, layout);
     EXPECT_EQ(dsftest::ReadFile(outcome.output), expected);
     EXPECT_EQ(outcome.changedBytes, Differences(content, expected));
@@ -134,11 +134,12 @@ TEST_P(PaddingOnlyTest, RepairsThePaddingInPlace) {
     const Bytes content = dsftest::BuildDsf(FixtureOf(layout));
     const fs::path file = WriteSource(content);
 
-    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, prompts);
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file);
 
     ASSERT_TRUE(outcome.Converted());
+    EXPECT_EQ(outcome.source, file);
     EXPECT_EQ(outcome.output, file);
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(dsftest::TellOf(outcome), std::nullopt);
     const Bytes expected = PaddingSilenced(content, layout);
     EXPECT_EQ(dsftest::ReadFile(file), expected);
     EXPECT_EQ(outcome.changedBytes, Differences(content, expected));
@@ -162,7 +163,7 @@ TEST(PaddingOnlyMotivation, TheWindowLeavesTheFirstChannelsPaddingOfASixChannelF
     dsftest::WriteFile(dir / "t.dsf", content);
     dsftest::RecordingPrompts prompts;
 
-    const auto outcome = dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts);
+    const auto outcome = dsftest::Convert(dir / "t.dsf", dir / "out", prompts);
     ASSERT_TRUE(outcome.Converted());
     EXPECT_EQ(outcome.channelsMissedByTail, 4u);
     const Bytes copy = dsftest::ReadFile(outcome.output);
@@ -274,22 +275,20 @@ TEST_P(PaddingOnlyRefusalTest, FailsWithTheReasonAndWritesNothing) {
     dsftest::RecordingPrompts prompts;
 
     const auto outcome =
-        dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
+        dsftest::Convert(dir / "t.dsf", dir / "out", prompts, dsf::SilenceMode::kPaddingOnly);
 
     // Refused on the source's own fields: nothing asked, nothing copied or replaced.
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
-    EXPECT_EQ(outcome.stage, dsf::FailureStage::kCopy);
+    EXPECT_EQ(outcome.stage, dsf::FailureStage::kReadingSource);
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
     EXPECT_EQ(outcome.layoutProblem, disagreement.problem);
     EXPECT_TRUE(prompts.questions.empty());
-    EXPECT_EQ(prompts.messages,
-              std::vector<dsftest::Shown>({{(dir / "t.dsf").string() + "を読み込めませんでした",
-                                            "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(dsftest::TellOf(outcome), dsftest::ReadingFailed(dir / "t.dsf"));
     EXPECT_EQ(dsftest::Entries(dir / "out"), std::vector<std::string>{"t_Hushtail.dsf"});
     EXPECT_EQ(dsftest::ReadFile(dir / "out" / "t_Hushtail.dsf"), Bytes{'e'});
     EXPECT_EQ(dsftest::ReadFile(dir / "t.dsf"), content);
     // The default mode does not depend on these fields.
-    EXPECT_TRUE(dsf::SilenceTail(dir / "t.dsf", dir / "out", prompts).Converted());
+    EXPECT_TRUE(dsftest::Convert(dir / "t.dsf", dir / "out", prompts).Converted());
 }
 
 // In place, a file whose padding cannot be found is left as it was, and not written at all.
@@ -301,16 +300,13 @@ TEST_P(PaddingOnlyRefusalTest, InPlaceLeavesTheFileAsItWas) {
     dsftest::WriteFile(file, content);
     const auto modified = fs::last_write_time(file) - std::chrono::hours(1);
     fs::last_write_time(file, modified);
-    dsftest::RecordingPrompts prompts;
 
-    const auto outcome = dsf::RepairInPlace(file, prompts);
+    const auto outcome = dsf::RepairInPlace(file);
 
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
     EXPECT_EQ(outcome.layoutProblem, disagreement.problem);
-    EXPECT_EQ(prompts.messages,
-              std::vector<dsftest::Shown>(
-                  {{file.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}}));
+    EXPECT_EQ(dsftest::TellOf(outcome), dsftest::ReadingFailed(file));
     EXPECT_EQ(dsftest::ReadFile(file), content);
     EXPECT_EQ(fs::last_write_time(file), modified);
 }

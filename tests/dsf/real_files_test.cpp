@@ -11,6 +11,7 @@
 #include "dsf_writer.h"
 #include "in_place_repair.h"
 #include "padding_layout.h"
+#include "recording_prompts.h"
 #include "tail_silencer.h"
 
 namespace {
@@ -81,19 +82,6 @@ void PrintTo(const RealFile& file, std::ostream* out) {
 
 class RealFileTest : public testing::TestWithParam<RealFile> {};
 
-class NoQuestions : public dsf::UserPrompts {
-  public:
-    bool AskYesNo(const std::string& text, const std::string&) override {
-        ADD_FAILURE() << text;
-        return false;
-    }
-    void ShowMessage(const std::string& text, const std::string&) override {
-        messages.push_back(text);
-    }
-
-    std::vector<std::string> messages;
-};
-
 // Counts the bytes where copy differs from source, each of which must be a 0x00 made 0x69.
 std::size_t CountSilencedBytes(const dsftest::Bytes& source, const dsftest::Bytes& copy) {
     EXPECT_EQ(copy.size(), source.size());
@@ -131,10 +119,12 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     EXPECT_EQ(inspection.problems, file.problems);
     EXPECT_EQ(inspection.paddingUnknownBecause, file.layoutProblem);
 
-    NoQuestions prompts;
+    // Into an empty folder: nothing stands under the output name, so nothing is asked.
+    dsftest::RecordingPrompts prompts(false);
     dsftest::TempDir out;
     const auto before = dsftest::ReadFile(source);
-    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out.path(), prompts);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out.path(), prompts);
+    EXPECT_TRUE(prompts.questions.empty());
     ASSERT_TRUE(outcome.Converted());
     // Mono and stereo: the window reaches the padding of every channel.
     EXPECT_EQ(outcome.channelsMissedByTail, 0u);
@@ -150,21 +140,22 @@ TEST_P(RealFileTest, ConvertsPaddingOnlyWhenTheLayoutAddsUp) {
     if (!fs::exists(source)) {
         GTEST_SKIP() << "no " << source;
     }
-    NoQuestions prompts;
+    dsftest::RecordingPrompts prompts(false);
     dsftest::TempDir out;
     const auto before = dsftest::ReadFile(source);
     const dsf::ConversionOutcome outcome =
-        dsf::SilenceTail(source, out.path(), prompts, dsf::SilenceMode::kPaddingOnly);
+        dsftest::Convert(source, out.path(), prompts, dsf::SilenceMode::kPaddingOnly);
+    EXPECT_TRUE(prompts.questions.empty());
 
     if (file.layoutProblem) {
         EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
         EXPECT_EQ(outcome.cause, dsf::FailureCause::kLayout);
         EXPECT_EQ(outcome.layoutProblem, *file.layoutProblem);
-        EXPECT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(dsftest::TellOf(outcome), dsftest::ReadingFailed(source));
         EXPECT_TRUE(fs::is_empty(out.path()));
     } else {
         ASSERT_TRUE(outcome.Converted());
-        EXPECT_TRUE(prompts.messages.empty());
+        EXPECT_EQ(dsftest::TellOf(outcome), std::nullopt);
         EXPECT_EQ(CountSilencedBytes(before, dsftest::ReadFile(outcome.output)),
                   file.zerosInPadding);
     }
@@ -181,9 +172,8 @@ TEST_P(RealFileTest, RepairsInPlaceWhenTheLayoutAddsUp) {
     const fs::path copy = dir / "t.dsf";
     const auto before = dsftest::ReadFile(RealFilePath(file));
     dsftest::WriteFile(copy, before);
-    NoQuestions prompts;
 
-    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(copy, prompts);
+    const dsf::ConversionOutcome outcome = dsf::RepairInPlace(copy);
 
     EXPECT_EQ(outcome.Converted(), !file.layoutProblem);
     EXPECT_EQ(CountSilencedBytes(before, dsftest::ReadFile(copy)), file.zerosInPadding);

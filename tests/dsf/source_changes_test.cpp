@@ -1,6 +1,6 @@
 // A source that changes between the moment it was listed (inspected) and the moment it is
-// converted: the conversion must fail with the right message, leave the source as it now
-// is, and leave nothing under the output name and no temporary copy behind.
+// converted: the conversion must fail, told of the right stage and path, leave the source as
+// it now is, and leave nothing under the output name and no temporary copy behind.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -29,15 +29,7 @@ using dsftest::Bytes;
 
 using dsftest::Entries;
 using dsftest::RecordingPrompts;
-using dsftest::Shown;
-
-Shown CopyFailure(const fs::path& source) {
-    return {source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"};
-}
-
-Shown WriteFailure(const fs::path& output) {
-    return {output.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
-}
+using dsftest::TellOf;
 
 enum class Change { kDeleted, kTruncatedToHalf, kReplacedByText };
 
@@ -100,14 +92,15 @@ TEST_P(SourceChangeTest, ConversionFailsAndLeavesNothingHalfMade) {
     const ChangeCase c = GetParam();
     const std::optional<Bytes> changed = ChangeSource(c.change);
 
-    EXPECT_EQ(dsf::SilenceTail(source, out, prompts).status, dsf::ConversionStatus::kFailed);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out, prompts);
+    EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
 
     // A source that is gone cannot be copied; a copy of one that is cut short or no longer
     // DSF has no sound data chunk to rewrite.
-    const Shown expected =
-        c.change == Change::kDeleted ? CopyFailure(source) : WriteFailure(output);
-    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
-    EXPECT_EQ(prompts.questions.size(), c.earlierCopy ? 1u : 0u);
+    EXPECT_EQ(TellOf(outcome), c.change == Change::kDeleted ? dsftest::ReadingFailed(source)
+                                                            : dsftest::WritingFailed(output));
+    EXPECT_EQ(prompts.questions,
+              c.earlierCopy ? std::vector<fs::path>{output} : std::vector<fs::path>{});
     if (changed) {
         EXPECT_EQ(dsftest::ReadFile(source), *changed);
     } else {
@@ -133,11 +126,22 @@ INSTANTIATE_TEST_SUITE_P(Changes, SourceChangeTest,
 // A source replaced by a named pipe: no mode may wait on it, for no writer may ever come.
 // Windows has no named pipes in folders.
 #ifndef _WIN32
+// What an operation on the pipe came to: whether it claimed success, and what its failure is
+// told of (an inspection only rejects, and tells of nothing).
+struct PipeResult {
+    bool succeeded;
+    std::optional<dsftest::Told> told;
+};
+
+PipeResult ResultOf(const dsf::ConversionOutcome& outcome) {
+    return {outcome.Converted(), TellOf(outcome)};
+}
+
 struct PipeCase {
     const char* name;
-    // Runs the operation on the pipe at source; true when it claims success.
-    std::function<bool(const fs::path& source, const fs::path& out, RecordingPrompts&)> run;
-    std::optional<Shown> message;  // its text follows the source's path
+    // Runs the operation on the pipe at source.
+    std::function<PipeResult(const fs::path& source, const fs::path& out, RecordingPrompts&)> run;
+    std::optional<dsf::FailureStage> stage;  // what its failure is told of, with the source
 };
 
 void PrintTo(const PipeCase& c, std::ostream* out) {
@@ -156,12 +160,12 @@ TEST_P(SourceReplacedByPipeTest, FailsWithoutWaitingForAWriter) {
     const fs::path out = dir / "out";
     RecordingPrompts prompts;
 
-    std::future<bool> converted =
+    std::future<PipeResult> result =
         std::async(std::launch::async, [&] { return GetParam().run(source, out, prompts); });
     const bool returnedAlone =
-        converted.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     // If it waits for a writer, become one for a moment, so that it goes on and the test ends.
-    while (converted.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writer >= 0) {
             ::close(writer);
@@ -169,36 +173,39 @@ TEST_P(SourceReplacedByPipeTest, FailsWithoutWaitingForAWriter) {
     }
 
     EXPECT_TRUE(returnedAlone) << "waited for a writer to open the pipe";
-    EXPECT_FALSE(converted.get());
-    std::vector<Shown> expected;
-    if (const std::optional<Shown>& message = GetParam().message) {
-        expected.push_back({source.string() + message->text, message->caption});
+    const PipeResult got = result.get();
+    EXPECT_FALSE(got.succeeded);
+    std::optional<dsftest::Told> expected;
+    if (const std::optional<dsf::FailureStage> stage = GetParam().stage) {
+        expected = dsftest::Told{*stage, source};
     }
-    EXPECT_EQ(prompts.messages, expected);
+    EXPECT_EQ(got.told, expected);
+    EXPECT_TRUE(prompts.questions.empty());
     if (fs::exists(out)) {
         EXPECT_EQ(Entries(out), std::vector<std::string>{});
     }
 }
 
+// A copy fails as it reads the pipe; the repair in place as it opens it to be written.
 const PipeCase kPipeCases[] = {
     {"WindowCopy",
      [](const fs::path& source, const fs::path& out, RecordingPrompts& prompts) {
-         return dsf::SilenceTail(source, out, prompts).Converted();
+         return ResultOf(dsftest::Convert(source, out, prompts));
      },
-     Shown{"を読み込めませんでした", "DSFファイル読み込み失敗"}},
+     dsf::FailureStage::kReadingSource},
     {"PaddingOnlyCopy",
      [](const fs::path& source, const fs::path& out, RecordingPrompts& prompts) {
-         return dsf::SilenceTail(source, out, prompts, dsf::SilenceMode::kPaddingOnly).Converted();
+         return ResultOf(dsftest::Convert(source, out, prompts, dsf::SilenceMode::kPaddingOnly));
      },
-     Shown{"を読み込めませんでした", "DSFファイル読み込み失敗"}},
+     dsf::FailureStage::kReadingSource},
     {"InPlace",
-     [](const fs::path& source, const fs::path&, RecordingPrompts& prompts) {
-         return dsf::RepairInPlace(source, prompts).Converted();
+     [](const fs::path& source, const fs::path&, RecordingPrompts&) {
+         return ResultOf(dsf::RepairInPlace(source));
      },
-     Shown{"に書き込めませんでした", "DSFファイル書き込み失敗"}},
+     dsf::FailureStage::kWritingOutput},
     {"Inspection",
      [](const fs::path& source, const fs::path&, RecordingPrompts&) {
-         return dsf::InspectDsf(source).IsAccepted();
+         return PipeResult{dsf::InspectDsf(source).IsAccepted(), std::nullopt};
      },
      std::nullopt},
 };

@@ -27,7 +27,8 @@ using dsftest::Silenced;
 
 using dsftest::Entries;
 using dsftest::RecordingPrompts;
-using dsftest::Shown;
+using dsftest::TellOf;
+using dsftest::WritingFailed;
 
 std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
     std::size_t count = 0;
@@ -67,14 +68,13 @@ TEST_F(SilenceTailTest, SilencesEveryZeroOfTheWindowAndNothingElse) {
     const fs::path source = MakeSource("t1.dsf", original);
     fs::create_directory(out);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
+    ASSERT_TRUE(dsftest::Convert(source, out, prompts).Converted());
 
     const Bytes copy = dsftest::ReadFile(out / "t1_Hushtail.dsf");
     EXPECT_EQ(copy, Silenced(original, samples.size()));
     EXPECT_EQ(CountDifferences(copy, original), 302u);
     EXPECT_EQ(dsftest::ReadFile(source), original);
     EXPECT_TRUE(prompts.questions.empty());
-    EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
 
@@ -85,7 +85,7 @@ TEST_F(SilenceTailTest, ConvertsOnlyTheSampleDataOfAShortFile) {
     const Bytes original = BuildDsf(fixture);
     const fs::path source = MakeSource("short.dsf", original);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
+    ASSERT_TRUE(dsftest::Convert(source, out, prompts).Converted());
 
     const Bytes copy = dsftest::ReadFile(out / "short_Hushtail.dsf");
     EXPECT_EQ(copy, Silenced(original, 100));
@@ -96,7 +96,7 @@ TEST_F(SilenceTailTest, CopiesAFileWithoutZerosUnchanged) {
     const Bytes original = BuildDsf(SampleData(10000));
     const fs::path source = MakeSource("b.DSF", original);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
+    ASSERT_TRUE(dsftest::Convert(source, out, prompts).Converted());
 
     // The extension keeps its case.
     EXPECT_EQ(dsftest::ReadFile(out / "b_Hushtail.DSF"), original);
@@ -109,7 +109,7 @@ TEST_F(SilenceTailTest, DefaultFolderIsTheSourceFolderNameInTheCurrentDirectory)
     fs::create_directory(work);
     dsftest::CurrentDir cwd(work);
 
-    ASSERT_TRUE(dsf::SilenceTail(source, {}, prompts).Converted());
+    ASSERT_TRUE(dsftest::Convert(source, {}, prompts).Converted());
 
     EXPECT_EQ(dsftest::ReadFile(work / "Album" / "t1_Hushtail.dsf"), Silenced(original, 9000));
 }
@@ -128,29 +128,59 @@ TEST_F(SilenceTailTest, AsksBeforeOverwritingAndKeepsTheCopyOnNo) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     const fs::path target = out / "t1_Hushtail.dsf";
-    ASSERT_TRUE(dsf::SilenceTail(source, out, prompts).Converted());
+    ASSERT_TRUE(dsftest::Convert(source, out, prompts).Converted());
     dsftest::WriteFile(target, {1, 2, 3});  // tell the earlier copy apart
 
     RecordingPrompts no(false);
-    EXPECT_EQ(dsf::SilenceTail(source, out, no).status, dsf::ConversionStatus::kDeclined);
-    ASSERT_EQ(no.questions.size(), 1u);
-    EXPECT_EQ(no.questions[0],
-              (Shown{target.string() + "は既に存在します。上書きしますか？", "上書き確認"}));
-    EXPECT_TRUE(no.messages.empty());
+    const dsf::ConversionOutcome declined = dsftest::Convert(source, out, no);
+    EXPECT_EQ(declined.status, dsf::ConversionStatus::kDeclined);
+    EXPECT_EQ(no.questions, std::vector<fs::path>{target});
+    EXPECT_EQ(TellOf(declined), std::nullopt);
     EXPECT_EQ(dsftest::ReadFile(target), (Bytes{1, 2, 3}));
 
     RecordingPrompts yes(true);
-    const dsf::ConversionOutcome replaced = dsf::SilenceTail(source, out, yes);
+    const dsf::ConversionOutcome replaced = dsftest::Convert(source, out, yes);
     EXPECT_TRUE(replaced.Converted());
     EXPECT_EQ(replaced.output, target);
-    EXPECT_EQ(yes.questions.size(), 1u);
+    EXPECT_EQ(yes.questions, std::vector<fs::path>{target});
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
 
+// A caller that gives no way to ask never loses a file that stands under the output name: the
+// copy is declined, whatever the mode.
+TEST_F(SilenceTailTest, WithoutAQuestionAnExistingFileIsNeverReplaced) {
+    // Laid out in whole blocks, so that the padding-only mode gets as far as the question.
+    DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 2 * 4096 - 1000, 2);
+    fixture.sampleCount = (2 * 4096 - 1000) * 8;
+    const Bytes original = BuildDsf(fixture);
+    const fs::path source = MakeSource("t1.dsf", original);
+    const fs::path target = out / "t1_Hushtail.dsf";
+    fs::create_directory(out);
+    dsftest::WriteFile(target, {1, 2, 3});
+
+    for (const dsf::SilenceMode mode : {dsf::SilenceMode::kTail, dsf::SilenceMode::kPaddingOnly}) {
+        dsf::CopyRequest request;
+        request.outputFolder = out;
+        request.mode = mode;
+        const dsf::ConversionOutcome outcome = dsf::WriteSilencedCopy(source, request);
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kDeclined);
+        EXPECT_EQ(outcome.output, target);
+        EXPECT_EQ(dsftest::ReadFile(target), (Bytes{1, 2, 3}));
+        EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
+    }
+    // Where nothing stands under the name there is nothing to ask, and the copy is made.
+    fs::remove(target);
+    dsf::CopyRequest request;
+    request.outputFolder = out;
+    EXPECT_TRUE(dsf::WriteSilencedCopy(source, request).Converted());
+    EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, fixture.sampleData.size()));
+}
+
 // Two albums' "Disc 1/01.dsf" share one output path. Within one run the second never replaces
-// the first's copy: it fails with a message that names the output, without a question; a
-// later run asks as usual.
+// the first's copy: it fails as a write of that output, without a question; a later run asks
+// as usual.
 TEST_F(SilenceTailTest, ARunNeverReplacesACopyItMadeItself) {
     const Bytes first = BuildDsf(SampleData(9000, 9));
     const Bytes second = BuildDsf(SampleData(9500, 30));
@@ -167,21 +197,19 @@ TEST_F(SilenceTailTest, ARunNeverReplacesACopyItMadeItself) {
 
     dsf::RunOutputs run;
     RecordingPrompts yes(true);
-    ASSERT_TRUE(dsf::SilenceTail(a, {}, yes, dsf::SilenceMode::kTail, &run).Converted());
+    ASSERT_TRUE(dsftest::Convert(a, {}, yes, dsf::SilenceMode::kTail, &run).Converted());
     const dsf::ConversionOutcome again =
-        dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTail, &run);
+        dsftest::Convert(b, {}, yes, dsf::SilenceMode::kTail, &run);
     EXPECT_EQ(again.status, dsf::ConversionStatus::kFailed);
     EXPECT_EQ(again.cause, dsf::FailureCause::kSameOutputInRun);
     EXPECT_EQ(again.output, target);
     EXPECT_TRUE(yes.questions.empty());
-    EXPECT_EQ(yes.messages,
-              (std::vector<Shown>{{target.string() + "は、この実行で別のファイルから作成済みです",
-                                   "DSFファイル書き込み失敗"}}));
+    EXPECT_EQ(TellOf(again), WritingFailed(target));
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(first, 9000));
 
     dsf::RunOutputs nextRun;
-    EXPECT_TRUE(dsf::SilenceTail(b, {}, yes, dsf::SilenceMode::kTail, &nextRun).Converted());
-    EXPECT_EQ(yes.questions.size(), 1u);
+    EXPECT_TRUE(dsftest::Convert(b, {}, yes, dsf::SilenceMode::kTail, &nextRun).Converted());
+    EXPECT_EQ(yes.questions, std::vector<fs::path>{target});
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(second, 9500));
 }
 
@@ -193,15 +221,16 @@ TEST_F(SilenceTailTest, ReadOnlySourceGivesACopyThatCanBeRewrittenAndReplaced) {
     fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const fs::path target = out / "t1_Hushtail.dsf";
 
-    const bool first = dsf::SilenceTail(source, out, prompts).Converted();
-    const bool second = dsf::SilenceTail(source, out, prompts).Converted();
+    const dsf::ConversionOutcome first = dsftest::Convert(source, out, prompts);
+    const dsf::ConversionOutcome second = dsftest::Convert(source, out, prompts);
     // Windows will not delete a read-only file, and the folder goes at the end.
     fs::permissions(source, fs::perms::owner_all);
 
-    EXPECT_TRUE(first);
-    EXPECT_TRUE(second);
-    EXPECT_EQ(prompts.questions.size(), 1u);
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(first.Converted());
+    EXPECT_TRUE(second.Converted());
+    EXPECT_EQ(prompts.questions, std::vector<fs::path>{target});
+    EXPECT_EQ(TellOf(first), std::nullopt);
+    EXPECT_EQ(TellOf(second), std::nullopt);
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
     EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
@@ -221,23 +250,25 @@ TEST_F(SilenceTailTest, ConvertsBetweenPathsLongerThan260Characters) {
     ASSERT_GT(target.native().size(), 400u);
 
     const bool accepted = dsf::InspectDsf(source).IsAccepted();
-    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
-    const dsf::ConversionOutcome again = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out, prompts);
+    const dsf::ConversionOutcome again = dsftest::Convert(source, out, prompts);
 
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(outcome.Converted()) << outcome.error.message();
     EXPECT_TRUE(again.Converted()) << again.error.message();
     EXPECT_EQ(outcome.output, target);
     EXPECT_EQ(dsftest::ReadFile(target), Silenced(original, 9000));
-    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(TellOf(outcome), std::nullopt);
+    EXPECT_EQ(TellOf(again), std::nullopt);
+    EXPECT_EQ(prompts.questions, std::vector<fs::path>{target});
     // One by one: MinGW's folder listing, which remove_all uses, stops at 260 characters.
     fs::remove(target);
     fs::remove(out);
     fs::remove(source);
 }
 
-// Each failure: the right message and outcome, the source untouched, nothing under the
-// output name and no temporary file left in the output folder.
+// Each failure: the right outcome, and the right path to tell of, the source untouched, nothing
+// under the output name and no temporary file left in the output folder.
 struct Expected {
     dsf::FailureStage stage;
     dsf::FailureCause cause;
@@ -247,7 +278,7 @@ struct Expected {
 class SilenceTailFailure : public SilenceTailTest {
   protected:
     void ExpectFailure(const fs::path& source, const Bytes& original, const Expected& expected) {
-        ExpectReported(dsf::SilenceTail(source, out, prompts), source, original, expected);
+        ExpectReported(dsftest::Convert(source, out, prompts), source, original, expected);
     }
 
     void ExpectReported(const dsf::ConversionOutcome& outcome, const fs::path& source,
@@ -259,15 +290,14 @@ class SilenceTailFailure : public SilenceTailTest {
         EXPECT_EQ(outcome.error.default_error_condition(), expected.error.default_error_condition())
             << outcome.error.message();
         const fs::path target = out / (source.stem().string() + "_Hushtail.dsf");
+        EXPECT_EQ(outcome.source, source);
         EXPECT_EQ(outcome.output, target);
-        // A failure to read names the source; one to write names the copy, or the output
+        // A failure to read is told of the source; one to write of the copy, or of the output
         // folder that could not be made.
         const fs::path written = expected.cause == dsf::FailureCause::kOutputFolder ? out : target;
-        const Shown message =
-            expected.stage == dsf::FailureStage::kCopy
-                ? Shown{source.string() + "を読み込めませんでした", "DSFファイル読み込み失敗"}
-                : Shown{written.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
-        EXPECT_EQ(prompts.messages, std::vector<Shown>{message});
+        EXPECT_EQ(TellOf(outcome), expected.stage == dsf::FailureStage::kReadingSource
+                                       ? dsftest::ReadingFailed(source)
+                                       : WritingFailed(written));
         if (!original.empty()) {
             EXPECT_EQ(dsftest::ReadFile(source), original);
         }
@@ -281,13 +311,13 @@ std::error_code Errc(std::errc code) {
     return std::make_error_code(code);
 }
 
-constexpr auto kCopy = dsf::FailureStage::kCopy;
-constexpr auto kWrite = dsf::FailureStage::kWrite;
+constexpr auto kReading = dsf::FailureStage::kReadingSource;
+constexpr auto kWriting = dsf::FailureStage::kWritingOutput;
 constexpr auto kSystemError = dsf::FailureCause::kSystemError;
 
 TEST_F(SilenceTailFailure, MissingSourceIsAReadFailure) {
     ExpectFailure(dir / "Album" / "gone.dsf", {},
-                  {kCopy, kSystemError, Errc(std::errc::no_such_file_or_directory)});
+                  {kReading, kSystemError, Errc(std::errc::no_such_file_or_directory)});
 }
 
 TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAWriteFailure) {
@@ -300,7 +330,7 @@ TEST_F(SilenceTailFailure, OutputFolderThatIsAFileIsAWriteFailure) {
 #else
     const std::errc expected = std::errc::not_a_directory;
 #endif
-    ExpectFailure(source, original, {kWrite, kSystemError, Errc(expected)});
+    ExpectFailure(source, original, {kWriting, kSystemError, Errc(expected)});
     EXPECT_EQ(dsftest::ReadFile(out), Bytes(1, 7));
 }
 
@@ -310,7 +340,7 @@ TEST_F(SilenceTailFailure, OutputFolderThatCannotBeCreatedSaysSo) {
     out = dir / "no" / "such" / "out";
     ExpectFailure(
         source, original,
-        {kWrite, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
+        {kWriting, dsf::FailureCause::kOutputFolder, Errc(std::errc::no_such_file_or_directory)});
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -326,16 +356,15 @@ TEST_F(SilenceTailFailure, CopyInUseIsKeptAndTheNewOneRemoved) {
     std::ifstream player(target, std::ios::binary);
     ASSERT_TRUE(player.is_open());
 
-    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out, prompts);
     player.close();
 
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
-    EXPECT_EQ(outcome.stage, kWrite);
+    EXPECT_EQ(outcome.stage, kWriting);
     EXPECT_EQ(outcome.cause, kSystemError);
     // The system's own reason, not a made-up input/output error.
     EXPECT_TRUE(outcome.error.category() == std::system_category()) << outcome.error.message();
-    const Shown expected{target.string() + "に書き込めませんでした", "DSFファイル書き込み失敗"};
-    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+    EXPECT_EQ(TellOf(outcome), WritingFailed(target));
     EXPECT_EQ(dsftest::ReadFile(target), earlier);
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
@@ -345,28 +374,26 @@ TEST_F(SilenceTailFailure, SourceWithoutDataChunkIsAWriteFailure) {
     Bytes original = BuildDsf(SampleData(9000, 9));
     original.resize(80);  // ends where "data" would start
     ExpectFailure(MakeSource("t1.dsf", original), original,
-                  {kWrite, dsf::FailureCause::kNoSampleData, {}});
+                  {kWriting, dsf::FailureCause::kNoSampleData, {}});
 }
 
 TEST_F(SilenceTailFailure, TruncatedSourceIsAWriteFailure) {
     Bytes original = BuildDsf(SampleData(9000, 9));
     original.resize(original.size() - 1);
     ExpectFailure(MakeSource("t1.dsf", original), original,
-                  {kWrite, dsf::FailureCause::kNoSampleData, {}});
+                  {kWriting, dsf::FailureCause::kNoSampleData, {}});
 }
 
 TEST_F(SilenceTailFailure, FolderUnderTheOutputNameIsAWriteFailure) {
     const Bytes original = BuildDsf(SampleData(9000, 9));
     const fs::path source = MakeSource("t1.dsf", original);
     fs::create_directories(out / "t1_Hushtail.dsf");
-    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out, prompts);
     EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
-    EXPECT_EQ(outcome.stage, kWrite);
+    EXPECT_EQ(outcome.stage, kWriting);
     EXPECT_EQ(outcome.error, Errc(std::errc::is_a_directory)) << outcome.error.message();
-    EXPECT_EQ(prompts.questions.size(), 1u);
-    const Shown expected{(out / "t1_Hushtail.dsf").string() + "に書き込めませんでした",
-                         "DSFファイル書き込み失敗"};
-    EXPECT_EQ(prompts.messages, std::vector<Shown>{expected});
+    EXPECT_EQ(prompts.questions, std::vector<fs::path>{out / "t1_Hushtail.dsf"});
+    EXPECT_EQ(TellOf(outcome), WritingFailed(out / "t1_Hushtail.dsf"));
     EXPECT_TRUE(fs::is_directory(out / "t1_Hushtail.dsf"));
     EXPECT_EQ(Entries(out), std::vector<std::string>{"t1_Hushtail.dsf"});
 }
@@ -385,12 +412,12 @@ TEST_F(SilenceTailFailure, FullDiskDuringTheCopyIsAWriteFailure) {
     limited.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const dsf::ConversionOutcome outcome = dsf::SilenceTail(source, out, prompts);
+    const dsf::ConversionOutcome outcome = dsftest::Convert(source, out, prompts);
 
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     ExpectReported(outcome, source, original,
-                   {kWrite, kSystemError, Errc(std::errc::file_too_large)});
+                   {kWriting, kSystemError, Errc(std::errc::file_too_large)});
 }
 #endif
 

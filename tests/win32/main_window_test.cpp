@@ -7,6 +7,7 @@
 #include "settings_store.h"
 #include "window_fixture.h"
 #include "window_menu.h"
+#include "window_texts.h"
 
 namespace wintest {
 namespace {
@@ -15,7 +16,7 @@ using hushtail::texts::kColumnHeaders;
 using hushtail::texts::kColumnWidths;
 
 std::wstring Refusal(const fs::path& path) {
-    return path.wstring() + Wide(dsf::kNotDsfMessage);
+    return Wide(hushtail::texts::NotDsfText(dsf::PathText(path)));
 }
 
 std::vector<std::wstring> RowOf(const std::wstring& name, const std::wstring& rate, bool zeroFill,
@@ -129,7 +130,7 @@ TEST_F(WindowTest, RefusedFileShowsItsMessageOwnedByTheWindow) {
     ASSERT_EQ(dialogs.informs.size(), 1u);
     EXPECT_EQ(dialogs.informs[0].text, Refusal(notes));
     EXPECT_EQ(dialogs.informs[0].text, notes.wstring() + L"はDSFファイルではありません");
-    EXPECT_EQ(dialogs.informs[0].caption, Wide(dsf::kNotDsfCaption));
+    EXPECT_EQ(dialogs.informs[0].caption, Wide(hushtail::texts::kNotDsfCaption));
     EXPECT_EQ(dialogs.informs[0].owner, Main());
 }
 

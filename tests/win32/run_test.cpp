@@ -7,6 +7,7 @@
 #include "settings_store.h"
 #include "tail_silencer.h"
 #include "window_fixture.h"
+#include "window_texts.h"
 
 namespace wintest {
 namespace {
@@ -56,8 +57,10 @@ TEST_F(RunTest, RunAllWritesExactCopiesRemovesTheirRowsAndKeepsFailedOnes) {
     EXPECT_FALSE(fs::exists(output / "gone_Hushtail.dsf"));
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"gone"});
     ASSERT_EQ(dialogs.informs.size(), 2u);
-    EXPECT_EQ(dialogs.informs[0].text.rfind(gone.wstring() + Wide(dsf::kCopyFailed), 0), 0u);
-    EXPECT_EQ(dialogs.informs[0].caption, Wide(dsf::kCopyFailedCaption));
+    EXPECT_EQ(dialogs.informs[0].text.rfind(
+                  Wide(hushtail::texts::ReadFailedText(dsf::PathText(gone))), 0),
+              0u);
+    EXPECT_EQ(dialogs.informs[0].caption, Wide(hushtail::texts::kReadFailedCaption));
     EXPECT_EQ(dialogs.informs[1].text, Done(2));
     EXPECT_EQ(dialogs.informs[1].caption, kDoneCaption);
     EXPECT_EQ(dialogs.informs[1].owner, Main());
@@ -111,7 +114,7 @@ TEST_F(RunTest, OverwriteQuestionIsAskedAndItsAnswerFollowed) {
         ASSERT_EQ(dialogs.questions.size(), 1u);
         EXPECT_EQ(dialogs.questions[0].text,
                   copy.wstring() + L"は既に存在します。上書きしますか？");
-        EXPECT_EQ(dialogs.questions[0].caption, Wide(dsf::kOverwriteCaption));
+        EXPECT_EQ(dialogs.questions[0].caption, Wide(hushtail::texts::kOverwriteCaption));
         EXPECT_EQ(dialogs.questions[0].owner, Main());
         const dsftest::Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
         EXPECT_EQ(Output("t"), yes ? Converted(track) : earlier);
@@ -439,8 +442,8 @@ TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {
         ASSERT_TRUE(PumpUntil([&] { return refusal.Done(); }, std::chrono::seconds(10)));
         const auto boxes = refusal.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, notes.wstring() + Wide(dsf::kNotDsfMessage));
-        EXPECT_EQ(boxes[0].caption, Wide(dsf::kNotDsfCaption));
+        EXPECT_EQ(boxes[0].text, Wide(hushtail::texts::NotDsfText(dsf::PathText(notes))));
+        EXPECT_EQ(boxes[0].caption, Wide(hushtail::texts::kNotDsfCaption));
         EXPECT_FALSE(boxes[0].hasIcon);
     }
     ASSERT_EQ(Names(), (std::vector<std::wstring>{L"a", L"b"}));
@@ -452,11 +455,14 @@ TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {
 
     const auto boxes = answerer.Boxes();
     ASSERT_EQ(boxes.size(), 3u);
-    const std::wstring question = Wide(dsf::kOverwriteQuestion);
-    EXPECT_EQ(boxes[0].text, (defaultOutput / "a_Hushtail.dsf").wstring() + question);
-    EXPECT_EQ(boxes[1].text, (defaultOutput / "b_Hushtail.dsf").wstring() + question);
+    const auto question = [](const fs::path& copy) {
+        return Wide(hushtail::texts::OverwriteQuestion(dsf::PathText(copy)));
+    };
+    EXPECT_EQ(boxes[0].text, question(defaultOutput / "a_Hushtail.dsf"));
+    EXPECT_EQ(boxes[1].text, question(defaultOutput / "b_Hushtail.dsf"));
     for (int i : {0, 1}) {
-        EXPECT_EQ(boxes[static_cast<std::size_t>(i)].caption, Wide(dsf::kOverwriteCaption));
+        EXPECT_EQ(boxes[static_cast<std::size_t>(i)].caption,
+                  Wide(hushtail::texts::kOverwriteCaption));
     }
     EXPECT_EQ(boxes[2].text, Done(1));
     EXPECT_EQ(boxes[2].caption, kDoneCaption);

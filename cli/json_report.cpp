@@ -1,0 +1,110 @@
+// The report for scripts: its members come in the order of every JSON object the tool
+// prints, by key, and its words are the same in every language.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "json_output.h"
+#include "reasons.h"
+#include "report.h"
+#include "wordings.h"
+
+namespace hushtail {
+namespace {
+
+std::string WordOrNull(const std::optional<std::string_view>& word) {
+    return word ? JsonString(*word) : std::string(kJsonNull);
+}
+
+std::string TextOrNull(const std::optional<std::string>& text) {
+    return text ? JsonString(*text) : std::string(kJsonNull);
+}
+
+// A refused file was not diagnosed, whatever got filled in before it was refused.
+std::string_view PaddingWord(const dsf::Inspection& inspection) {
+    return WordingOf(inspection.IsAccepted() ? inspection.padding : dsf::PaddingState::kUnknown)
+        .word;
+}
+
+std::vector<std::string> ProblemsOf(const dsf::Inspection& inspection) {
+    return inspection.IsAccepted() ? ProblemWords(inspection.problems) : std::vector<std::string>();
+}
+
+void WriteInspection(JsonArrayWriter& writer, const dsf::Inspection& inspection) {
+    writer.BeginObject();
+    writer.Member("accepted", JsonBoolean(inspection.IsAccepted()));
+    writer.Member("cause", WordOrNull(CauseWord(inspection)));
+    writer.Member("channels", JsonOrNull(inspection.channels));
+    writer.Member("id3Tag", JsonOrNull(inspection.id3Tag));
+    writer.Member("name", JsonString(dsf::SplitFileName(inspection.path).base));
+    writer.Member("padding", JsonString(PaddingWord(inspection)));
+    writer.Member("paddingBytes", JsonOrNull(inspection.paddingBytes));
+    writer.PathMember("path", dsf::PathText(inspection.path));
+    writer.Member("problems", ProblemsOf(inspection));
+    writer.Member("reason", inspection.rejection ? JsonString(WordingOf(*inspection.rejection).word)
+                                                 : std::string(kJsonNull));
+    writer.Member("sampleCount", JsonOrNull(inspection.sampleCount));
+    writer.Member("sampleRate", JsonOrNull(inspection.sampleRate));
+    writer.Member("zeroFill", JsonOrNull(inspection.zeroFill));
+    writer.EndObject();
+}
+
+// A count of a converted file; null for the others, which changed nothing.
+std::string CountOf(const FileOutcome& outcome, std::uint64_t count) {
+    return outcome.converted ? JsonNumber(count) : std::string(kJsonNull);
+}
+
+void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const RunForm& run) {
+    writer.BeginObject();
+    writer.Member("cause", WordOrNull(outcome.cause));
+    writer.Member("changedBytes", CountOf(outcome, outcome.change.changedBytes));
+    writer.Member("changedInsideSamples", CountOf(outcome, outcome.change.changedInsideSamples));
+    writer.Member("converted", JsonBoolean(outcome.converted));
+    writer.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
+    writer.Member("inPlace", JsonBoolean(run.inPlace));
+    // The window's words, as every JSON report has given them.
+    writer.Member("message", TextOrNull(outcome.windowMessage));
+    writer.Member("mode", JsonString(run.mode));
+    if (outcome.output) {
+        writer.PathMember("output", *outcome.output);
+    } else {
+        writer.Member("output", kJsonNull);
+    }
+    writer.Member("reason", TextOrNull(outcome.jsonReason));
+    writer.PathMember("source", outcome.source);
+    writer.EndObject();
+}
+
+class JsonForm : public Report {
+  public:
+    explicit JsonForm(RunForm run) : run_(run) {}
+
+    // Object by object as the files are inspected: a report on a large library begins at
+    // once and is never held whole.
+    void Inspected(const dsf::Inspection& inspection) override {
+        WriteInspection(writer_, inspection);
+    }
+    void EndOfInspection() override { writer_.End(); }
+
+    // All at once at the end, after the progress line on the same terminal is gone.
+    void Converted(const FileOutcome& outcome) override { outcomes_.push_back(outcome); }
+    void EndOfConversion(const RunTally& /*tally*/) override {
+        for (const FileOutcome& outcome : outcomes_) {
+            WriteOutcome(writer_, outcome, run_);
+        }
+        writer_.End();
+    }
+
+  private:
+    const RunForm run_;
+    JsonArrayWriter writer_{std::cout};
+    std::vector<FileOutcome> outcomes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> JsonReport(RunForm run) {
+    return std::make_unique<JsonForm>(run);
+}
+
+}  // namespace hushtail

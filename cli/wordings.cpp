@@ -1,0 +1,115 @@
+#include "wordings.h"
+
+#include <array>
+#include <cstddef>
+
+namespace hushtail {
+namespace {
+
+// Each table lists its enum's values in their order, so that a value is its own index; the
+// tests walk every value through it.
+template <typename Fact, std::size_t size>
+const Wording<Fact>& Lookup(const std::array<Wording<Fact>, size>& table, Fact fact) {
+    return table.at(static_cast<std::size_t>(fact));
+}
+
+using dsf::FailureCause;
+using dsf::FileProblem;
+using dsf::LayoutProblem;
+using dsf::PaddingState;
+using dsf::RejectReason;
+
+constexpr std::array<Wording<RejectReason>, 7> kRejectReasons = {{
+    {RejectReason::kExtension, "extension", TrNoop("the extension is not .dsf or .DSF")},
+    // The system's own words, such as "No such file or directory" for a mistyped name.
+    {RejectReason::kUnreadable, "unreadable"},
+    {RejectReason::kNotDsf, "not-dsf", TrNoop("no DSF fmt and data chunks")},
+    {RejectReason::kSampleRate, "sample-rate", TrNoop("unsupported sampling rate %s Hz")},
+    {RejectReason::kTruncated, "truncated", TrNoop("the file is cut short")},
+    {RejectReason::kDataChunkTooSmall, "data-size-too-small",
+     TrNoop("the data chunk's size is too small to hold its 12-byte header")},
+    {RejectReason::kFolderUnsearched, "folder-unsearched"},
+}};
+
+constexpr std::array<Wording<LayoutProblem>, 14> kLayoutProblems = {{
+    {LayoutProblem::kHeaderCutShort, "header-cut-short",
+     TrNoop("the file ends inside the 92 bytes of a DSF header")},
+    {LayoutProblem::kDsdChunk, "dsd-chunk",
+     TrNoop("the file does not begin with a 28-byte DSD chunk")},
+    {LayoutProblem::kFmtChunk, "fmt-chunk", TrNoop("no 52-byte fmt chunk follows the DSD chunk")},
+    {LayoutProblem::kFormatVersion, "format-version", TrNoop("the format version is not 1")},
+    {LayoutProblem::kFormatId, "format-id", TrNoop("the format is not DSD raw (format id 0)")},
+    {LayoutProblem::kDataChunkPlace, "data-chunk-place",
+     TrNoop("no data chunk follows the fmt chunk")},
+    {LayoutProblem::kDataChunkSize, "data-chunk-size",
+     TrNoop("the data chunk's size does not fit the file")},
+    {LayoutProblem::kFieldsMissing, "fmt-fields-missing",
+     TrNoop("the fmt chunk ends before its channel, sample and block fields")},
+    {LayoutProblem::kChannelCount, "channel-count", TrNoop("the channel count is not 1 to 6")},
+    {LayoutProblem::kBitsPerSample, "bits-per-sample",
+     TrNoop("the bits per sample are neither 1 nor 8")},
+    {LayoutProblem::kBlockSize, "block-size", TrNoop("the block size is not 4096")},
+    {LayoutProblem::kPartialGroup, "partial-block-group",
+     TrNoop("the sample data is not a whole number of blocks for every channel")},
+    {LayoutProblem::kSampleCount, "count-past-data",
+     TrNoop("the sample count reaches past the sample data")},
+    {LayoutProblem::kAudioAfterCount, "audio-after-count",
+     TrNoop("blocks after the sample count hold audio, not padding")},
+}};
+
+constexpr std::array<Wording<FailureCause>, 7> kFailureCauses = {{
+    // The system's own words.
+    {FailureCause::kSystemError, "system-error"},
+    {FailureCause::kOutputFolder, "output-folder",
+     TrNoop("the output folder cannot be created: %s")},
+    {FailureCause::kNoSampleData, "no-sample-data",
+     TrNoop("the copy holds no complete data chunk (the source changed or is cut short)")},
+    // Said by the layout problem.
+    {FailureCause::kLayout, "layout"},
+    {FailureCause::kSameOutputInRun, "same-output-in-run",
+     TrNoop("another file of this run has the same output name")},
+    {FailureCause::kSizeChanged, "size-changed",
+     TrNoop("the file changed size while it was being repaired")},
+    {FailureCause::kChangedWhileRepaired, "changed-while-repaired",
+     TrNoop("the file was changed or replaced while it was being repaired")},
+}};
+
+constexpr std::array<Wording<FileProblem>, 5> kFileProblems = {{
+    {FileProblem::kFileSize, "file-size", TrNoop("file size")},
+    {FileProblem::kMetadataPointer, "metadata-pointer", TrNoop("metadata pointer")},
+    {FileProblem::kDataSize, "data-size", TrNoop("data size")},
+    {FileProblem::kExtraBlocks, "extra-blocks", TrNoop("extra blocks")},
+    {FileProblem::kZeroRun, "zero-run", TrNoop("zero run")},
+}};
+
+constexpr std::array<Wording<PaddingState>, 4> kPaddingStates = {{
+    // Translators: the padding holds 0x00 bytes, which a repair would change.
+    {PaddingState::kZero, "zero", TrNoop("zeros")},
+    {PaddingState::kSilent, "silent", TrNoop("silent")},
+    {PaddingState::kNone, "none", TrNoop("none")},
+    {PaddingState::kUnknown, "unknown", TrNoop("unknown")},
+}};
+
+}  // namespace
+
+const Wording<RejectReason>& WordingOf(RejectReason reason) {
+    return Lookup(kRejectReasons, reason);
+}
+
+const Wording<LayoutProblem>& WordingOf(LayoutProblem problem) {
+    return Lookup(kLayoutProblems, problem);
+}
+
+const Wording<FailureCause>& WordingOf(FailureCause cause) {
+    return Lookup(kFailureCauses, cause);
+}
+
+const Wording<FileProblem>& WordingOf(FileProblem problem) {
+    return Lookup(kFileProblems, problem);
+}
+
+const Wording<PaddingState>& WordingOf(PaddingState padding) {
+    return Lookup(kPaddingStates, padding);
+}
+
+}  // namespace hushtail

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kRows = 20000;
 
-dsf::DsfFileInfo Info(int i) {
+hushtail::DsfFileInfo Info(int i) {
     const std::string name = "track" + std::to_string(i);
     return {name, "2822400", "有", "無し",
             "/music/album" + std::to_string(i / 20) + "/" + name + ".dsf"};
@@ -30,7 +30,7 @@ class ListRowsBench : public QObject {
         QBENCHMARK {
             FileListModel model;
             for (int i = 0; i < kRows; ++i) {
-                const dsf::DsfFileInfo info = Info(i);
+                const hushtail::DsfFileInfo info = Info(i);
                 if (!model.List().ContainsPath(info.filePath)) {
                     model.List().AppendRow(info);
                 }

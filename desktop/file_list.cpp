@@ -50,6 +50,24 @@ std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
 
 }  // namespace
 
+DsfFileInfo ListTextsOf(const dsf::Inspection& inspection) {
+    const auto verdict = [](const std::optional<bool>& present) {
+        if (!present) {
+            return std::string();
+        }
+        return std::string(*present ? texts::kVerdictPresent : texts::kVerdictNone);
+    };
+    DsfFileInfo info;
+    info.fileName = dsf::SplitFileName(inspection.path).base;
+    if (inspection.sampleRate) {
+        info.sampleRate = std::to_string(*inspection.sampleRate);
+    }
+    info.zeroFill = verdict(inspection.zeroFill);
+    info.id3Tag = verdict(inspection.id3Tag);
+    info.filePath = dsf::PathText(inspection.path);
+    return info;
+}
+
 std::string ValidUtf8(const std::string& narrow) {
     std::string valid;
     valid.reserve(narrow.size());
@@ -96,7 +114,7 @@ std::optional<int> FileList::RowOf(RowId id) const {
     return static_cast<int>(found - rows_.begin());
 }
 
-void FileList::AppendRow(const dsf::DsfFileInfo& info) {
+void FileList::AppendRow(const DsfFileInfo& info) {
     const int row = Count();
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(row, row);
@@ -107,11 +125,11 @@ void FileList::AppendRow(const dsf::DsfFileInfo& info) {
     }
 }
 
-int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
+int FileList::AppendUnlisted(const std::vector<DsfFileInfo>& infos) {
     // Each file with its key, which the duplicate test and the row both need.
-    std::vector<std::pair<const dsf::DsfFileInfo*, std::string>> unlisted;
+    std::vector<std::pair<const DsfFileInfo*, std::string>> unlisted;
     std::unordered_set<std::string> batchKeys;
-    for (const dsf::DsfFileInfo& info : infos) {
+    for (const DsfFileInfo& info : infos) {
         std::string key = dsf::PathKey(info.filePath);
         if (!keys_.contains(key) && batchKeys.insert(key).second) {
             unlisted.emplace_back(&info, std::move(key));
@@ -136,7 +154,7 @@ int FileList::AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos) {
 
 // The path's text is kept apart from the path only when the path is not valid UTF-8: in a
 // long list the paths are most of the memory.
-void FileList::PushRow(const dsf::DsfFileInfo& info, std::string key) {
+void FileList::PushRow(const DsfFileInfo& info, std::string key) {
     std::string shownPath = ValidUtf8(info.filePath);
     if (shownPath == info.filePath) {
         shownPath.clear();

@@ -16,6 +16,21 @@
 
 namespace hushtail {
 
+// The five texts of a row of the file list, as narrow strings in the platform's file-name
+// encoding (UTF-8 on Linux); filePath holds the path's native bytes unchanged, so it names the
+// file even when it is not valid UTF-8.
+struct DsfFileInfo {
+    std::string fileName;    // base name: no folder, no extension
+    std::string sampleRate;  // decimal hertz, empty when the fmt chunk was not reached
+    std::string zeroFill;    // texts::kVerdictPresent when the sample data ends in 0x00
+    std::string id3Tag;      // texts::kVerdictPresent when an ID3v2 tag follows the data chunk
+    std::string filePath;    // the full path
+};
+
+// The five texts the file list shows for an inspection; a verdict that was not reached is
+// empty.
+DsfFileInfo ListTextsOf(const dsf::Inspection& inspection);
+
 // Names a row for as long as it is listed, wherever removals of other rows move it. Ids grow
 // in list order.
 using RowId = std::uint64_t;
@@ -47,10 +62,10 @@ class FileList {
     std::optional<int> RowOf(RowId id) const;
 
     // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
-    void AppendRow(const dsf::DsfFileInfo& info);
+    void AppendRow(const DsfFileInfo& info);
     // Appends, in order and as one insertion, each file not listed yet: a path already in a
     // row, or earlier among infos, is passed over. Returns how many rows were added.
-    int AppendUnlisted(const std::vector<dsf::DsfFileInfo>& infos);
+    int AppendUnlisted(const std::vector<DsfFileInfo>& infos);
     // Removes the given rows, in any order; numbers that name no row are passed over.
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();
@@ -68,7 +83,7 @@ class FileList {
     };
     void RemoveRange(int first, int last);
     // key: dsf::PathKey of the row's path.
-    void PushRow(const dsf::DsfFileInfo& info, std::string key);
+    void PushRow(const DsfFileInfo& info, std::string key);
 
     FileListObserver* observer_;
     // A deque grows without copying its rows, and without room held for twice as many.

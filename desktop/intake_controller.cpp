@@ -150,10 +150,10 @@ void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
     if (inspections.empty()) {
         return;
     }
-    std::vector<dsf::DsfFileInfo> accepted;
+    std::vector<hushtail::DsfFileInfo> accepted;
     for (const dsf::Inspection& inspection : inspections) {
         if (inspection.IsAccepted()) {
-            accepted.push_back(dsf::ListTextsOf(inspection));
+            accepted.push_back(hushtail::ListTextsOf(inspection));
         } else {
             NoteRefusal(inspection);
         }

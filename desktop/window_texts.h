@@ -30,6 +30,9 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnHeaders = {
     "ファイル名", "サンプリングレート", "ゼロフィル", "ID3タグ", "ファイルパス",
 };
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {200, 100, 70, 70, 100};
+// The zero fill and ID3 tag columns' verdicts.
+inline constexpr std::string_view kVerdictPresent = "有";
+inline constexpr std::string_view kVerdictNone = "無し";
 
 // The window's own menu: the About item and the padding-only choice.
 inline constexpr std::string_view kAboutItem = "バージョン情報 DSF_Hushtail(&A)...";

@@ -24,12 +24,6 @@ namespace {
 // the advice not to read ahead would cost a system call for nothing.
 constexpr std::uint64_t kMostReadAhead = 128 * 1024;
 
-const std::string& Verdict(bool present) {
-    static const std::string kPresent(kVerdictPresent);
-    static const std::string kNone(kVerdictNone);
-    return present ? kPresent : kNone;
-}
-
 // The final byte of the sample data; an empty data chunk has no fill to end in.
 bool EndsInZeroFill(std::istream& in, const DataChunkLocation& data) {
     if (data.TailSize() == 0) {
@@ -245,22 +239,6 @@ Inspection InspectHeaderOf(std::filesystem::path path, FileStream& in) {
     std::optional<DataChunkLocation> data;
     InspectContent(in, file.Size(), result, data);
     return result;
-}
-
-DsfFileInfo ListTextsOf(const Inspection& inspection) {
-    DsfFileInfo info;
-    info.fileName = SplitFileName(inspection.path).base;
-    if (inspection.sampleRate) {
-        info.sampleRate = std::to_string(*inspection.sampleRate);
-    }
-    if (inspection.zeroFill) {
-        info.zeroFill = Verdict(*inspection.zeroFill);
-    }
-    if (inspection.id3Tag) {
-        info.id3Tag = Verdict(*inspection.id3Tag);
-    }
-    info.filePath = PathText(inspection.path);
-    return info;
 }
 
 }  // namespace dsf

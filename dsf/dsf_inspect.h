@@ -1,5 +1,5 @@
-// Inspection of one candidate file: is it a DSF file this program accepts, and what the
-// file list shows for it.
+// Inspection of one candidate file: is it a DSF file this program accepts, and the facts the
+// file list and the reports show for it.
 #pragma once
 
 #include <cstdint>
@@ -61,24 +61,6 @@ Inspection InspectDsf(std::filesystem::path path, std::stop_token stop = {}, boo
 // verdicts on the end of the sample data stay unknown. A repair in place inspects the file it
 // has opened for writing, so that each file is opened and its header read once.
 Inspection InspectHeaderOf(std::filesystem::path path, FileStream& in);
-
-// Verdict texts (UTF-8).
-inline constexpr std::string_view kVerdictPresent = "有";
-inline constexpr std::string_view kVerdictNone = "無し";
-
-// The five texts of a row of the file list, as narrow strings in the platform's file-name
-// encoding (UTF-8 on Linux); filePath holds the path's native bytes unchanged, so it names
-// the file even when it is not valid UTF-8.
-struct DsfFileInfo {
-    std::string fileName;    // base name: no folder, no extension
-    std::string sampleRate;  // decimal hertz, empty when the fmt chunk was not reached
-    std::string zeroFill;    // kVerdictPresent when the sample data ends in 0x00
-    std::string id3Tag;      // kVerdictPresent when an ID3v2 tag follows the data chunk
-    std::string filePath;    // the full path
-};
-
-// The five texts the file list shows for an inspection.
-DsfFileInfo ListTextsOf(const Inspection& inspection);
 
 // A path as narrow text and back: the native bytes on POSIX systems (so names that are not
 // valid UTF-8 still name their file), UTF-8 on Windows. Never throws.

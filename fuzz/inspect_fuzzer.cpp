@@ -19,40 +19,37 @@ bool IsTableRate(std::uint32_t rate) {
            dsf::kSampleRates.end();
 }
 
-bool IsVerdict(const std::string& text) {
-    return text == dsf::kVerdictPresent || text == dsf::kVerdictNone;
+std::string Shown(const std::optional<std::uint32_t>& rate) {
+    return rate ? std::to_string(*rate) : "none";
 }
 
-std::string Verdict(bool present) {
-    return std::string(present ? dsf::kVerdictPresent : dsf::kVerdictNone);
+std::string Shown(const std::optional<bool>& verdict) {
+    return verdict ? (*verdict ? "yes" : "no") : "none";
 }
 
 // The invariants that hold for every input, whatever its content.
-void CheckShape(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info,
-                const std::filesystem::path& path) {
-    HUSHFUZZ_CHECK(info.fileName == "x", info.fileName);
-    HUSHFUZZ_CHECK(info.filePath == path.native(), info.filePath);
+void CheckShape(const dsf::Inspection& inspection, const std::filesystem::path& path) {
+    HUSHFUZZ_CHECK(dsf::SplitFileName(inspection.path).base == "x", inspection.path.native());
+    HUSHFUZZ_CHECK(inspection.path == path, inspection.path.native());
     if (inspection.IsAccepted()) {
-        HUSHFUZZ_CHECK(std::any_of(dsf::kSampleRates.begin(), dsf::kSampleRates.end(),
-                                   [&](std::uint32_t rate) {
-                                       return info.sampleRate == std::to_string(rate);
-                                   }),
-                       info.sampleRate);
-        HUSHFUZZ_CHECK(IsVerdict(info.zeroFill), info.zeroFill);
-        HUSHFUZZ_CHECK(IsVerdict(info.id3Tag), info.id3Tag);
+        HUSHFUZZ_CHECK(inspection.sampleRate && IsTableRate(*inspection.sampleRate),
+                       Shown(inspection.sampleRate));
+        HUSHFUZZ_CHECK(inspection.zeroFill.has_value(), "no zero fill verdict");
+        HUSHFUZZ_CHECK(inspection.id3Tag.has_value(), "no ID3 verdict");
     } else {
-        // The verdicts are filled in only for an accepted file.
-        HUSHFUZZ_CHECK(info.zeroFill.empty(), info.zeroFill);
-        HUSHFUZZ_CHECK(info.id3Tag.empty(), info.id3Tag);
+        // The verdicts are reached only for an accepted file.
+        HUSHFUZZ_CHECK(!inspection.zeroFill, Shown(inspection.zeroFill));
+        HUSHFUZZ_CHECK(!inspection.id3Tag, Shown(inspection.id3Tag));
     }
 }
 
 // What the inspection must say about these bytes, from the model.
-void CheckAgainstModel(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info,
-                       const std::uint8_t* data, std::size_t size) {
+void CheckAgainstModel(const dsf::Inspection& inspection, const std::uint8_t* data,
+                       std::size_t size) {
     const Layout layout = hushfuzz::ParseLayout(data, size);
-    HUSHFUZZ_CHECK(info.sampleRate == (layout.rateRead ? std::to_string(layout.rate) : ""),
-                   "shown " + info.sampleRate);
+    HUSHFUZZ_CHECK(inspection.sampleRate == (layout.rateRead ? std::optional(layout.rate)
+                                                             : std::optional<std::uint32_t>()),
+                   "read " + Shown(inspection.sampleRate));
 
     const bool acceptable = layout.hasSampleData && IsTableRate(layout.rate);
     HUSHFUZZ_CHECK(inspection.IsAccepted() == acceptable,
@@ -62,15 +59,15 @@ void CheckAgainstModel(const dsf::Inspection& inspection, const dsf::DsfFileInfo
     }
     const std::uint64_t end = layout.SampleEnd();
     const bool zeroFill = layout.chunkSize > 12 && data[end - 1] == 0;
-    HUSHFUZZ_CHECK(info.zeroFill == Verdict(zeroFill), "zero fill " + info.zeroFill);
+    HUSHFUZZ_CHECK(inspection.zeroFill == zeroFill, "zero fill " + Shown(inspection.zeroFill));
     const bool id3 =
         end + 3 <= size && data[end] == 'I' && data[end + 1] == 'D' && data[end + 2] == '3';
-    HUSHFUZZ_CHECK(info.id3Tag == Verdict(id3), "ID3 " + info.id3Tag);
+    HUSHFUZZ_CHECK(inspection.id3Tag == id3, "ID3 " + Shown(inspection.id3Tag));
 }
 
-// The typed result behind the texts: a reason exactly when rejected, and one that fits what
-// was read; layout facts only where the file holds them.
-void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info) {
+// A reason exactly when rejected, and one that fits what was read; layout facts only where the
+// file holds them.
+void CheckTyped(const dsf::Inspection& inspection) {
     if (inspection.rejection == dsf::RejectReason::kSampleRate) {
         HUSHFUZZ_CHECK(inspection.sampleRate && !IsTableRate(*inspection.sampleRate),
                        "rejected for a rate from the table, or none");
@@ -84,8 +81,6 @@ void CheckTyped(const dsf::Inspection& inspection, const dsf::DsfFileInfo& info)
                    "a readable x.dsf rejected by name or as unreadable");
     HUSHFUZZ_CHECK(!inspection.paddingBytes || inspection.channels,
                    "padding without the layout fields");
-    HUSHFUZZ_CHECK(dsf::ListTextsOf(inspection).sampleRate == info.sampleRate,
-                   "texts made twice differ");
 }
 
 // Whatever the inspection said, a repair in place writes only into a file laid out as a DSF
@@ -120,11 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hushfuzz::WriteBytes(path, data, size);
 
     const dsf::Inspection inspection = dsf::InspectDsf(path);
-    const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
 
-    CheckShape(inspection, info, path);
-    CheckAgainstModel(inspection, info, data, size);
-    CheckTyped(inspection, info);
+    CheckShape(inspection, path);
+    CheckAgainstModel(inspection, data, size);
+    CheckTyped(inspection);
     // Inspection only reads.
     HUSHFUZZ_CHECK(hushfuzz::SameBytes(hushfuzz::ReadBytes(path), data, size),
                    "the file was changed");

@@ -29,7 +29,7 @@ class RecordingObserver : public hushtail::FileListObserver {
     }
 };
 
-dsf::DsfFileInfo Info(const std::string& name) {
+hushtail::DsfFileInfo Info(const std::string& name) {
     return {name, "2822400", "有", "無し", "/m/" + name + ".dsf"};
 }
 
@@ -47,6 +47,29 @@ std::vector<std::string> Names(const FileList& list) {
         names.push_back(list.Text(row, 0));
     }
     return names;
+}
+
+// The five texts of a row: the verdicts as the window words them, and nothing for what the
+// inspection did not reach.
+TEST(ListTextsTest, AnInspectionsFactsBecomeTheFiveTexts) {
+    dsf::Inspection accepted;
+    accepted.path = dsf::PathFromText("/m/Album/01 曲.dsf");
+    accepted.sampleRate = 5644800;
+    accepted.zeroFill = true;
+    accepted.id3Tag = false;
+    const hushtail::DsfFileInfo info = hushtail::ListTextsOf(accepted);
+    EXPECT_EQ(info.fileName, "01 曲");
+    EXPECT_EQ(info.sampleRate, "5644800");
+    EXPECT_EQ(info.zeroFill, "有");
+    EXPECT_EQ(info.id3Tag, "無し");
+    EXPECT_EQ(info.filePath, dsf::PathText(accepted.path));
+
+    dsf::Inspection refused;
+    refused.path = dsf::PathFromText("/m/notes.txt");
+    refused.rejection = dsf::RejectReason::kExtension;
+    const hushtail::DsfFileInfo none = hushtail::ListTextsOf(refused);
+    EXPECT_EQ(none.fileName, "notes");
+    EXPECT_EQ(none.sampleRate + none.zeroFill + none.id3Tag, "");
 }
 
 TEST(FileListTest, RemovalsComeAsRunsOfAdjacentRowsFromTheBottomUp) {
@@ -127,7 +150,7 @@ TEST(FileListTest, ThePathColumnIsValidUtf8AndThePathKeepsItsBytes) {
 #endif
     FileList list;
     for (const char* path : {"/m/caf\xE9.dsf", "/m/caf\xC3\xA9.dsf"}) {
-        dsf::DsfFileInfo info = Info("x");
+        hushtail::DsfFileInfo info = Info("x");
         info.filePath = path;
         list.AppendRow(info);
     }

@@ -301,7 +301,7 @@ class SilentRunWindow : public hushtail::RunController::Window {
 };
 
 TEST_F(IntakeControllerTest, NoRunStartsDuringAnIntake) {
-    list_.AppendRow(dsf::ListTextsOf(dsf::InspectDsf(WriteDsf("listed.dsf"))));
+    list_.AppendRow(hushtail::ListTextsOf(dsf::InspectDsf(WriteDsf("listed.dsf"))));
     SilentRunWindow runWindow;
     hushtail::RunController runs(list_, runWindow, &intake_);
     intake_.Add({WriteDsf("more.dsf")});

@@ -24,7 +24,7 @@ constexpr std::size_t kSampleBytes = 12000;
 
 // Lists the file as the intake does once it has inspected it.
 void List(hushtail::FileList& list, const fs::path& path) {
-    list.AppendRow(dsf::ListTextsOf(dsf::InspectDsf(path)));
+    list.AppendRow(hushtail::ListTextsOf(dsf::InspectDsf(path)));
 }
 
 // A window that records what it was asked, answers questions with a fixed answer, and

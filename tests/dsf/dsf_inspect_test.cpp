@@ -19,18 +19,34 @@ using dsftest::Bytes;
 using dsftest::DsfFixture;
 using dsftest::SampleData;
 
-const std::string kYes(dsf::kVerdictPresent);
-const std::string kNo(dsf::kVerdictNone);
+// A verdict in the table below: reached and true, reached and false, or not reached ("").
+const std::string kYes = "yes";
+const std::string kNo = "no";
 
-// The texts the window lists for a file, and whether it was accepted.
-struct Listed : dsf::DsfFileInfo {
+// The facts the file list shows for a file, each as a short text for the tables below, and
+// whether it was accepted.
+struct Listed {
+    std::string fileName;
+    std::string sampleRate;
+    std::string zeroFill;
+    std::string id3Tag;
+    std::string filePath;
     bool accepted = false;
     bool IsAccepted() const { return accepted; }
 };
 
+std::string VerdictOf(const std::optional<bool>& verdict) {
+    return verdict ? (*verdict ? kYes : kNo) : "";
+}
+
 Listed Inspect(const std::filesystem::path& path) {
     const dsf::Inspection inspection = dsf::InspectDsf(path);
-    return {dsf::ListTextsOf(inspection), inspection.IsAccepted()};
+    return {dsf::SplitFileName(inspection.path).base,
+            inspection.sampleRate ? std::to_string(*inspection.sampleRate) : "",
+            VerdictOf(inspection.zeroFill),
+            VerdictOf(inspection.id3Tag),
+            dsf::PathText(inspection.path),
+            inspection.IsAccepted()};
 }
 
 DsfFixture WithSamples(Bytes samples) {

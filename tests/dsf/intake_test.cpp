@@ -40,15 +40,21 @@ void PrintTo(const Refused& refused, std::ostream* out) {
     *out << refused.path << " (reason " << static_cast<int>(refused.reason) << ")";
 }
 
+// What a row of the list would name.
+struct Row {
+    std::string fileName;
+    std::string filePath;
+};
+
 // A list that keeps what the intake did with each candidate.
 class RecordingList : public dsf::IntakeList {
   public:
     bool ContainsPath(const std::string& filePath) const override {
         return std::any_of(rows.begin(), rows.end(),
-                           [&](const dsf::DsfFileInfo& row) { return row.filePath == filePath; });
+                           [&](const Row& row) { return row.filePath == filePath; });
     }
     void Append(const dsf::Inspection& inspection) override {
-        rows.push_back(dsf::ListTextsOf(inspection));
+        rows.push_back({dsf::SplitFileName(inspection.path).base, dsf::PathText(inspection.path)});
         order.push_back(dsf::PathText(inspection.path));
     }
     void Refuse(const dsf::Inspection& inspection) override {
@@ -76,7 +82,7 @@ class RecordingList : public dsf::IntakeList {
         return paths;
     }
 
-    std::vector<dsf::DsfFileInfo> rows;
+    std::vector<Row> rows;
     std::vector<Refused> refusals;
     std::vector<Unsearched> unsearched;
     std::vector<std::string> order;  // every path the list was told of, in turn

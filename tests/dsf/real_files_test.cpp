@@ -108,11 +108,10 @@ TEST_P(RealFileTest, InspectsAndConverts) {
     }
 
     const dsf::Inspection inspection = dsf::InspectDsf(source);
-    const dsf::DsfFileInfo info = dsf::ListTextsOf(inspection);
     EXPECT_TRUE(inspection.IsAccepted());
-    EXPECT_EQ(info.sampleRate, file.sampleRate);
-    EXPECT_EQ(info.zeroFill, file.zeroFill ? dsf::kVerdictPresent : dsf::kVerdictNone);
-    EXPECT_EQ(info.id3Tag, file.id3Tag ? dsf::kVerdictPresent : dsf::kVerdictNone);
+    EXPECT_EQ(std::to_string(inspection.sampleRate.value_or(0)), file.sampleRate);
+    EXPECT_EQ(inspection.zeroFill, file.zeroFill);
+    EXPECT_EQ(inspection.id3Tag, file.id3Tag);
     EXPECT_EQ(inspection.channels, file.channels);
     EXPECT_EQ(inspection.paddingBytes, file.paddingBytes);
     EXPECT_EQ(inspection.padding, file.padding);

@@ -272,7 +272,7 @@ class MainWindowTest : public QObject {
     void removeRowsKeepsGoingPastNumbersThatNameNoRow() {
         FileListModel model;
         for (const char* name : {"r0", "r1", "r2"}) {
-            dsf::DsfFileInfo info;
+            hushtail::DsfFileInfo info;
             info.fileName = name;
             info.filePath = std::string("/m/") + name + ".dsf";
             model.List().AppendRow(info);

@@ -21,8 +21,9 @@ std::wstring Refusal(const fs::path& path) {
 
 std::vector<std::wstring> RowOf(const std::wstring& name, const std::wstring& rate, bool zeroFill,
                                 const fs::path& path) {
-    return {name, rate, Wide(zeroFill ? dsf::kVerdictPresent : dsf::kVerdictNone),
-            Wide(dsf::kVerdictNone), path.wstring()};
+    return {name, rate,
+            Wide(zeroFill ? hushtail::texts::kVerdictPresent : hushtail::texts::kVerdictNone),
+            Wide(hushtail::texts::kVerdictNone), path.wstring()};
 }
 
 TEST_F(WindowTest, ControlsComeFromTheTemplateInTabOrderWithTheCoresTexts) {

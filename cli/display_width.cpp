@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <optional>
+
+#include "utf8_text.h"
 
 namespace hushtail {
 namespace {
@@ -49,19 +51,8 @@ struct Glyph {
     std::size_t width;
 };
 
-std::size_t SequenceLength(std::uint8_t lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        return 3;
-    }
-    return (lead & 0xF8) == 0xF0 ? 4 : 0;
-}
-
+// A byte that begins no well-formed sequence is one glyph of its own, as the terminal shows a
+// replacement mark for it; the bytes after it are read afresh.
 Glyph NextGlyph(std::string_view text) {
     constexpr Glyph kInvalid{1, 1};
     constexpr Glyph kPrintableAscii{1, 1};
@@ -69,20 +60,11 @@ Glyph NextGlyph(std::string_view text) {
     if (lead >= 0x20 && lead < 0x7F) {
         return kPrintableAscii;
     }
-    const std::size_t length = SequenceLength(lead);
-    if (length == 0 || length > text.size()) {
+    const std::optional<Utf8Character> character = FirstCharacter(text);
+    if (!character) {
         return kInvalid;
     }
-    // The lead byte keeps 7, 5, 4 or 3 payload bits; each continuation byte 6.
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return kInvalid;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    return {length, CodePointWidth(codePoint)};
+    return {character->size, CodePointWidth(character->codePoint)};
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ void FlushBoth() {
 #include <algorithm>
 #include <cstring>
 
+#include "utf8_text.h"
 #include "windows_api.h"
 #include "windows_text.h"
 
@@ -197,21 +198,6 @@ class HandleSink final : public Sink {
   private:
     HANDLE handle_;
 };
-
-// The length of the part of data that ends on a whole UTF-8 sequence; the bytes after it
-// begin a character whose other bytes are still to come.
-std::size_t CompleteUtf8Length(std::string_view data) {
-    const std::size_t size = data.size();
-    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(data[size - back]);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
-}
 
 // A console: UTF-8 written as UTF-16 (WriteConsoleW), so that no code page garbles it, and
 // the console's code page is left alone for whatever runs in it next. Bytes that are not

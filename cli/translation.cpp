@@ -1,5 +1,9 @@
 #include "translation.h"
 
+#include <fmt/args.h>
+#include <fmt/printf.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -27,31 +31,6 @@ const char* EnglishOf(const char* singular, const char* plural, std::uint64_t co
     return count == 1 ? singular : plural;
 }
 
-// A placeholder of a format: the argument it stands for and the characters it takes.
-struct Placeholder {
-    std::size_t argument = 0;
-    std::size_t length = 0;
-};
-
-// The placeholder that starts with the '%' at pattern[at]; next is the argument a plain %s
-// takes.
-std::optional<Placeholder> PlaceholderAt(std::string_view pattern, std::size_t at,
-                                         std::size_t next) {
-    if (pattern.substr(at, 2) == "%s") {
-        return Placeholder{next, 2};
-    }
-    std::size_t end = at + 1;
-    std::size_t number = 0;
-    while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') {
-        number = number * 10 + static_cast<std::size_t>(pattern[end] - '0');
-        ++end;
-    }
-    if (number == 0 || pattern.substr(end, 2) != "$s") {
-        return std::nullopt;
-    }
-    return Placeholder{number - 1, end + 2 - at};
-}
-
 }  // namespace
 
 bool EnglishTextsOnThread() {
@@ -59,29 +38,32 @@ bool EnglishTextsOnThread() {
 }
 
 std::string Format(std::string_view pattern, std::span<const std::string_view> arguments) {
-    std::string text;
-    std::size_t next = 0;
-    std::size_t at = 0;
-    while (at < pattern.size()) {
-        const std::size_t percent = pattern.find('%', at);
-        text += pattern.substr(at, percent - at);
-        if (percent == std::string_view::npos) {
-            break;
-        }
-        const std::optional<Placeholder> placeholder = PlaceholderAt(pattern, percent, next);
-        if (!placeholder) {
-            // "%%", or a percent sign that starts no placeholder, stands for itself.
-            text += '%';
-            at = percent + (pattern.substr(percent, 2) == "%%" ? 2 : 1);
-            continue;
-        }
-        if (placeholder->argument < arguments.size()) {
-            text += arguments[placeholder->argument];
-        }
-        next = placeholder->argument + 1;
-        at = percent + placeholder->length;
+    // A placeholder past the arguments given stands for nothing. Each placeholder has a
+    // percent sign of its own, and a format that numbers them uses every number up to its
+    // last: with an argument for each percent sign, empty ones past those given, every
+    // placeholder of a well-formed pattern has one.
+    const auto percents = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '%'));
+    fmt::dynamic_format_arg_store<fmt::printf_context> store;
+    store.reserve(std::max(arguments.size(), percents), 0);
+    for (const std::string_view argument : arguments) {
+        store.push_back(argument);
     }
-    return text;
+    for (std::size_t i = arguments.size(); i < percents; ++i) {
+        store.push_back(std::string_view());
+    }
+    try {
+        return fmt::vsprintf(pattern, store);
+    } catch (const fmt::format_error&) {
+        // A translation whose placeholders are not the catalog's (msgfmt --check keeps them out
+        // of the build): its text as it stands and every argument after it, so that the line
+        // still names what it is about.
+        std::string text(pattern);
+        for (const std::string_view argument : arguments) {
+            text += ' ';
+            text += argument;
+        }
+        return text;
+    }
 }
 
 #if defined(_WIN32)

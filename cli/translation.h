@@ -45,7 +45,9 @@ const char* TrN(const char* singular, const char* plural, std::uint64_t count);
 
 // The pattern with each %s replaced by the next argument and each %N$s by the Nth, as in the
 // catalog's C format strings, whose translations may put the arguments in another order;
-// %% is a percent sign.
+// %% is a percent sign, and a placeholder past the arguments given is left empty. A pattern
+// that is no such format (a stray percent sign, another conversion than s, %s and %N$s
+// mixed) never fails: it is given as it stands, followed by each argument after a space.
 std::string Format(std::string_view pattern, std::span<const std::string_view> arguments);
 inline std::string Format(std::string_view pattern,
                           std::initializer_list<std::string_view> arguments) {

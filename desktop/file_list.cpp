@@ -5,48 +5,13 @@
 #include <functional>
 #include <utility>
 
+#include <utf8.h>
+
 namespace hushtail {
 
 namespace {
 
 const std::string kNoText;
-
-// The length of the UTF-8 sequence that starts at text[i], or 0 when it is not one.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        point = (point << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and points past U+10FFFF are not UTF-8.
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    if (overlong || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
-        return 0;
-    }
-    return length;
-}
 
 }  // namespace
 
@@ -68,19 +33,20 @@ DsfFileInfo ListTextsOf(const dsf::Inspection& inspection) {
     return info;
 }
 
+// utfcpp finds where the valid text stops; only that byte is replaced, so that what follows
+// it is read afresh.
 std::string ValidUtf8(const std::string& narrow) {
     std::string valid;
     valid.reserve(narrow.size());
-    std::size_t i = 0;
-    while (i < narrow.size()) {
-        const std::size_t length = Utf8SequenceAt(narrow, i);
-        if (length == 0) {
-            valid += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            valid.append(narrow, i, length);
-            i += length;
+    auto at = narrow.begin();
+    while (at != narrow.end()) {
+        const auto invalid = utf8::find_invalid(at, narrow.end());
+        valid.append(at, invalid);
+        if (invalid == narrow.end()) {
+            break;
         }
+        valid += "\xEF\xBF\xBD";
+        at = invalid + 1;
     }
     return valid;
 }

@@ -94,7 +94,9 @@ class FileList {
 };
 
 // Narrow text of the format library (UTF-8, or a Linux name's raw bytes) as valid UTF-8:
-// bytes that are not UTF-8 become U+FFFD.
+// each byte that begins no valid sequence becomes one U+FFFD, so that a name in Latin-1
+// keeps as many characters as it has bytes. Overlong forms, UTF-16 surrogates and code
+// points past U+10FFFF are not valid.
 std::string ValidUtf8(const std::string& narrow);
 
 }  // namespace hushtail

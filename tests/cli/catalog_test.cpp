@@ -1,6 +1,6 @@
-// The tool's texts: the placeholders of Format, the lookup of Tr and TrN in the Japanese
-// catalog, and the table of that catalog that the Windows build holds. Run in the test's own
-// process, with the catalog of the build.
+// The tool's texts: the placeholders of Format and what it does with a malformed pattern, the
+// lookup of Tr and TrN in the Japanese catalog, and the table of that catalog that the Windows
+// build holds. Run in the test's own process, with the catalog of the build.
 #include <gtest/gtest.h>
 #include <libintl.h>
 #include <locale.h>
@@ -64,6 +64,24 @@ TEST(FormatTest, FillsThePlaceholdersOfTheCatalogsFormats) {
         const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
         const std::string text = Format(c.pattern, arguments);
         EXPECT_EQ(text, c.expected);
+    }
+}
+
+// A translation gone wrong must not end the tool, nor lose what its line is about: the
+// pattern as it stands, and each argument after it.
+TEST(FormatTest, GivesAMalformedPatternAsItStandsWithItsArguments) {
+    const FormatCase cases[] = {
+        {"a stray percent sign", "5% of %s", {"it"}, "5% of %s it"},
+        {"a percent sign at the end", "%s: 100%", {"a"}, "%s: 100% a"},
+        {"another conversion than s", "%d files in %s", {"3", "/m"}, "%d files in %s 3 /m"},
+        {"%s and %N$s mixed", "%1$s and %s", {"a", "b"}, "%1$s and %s a b"},
+        {"a number past its placeholders", "%3$s of %1$s", {"a"}, "%3$s of %1$s a"},
+        {"argument 0", "%0$s", {"a"}, "%0$s a"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(Format(c.pattern, arguments), c.expected);
     }
 }
 

@@ -48,9 +48,13 @@ const EscapeCase kEscapeCases[] = {
     {"sequence cut short by a character", "\xE3\x81あ", "\\343\\201あ"},
     {"sequence cut short by a newline", "\xE3\x81\n", "\\343\\201\\n"},
     {"overlong slash", "\xC0\xAF", "\\300\\257"},
+    {"overlong NUL", "\xC0\x80", "\\300\\200"},
     {"overlong three-byte form", "\xE0\x80\xAF", "\\340\\200\\257"},
+    {"overlong four-byte form", "\xF0\x80\x80\xAF", "\\360\\200\\200\\257"},
     {"UTF-16 surrogate", "\xED\xA0\x80", "\\355\\240\\200"},
+    {"last UTF-16 surrogate", "\xED\xBF\xBF", "\\355\\277\\277"},
     {"past U+10FFFF", "\xF4\x90\x80\x80", "\\364\\220\\200\\200"},
+    {"lead byte past F4", "\xF5\x80\x80\x80", "\\365\\200\\200\\200"},
 };
 
 class VisibleTextTest : public testing::TestWithParam<EscapeCase> {};

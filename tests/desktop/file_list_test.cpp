@@ -135,8 +135,12 @@ TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
              {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},  // outside the BMP
              {"a\xFFz", "a" + replacement + "z"},
              {"\xC0\xAF", replacement + replacement},                    // overlong
+             {"\xE0\x80\x80", replacement + replacement + replacement},  // overlong
              {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
-             {"end\xE3\x81", "end" + replacement + replacement},         // cut short
+             {"\xF4\x90\x80\x80",
+              replacement + replacement + replacement + replacement},  // past U+10FFFF
+             {"end\xE3\x81", "end" + replacement + replacement},       // cut short
+             {"\xE3\x81z", replacement + replacement + "z"},           // broken
          }) {
         EXPECT_EQ(hushtail::ValidUtf8(c.narrow), c.shown) << c.narrow;
     }

@@ -32,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = FileOutcome;
-
 // A relative --output-dir is taken from the current folder now, so that every reported
 // output path is a full one, as with the default folder.
 fs::path OutputFolderFrom(const std::string& outputDir) {
@@ -52,7 +50,7 @@ std::optional<std::string> UnlessEmpty(std::string text) {
 
 // The reason for people and, for a JSON report, in English too.
 template <typename MakeReason>
-void SetReason(Outcome& outcome, bool json, const MakeReason& makeReason) {
+void SetReason(FileOutcome& outcome, bool json, const MakeReason& makeReason) {
     outcome.reason = makeReason();
     if (json) {
         const EnglishTexts english;
@@ -62,14 +60,14 @@ void SetReason(Outcome& outcome, bool json, const MakeReason& makeReason) {
 
 // What standard error says of the file: what went wrong with the reason after it, or the
 // reason alone when nothing went wrong (a copy kept unasked).
-std::optional<std::string> ReportLine(const Outcome& outcome) {
+std::optional<std::string> ReportLine(const FileOutcome& outcome) {
     if (!outcome.message) {
         return outcome.reason;
     }
     return *outcome.message + (outcome.reason ? ": " + *outcome.reason : "");
 }
 
-void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
+void ReportUnconverted(const FileOutcome& outcome, ProgressLine& progress) {
     if (const std::optional<std::string> line = ReportLine(outcome)) {
         progress.Clear();
         WriteVisibleLine(std::cerr, *line);
@@ -78,7 +76,7 @@ void ReportUnconverted(const Outcome& outcome, ProgressLine& progress) {
 
 // The tail covers the last blocks of the last two channels (with the usual block size):
 // with more channels, the padding of the first ones stays as it was, and they can still pop.
-void WarnOfMissedChannels(const Outcome& outcome, const dsf::Inspection& inspection,
+void WarnOfMissedChannels(const FileOutcome& outcome, const dsf::Inspection& inspection,
                           ProgressLine& progress) {
     if (outcome.channelsMissedByTail == 0) {
         return;
@@ -140,9 +138,9 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
 }
 
 // unasked: whether a question about the file went unasked for want of a terminal.
-Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
-                  const ConvertOptions& options, bool unasked) {
-    Outcome outcome;
+FileOutcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcome& result,
+                      const ConvertOptions& options, bool unasked) {
+    FileOutcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.converted = result.Converted();
     outcome.change = ChangeOf(result, options);
@@ -166,8 +164,9 @@ Outcome OutcomeOf(const dsf::Inspection& inspection, const dsf::ConversionOutcom
     return outcome;
 }
 
-Outcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
-                const fs::path& outputFolder, TerminalPrompts& prompts, dsf::RunOutputs& produced) {
+FileOutcome Convert(const dsf::Inspection& inspection, const ConvertOptions& options,
+                    const fs::path& outputFolder, TerminalPrompts& prompts,
+                    dsf::RunOutputs& produced) {
     const dsf::ConversionOutcome result =
         ConvertFile(inspection, options, outputFolder, prompts, produced);
     // Asked or not, the flag is taken, so that it cannot pass to the next file.
@@ -222,10 +221,10 @@ class Repairs {
     }
 
     // The outcome of an accepted file's repair, taken once.
-    Outcome Take(const dsf::Inspection& inspection) {
+    FileOutcome Take(const dsf::Inspection& inspection) {
         const std::lock_guard lock(mutex_);
         const auto kept = outcomes_.find(inspection.path.native());
-        Outcome outcome = std::move(kept->second);
+        FileOutcome outcome = std::move(kept->second);
         outcomes_.erase(kept);
         return outcome;
     }
@@ -233,7 +232,7 @@ class Repairs {
   private:
     template <typename Repair>
     void Keep(const dsf::Inspection& inspection, const Repair& repair) {
-        Outcome outcome = OutcomeOf(inspection, repair(), options_, false);
+        FileOutcome outcome = OutcomeOf(inspection, repair(), options_, false);
         const std::lock_guard lock(mutex_);
         outcomes_.emplace(inspection.path.native(), std::move(outcome));
     }
@@ -241,11 +240,11 @@ class Repairs {
     const ConvertOptions& options_;
     std::mutex mutex_;
     // By path: a run names each file once.
-    std::unordered_map<fs::path::string_type, Outcome> outcomes_;
+    std::unordered_map<fs::path::string_type, FileOutcome> outcomes_;
 };
 
-Outcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {
-    Outcome outcome;
+FileOutcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {
+    FileOutcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.message = RefusalSentence(inspection);
     outcome.windowMessage = texts::RefusalText(inspection);
@@ -282,7 +281,7 @@ class RunReport {
         }
         Count(RefusedOutcome(inspection, options_.json));
     }
-    void Add(const dsf::Inspection& inspection, const Outcome& outcome) {
+    void Add(const dsf::Inspection& inspection, const FileOutcome& outcome) {
         ReportUnconverted(outcome, progress_);
         WarnOfMissedChannels(outcome, inspection, progress_);
         Count(outcome);
@@ -296,7 +295,7 @@ class RunReport {
     }
 
   private:
-    void Count(const Outcome& outcome) {
+    void Count(const FileOutcome& outcome) {
         tally_.Add(outcome.change.result);
         tally_.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
         allConverted_ = allConverted_ && outcome.converted;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "utf8_text.h"
+
 namespace hushtail {
 namespace {
 
@@ -33,19 +35,6 @@ std::string JsonString(std::string_view text) {
         return quoted;
     }
     return Dump(nlohmann::json(std::string(text)), -1);
-}
-
-bool IsValidUtf8(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-        return true;
-    }
-    try {
-        nlohmann::json(std::string(text))
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
 }
 
 std::string Base64(std::string_view bytes) {

@@ -15,8 +15,6 @@ namespace hushtail {
 // written as U+FFFD rather than failing the whole report.
 std::string JsonString(std::string_view text);
 std::string JsonNumber(std::uint64_t number);
-// Whether the text is valid UTF-8, which JSON strings must be.
-bool IsValidUtf8(std::string_view text);
 // The bytes in Base64 (RFC 4648, with padding).
 std::string Base64(std::string_view bytes);
 std::string_view JsonBoolean(bool value);

@@ -40,4 +40,8 @@ std::size_t CompleteUtf8Length(std::string_view data) {
     return data.size();
 }
 
+bool IsValidUtf8(std::string_view text) {
+    return utf8::is_valid(text.begin(), text.end());
+}
+
 }  // namespace hushtail

@@ -26,4 +26,7 @@ std::optional<Utf8Character> FirstCharacter(std::string_view text);
 // held back.
 std::size_t CompleteUtf8Length(std::string_view data);
 
+// Whether the whole text is well-formed UTF-8, as a JSON string must be.
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace hushtail

@@ -208,4 +208,59 @@ TEST(FactSentenceTest, WhyAFileWasLeftAloneIsTheWindowsSentenceInJapanese) {
     }
 }
 
+struct ProblemCase {
+    dsf::LayoutProblem problem;
+    const char* english;
+    const char* japanese;
+};
+
+// Why a file's padding cannot be found, word for word in both languages: the reason after a
+// refusal in either front end, and the Problems column of the inspect table.
+TEST(FactSentenceTest, EachLayoutProblemInBothLanguages) {
+    using dsf::LayoutProblem;
+    const ProblemCase cases[] = {
+        {LayoutProblem::kHeaderCutShort, "the file ends inside the 92 bytes of a DSF header",
+         "ファイルがDSFヘッダーの途中で終わっています。"},
+        {LayoutProblem::kDsdChunk, "the file does not begin with a 28-byte DSD chunk",
+         "ファイルの先頭に28バイトのDSDチャンクがありません。"},
+        {LayoutProblem::kFmtChunk, "no 52-byte fmt chunk follows the DSD chunk",
+         "DSDチャンクの後に52バイトのfmtチャンクがありません。"},
+        {LayoutProblem::kFormatVersion, "the format version is not 1",
+         "フォーマットバージョンが1ではありません。"},
+        {LayoutProblem::kFormatId, "the format is not DSD raw (format id 0)",
+         "フォーマットがDSD rawではありません。"},
+        {LayoutProblem::kDataChunkPlace, "no data chunk follows the fmt chunk",
+         "fmtチャンクの後にdataチャンクがありません。"},
+        {LayoutProblem::kDataChunkSize, "the data chunk's size does not fit the file",
+         "dataチャンクのサイズがファイルに合いません。"},
+        {LayoutProblem::kFieldsMissing,
+         "the fmt chunk ends before its channel, sample and block fields",
+         "fmtチャンクがチャンネル数・サンプル数・ブロックサイズの前で終わっています。"},
+        {LayoutProblem::kChannelCount, "the channel count is not 1 to 6",
+         "チャンネル数が1～6ではありません。"},
+        {LayoutProblem::kBitsPerSample, "the bits per sample are neither 1 nor 8",
+         "サンプルあたりのビット数が1でも8でもありません。"},
+        {LayoutProblem::kBlockSize, "the block size is not 4096",
+         "ブロックサイズが4096ではありません。"},
+        {LayoutProblem::kPartialGroup,
+         "the sample data is not a whole number of blocks for every channel",
+         "サンプルデータが各チャンネルのブロックの整数倍ではありません。"},
+        {LayoutProblem::kSampleCount, "the sample count reaches past the sample data",
+         "サンプル数がサンプルデータを超えています。"},
+        {LayoutProblem::kAudioAfterCount, "blocks after the sample count hold audio, not padding",
+         "サンプル数より後のブロックがパディングではなく音声を含んでいます。"},
+    };
+    ASSERT_EQ(std::size(cases), kLayoutProblems.size());
+    for (const ProblemCase& c : cases) {
+        SCOPED_TRACE(c.english);
+        dsf::ConversionOutcome outcome =
+            Failed(dsf::FailureStage::kReadingSource, dsf::FailureCause::kLayout);
+        outcome.layoutProblem = c.problem;
+        EXPECT_EQ(hushtail::FailureText(outcome), c.english);
+        const JapaneseMessages japanese;
+        EXPECT_EQ(hushtail::FailureText(outcome), c.japanese);
+        EXPECT_EQ(texts::LayoutProblemText(c.problem), c.japanese);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ TEST(LeftAloneReasonTest, TheSystemsErrorsAndConvertedFilesGetNoSentence) {
     EXPECT_EQ(hushtail::texts::LeftAloneReason(converted), "");
 }
 
+}  // namespace
+
+namespace hushtail::texts {
+
+void PrintTo(const Message& message, std::ostream* out) {
+    *out << message.caption << ": " << message.text;
+}
+
+}  // namespace hushtail::texts
+
+namespace {
+
+namespace texts = hushtail::texts;
+
 struct FailureCase {
     const char* label;
     dsf::FailureStage stage;
@@ -91,8 +106,8 @@ TEST(FailureMessageTest, NamesThePathAtFaultWithItsPhraseAndCaption) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         dsf::ConversionOutcome outcome = FailedWith(c.cause);
-        outcome.source = "/曲/a.dsf";
-        outcome.output = "/out/a_Hushtail.dsf";
+        outcome.source = dsf::PathFromText("/曲/a.dsf");
+        outcome.output = dsf::PathFromText("/out/a_Hushtail.dsf");
         outcome.stage = c.stage;
         EXPECT_EQ(texts::FailureMessage(outcome), c.message);
     }
@@ -102,7 +117,7 @@ TEST(FailureMessageTest, NamesThePathAtFaultWithItsPhraseAndCaption) {
 TEST(FailureMessageTest, ARefusalNamesTheFileAsUnreadableNotDsfOrUnsearched) {
     const auto refusal = [](dsf::RejectReason reason) {
         dsf::Inspection inspection;
-        inspection.path = "/曲/a.dsf";
+        inspection.path = dsf::PathFromText("/曲/a.dsf");
         inspection.rejection = reason;
         return texts::RefusalText(inspection);
     };

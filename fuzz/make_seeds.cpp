@@ -1,9 +1,11 @@
 // Writes the seed corpus of the fuzzers into the folder named on the command line: DSF files
-// well-formed and broken in the ways that matter to the scanner and the silencer.
+// well-formed and broken in the ways that matter to the scanner and the silencer, and DSF
+// files that end in ID3 tags laid out in the ways that matter to the tag reader.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -65,6 +67,118 @@ Bytes WavLike() {
     return wav;
 }
 
+// ID3v2 tags for the text reader, laid out as writers lay them out: the sizes of version 3
+// plain, of version 4 syncsafe.
+Bytes Syncsafe(std::uint32_t value) {
+    return {static_cast<std::uint8_t>((value >> 21) & 0x7F),
+            static_cast<std::uint8_t>((value >> 14) & 0x7F),
+            static_cast<std::uint8_t>((value >> 7) & 0x7F),
+            static_cast<std::uint8_t>(value & 0x7F)};
+}
+
+Bytes BigEndian(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+Bytes Id3Frame(int version, const std::string& id, const Bytes& data, std::uint8_t format = 0) {
+    const auto size = static_cast<std::uint32_t>(data.size());
+    return Joined(
+        {Text(id), version == 3 ? BigEndian(size) : Syncsafe(size), Bytes{0, format}, data});
+}
+
+Bytes Id3Tag(int version, std::uint8_t flags, const Bytes& body) {
+    return Joined({Text("ID3"), Bytes{static_cast<std::uint8_t>(version), 0, flags},
+                   Syncsafe(static_cast<std::uint32_t>(body.size())), body});
+}
+
+// A 0x00 after each 0xFF followed by 0x00, by a byte from 0xE0, or by nothing.
+Bytes Unsynchronised(const Bytes& bytes) {
+    Bytes out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        if (bytes[i] == 0xFF &&
+            (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0)) {
+            out.push_back(0);
+        }
+    }
+    return out;
+}
+
+Bytes WithTag(const Bytes& tag) {
+    DsfFixture fixture;
+    fixture.sampleData = SampleData(64, 8);
+    fixture.trailer = tag;
+    return BuildDsf(fixture);
+}
+
+std::vector<std::pair<std::string, Bytes>> Id3Seeds() {
+    // 「アルバム」 in UTF-16, little-endian after its mark and big-endian without one, its start
+    // in UTF-8 before a second string, and "Caf\xE9 \xFF" in Latin-1: every encoding, and 0xFF
+    // bytes to unsynchronise.
+    const Bytes utf16Le = {1,    0xFF, 0xFE, 0x0C, 0x30, 0xA2, 0x30, 0xEB, 0x30,
+                           0xD0, 0x30, 0xE0, 0x30, 0x0D, 0x30, 0,    0};
+    const Bytes utf16Be = {2,    0x30, 0x0C, 0x30, 0xA2, 0x30, 0xEB, 0x30, 0xD0,
+                           0x30, 0xE0, 0x30, 0x0D, 0,    0,    0x00, 0x42};
+    const Bytes utf8 =
+        Joined({Bytes{3}, Text("\xE3\x80\x8C\xE3\x82\xA2\xE3\x83\xAB"), Bytes{0}, Text("two")});
+    const Bytes latin1 = Joined({Bytes{0}, Text("Caf\xE9 \xFF")});
+    const Bytes track = Joined({Bytes{0}, Text("03/12")});
+
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    seeds.emplace_back(
+        "id3-v3-texts",
+        WithTag(Id3Tag(3, 0,
+                       Joined({Id3Frame(3, "TIT2", latin1), Id3Frame(3, "TALB", utf16Le),
+                               Id3Frame(3, "TRCK", track), Bytes(16, 0)}))));
+    // An extended header with its CRC, then the whole tag unsynchronised.
+    seeds.emplace_back(
+        "id3-v3-unsynchronised",
+        WithTag(Id3Tag(
+            3, 0xC0,
+            Unsynchronised(
+                Joined({BigEndian(10), Bytes{0x80, 0}, BigEndian(0), Bytes{0xFF, 0xE1, 0x00, 0x7F},
+                        Id3Frame(3, "TALB", latin1), Id3Frame(3, "TRCK", utf16Le)})))));
+    seeds.emplace_back(
+        "id3-v3-skipped-frames",
+        WithTag(Id3Tag(3, 0,
+                       Joined({Id3Frame(3, "TALB", Joined({BigEndian(6), latin1}), 0x80),
+                               Id3Frame(3, "TALB", latin1, 0x40),
+                               Id3Frame(3, "TALB", Joined({Bytes{7}, utf16Le}), 0x20),
+                               Id3Frame(3, "TRCK", track)}))));
+    seeds.emplace_back(
+        "id3-v4-texts",
+        WithTag(Id3Tag(4, 0,
+                       Joined({Id3Frame(4, "TALB", utf8), Id3Frame(4, "TRCK", utf16Be),
+                               Id3Frame(4, "TALB", latin1), Bytes(16, 0)}))));
+    // An extended header with its CRC; frames unsynchronised, grouped, with a data length,
+    // compressed.
+    seeds.emplace_back(
+        "id3-v4-frame-flags",
+        WithTag(Id3Tag(
+            4, 0x40,
+            Joined({Syncsafe(11), Bytes{1, 0x20, 0x05, 0x7F, 0x7F, 0x7F, 0x7F},
+                    Id3Frame(4, "TALB", Joined({Syncsafe(6), latin1}), 0x09),
+                    Id3Frame(4, "TALB",
+                             Joined({Bytes{7}, Syncsafe(static_cast<std::uint32_t>(latin1.size())),
+                                     Unsynchronised(latin1)}),
+                             0x43),
+                    Id3Frame(4, "TRCK", Unsynchronised(utf16Le), 0x02), Bytes(8, 0)}))));
+    seeds.emplace_back("id3-v4-unsynchronised-tag",
+                       WithTag(Id3Tag(4, 0x80,
+                                      Joined({Id3Frame(4, "TALB", Unsynchronised(utf16Le)),
+                                              Id3Frame(4, "TRCK", Unsynchronised(latin1))}))));
+    return seeds;
+}
+
 std::vector<std::pair<std::string, Bytes>> Seeds() {
     std::vector<std::pair<std::string, Bytes>> seeds;
     const auto add = [&](std::string name, Bytes bytes) {
@@ -122,6 +236,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             add("blocks-" + std::to_string(channels) + "ch-" + std::to_string(bits) + "bit",
                 BuildDsf(fixture));
         }
+    }
+    for (auto& [name, bytes] : Id3Seeds()) {
+        add(name, std::move(bytes));
     }
     add("wav-like", WavLike());
     add("empty", Bytes{});

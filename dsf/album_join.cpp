@@ -1,0 +1,679 @@
+// Planning an album's join from bounded reads of its tracks, and writing the joined copies a
+// few groups of blocks at a time.
+#include "album_join.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <span>
+#include <unordered_set>
+
+#include "dsf_inspect.h"
+#include "file_copy.h"
+#include "file_read_buffer.h"
+#include "regular_file.h"
+
+namespace dsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kBlock = kBlockSize;
+// Offset of the sample count in the fixed header: the "fmt " chunk's identifier is at 28.
+constexpr std::uint64_t kSampleCountOffset =
+    kFmtChunkOffset + kTokenSize + static_cast<std::uint64_t>(kFmtIdToSampleCount);
+
+std::uint64_t BlocksFor(std::uint64_t bytes) {
+    return bytes / kBlock + (bytes % kBlock != 0);
+}
+
+// ---- The checks that need no read of a track ----
+
+std::string KeyOf(const fs::path& path) {
+    return PathKey(PathText(path.lexically_normal()));
+}
+
+// The first of the folder's files that is not in the run, else the first track of the run
+// that is not among the folder's files.
+std::optional<fs::path> NotInBoth(const std::vector<AlbumTrack>& tracks,
+                                  const std::vector<fs::path>& folderFiles) {
+    std::unordered_set<std::string> inRun;
+    for (const AlbumTrack& track : tracks) {
+        inRun.insert(KeyOf(track.path));
+    }
+    std::unordered_set<std::string> inFolder;
+    for (const fs::path& file : folderFiles) {
+        if (!inRun.contains(KeyOf(file))) {
+            return file;
+        }
+        inFolder.insert(KeyOf(file));
+    }
+    for (const AlbumTrack& track : tracks) {
+        if (!inFolder.contains(KeyOf(track.path))) {
+            return track.path;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first file named as the copy of another file of the folder.
+std::optional<fs::path> EarlierCopyAmong(const std::vector<fs::path>& files) {
+    std::unordered_set<std::string> names;
+    for (const fs::path& file : files) {
+        names.insert(PathKey(PathText(file.filename())));
+    }
+    for (const fs::path& file : files) {
+        const NameParts name = SplitFileName(file);
+        if (name.base.size() > kOutputSuffix.size() && name.base.ends_with(kOutputSuffix)) {
+            const std::string original =
+                name.base.substr(0, name.base.size() - kOutputSuffix.size()) + name.extension;
+            if (names.contains(PathKey(original))) {
+                return file;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The first track whose album title differs from an earlier track's.
+std::optional<fs::path> AlbumsDiffer(const std::vector<AlbumTrack>& tracks) {
+    const std::string* first = nullptr;
+    for (const AlbumTrack& track : tracks) {
+        if (!track.album) {
+            continue;
+        }
+        if (first == nullptr) {
+            first = &*track.album;
+        } else if (*track.album != *first) {
+            return track.path;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first track whose number does not rise above the one before it, when every track has
+// one: a track without a number says nothing about the order.
+std::optional<fs::path> OutOfOrder(const std::vector<AlbumTrack>& tracks) {
+    if (!std::all_of(tracks.begin(), tracks.end(),
+                     [](const AlbumTrack& track) { return track.trackNumber.has_value(); })) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < tracks.size(); ++i) {
+        if (*tracks[i].trackNumber <= *tracks[i - 1].trackNumber) {
+            return tracks[i].path;
+        }
+    }
+    return std::nullopt;
+}
+
+AlbumPlan NotJoined(JoinCause cause, fs::path causedBy) {
+    AlbumPlan plan;
+    plan.notJoined = cause;
+    plan.causedBy = std::move(causedBy);
+    return plan;
+}
+
+std::optional<AlbumPlan> FolderVerdict(const std::vector<AlbumTrack>& tracks,
+                                       const std::vector<fs::path>& folderFiles) {
+    if (const std::optional<fs::path> missing = NotInBoth(tracks, folderFiles)) {
+        return NotJoined(JoinCause::kIncomplete, *missing);
+    }
+    if (const std::optional<fs::path> copy = EarlierCopyAmong(folderFiles)) {
+        return NotJoined(JoinCause::kHoldsCopies, *copy);
+    }
+    if (tracks.size() < 2) {
+        return NotJoined(JoinCause::kSingleTrack, tracks.empty() ? fs::path() : tracks[0].path);
+    }
+    if (const std::optional<fs::path> track = AlbumsDiffer(tracks)) {
+        return NotJoined(JoinCause::kAlbumsDiffer, *track);
+    }
+    if (const std::optional<fs::path> track = OutOfOrder(tracks)) {
+        return NotJoined(JoinCause::kTrackOrder, *track);
+    }
+    return std::nullopt;
+}
+
+// ---- Reading the tracks ----
+
+// What every track of an album must share.
+struct TrackFormat {
+    std::uint32_t channelCount = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t bitsPerSample = 0;
+
+    bool operator==(const TrackFormat&) const = default;
+};
+
+// What reading one track found: the source, or the cause that keeps it out of a join.
+struct TrackRead {
+    AlbumSource source;
+    TrackFormat format;
+    std::optional<JoinCause> cause;  // kLayout, or kFormatsDiffer for a block size not 4096
+    std::optional<LayoutProblem> layoutProblem;
+};
+
+TrackRead LayoutFault(TrackRead read, std::optional<LayoutProblem> problem) {
+    read.cause =
+        problem == LayoutProblem::kBlockSize ? JoinCause::kFormatsDiffer : JoinCause::kLayout;
+    read.layoutProblem = problem;
+    return read;
+}
+
+// The header as the scan found it laid out, and the format it gives.
+bool ReadHeader(FileStream& in, const FixedLayoutScan& fixed, TrackRead& read) {
+    const std::string_view header = in.Buffer().ReadRange(0, kFixedHeaderSize);
+    if (header.size() != kFixedHeaderSize) {
+        return false;
+    }
+    std::memcpy(read.source.header.data(), header.data(), header.size());
+    read.format = {fixed.scan.fmt->channelCount, *fixed.scan.sampleRate,
+                   fixed.scan.fmt->bitsPerSample};
+    read.source.channelCount = fixed.scan.fmt->channelCount;
+    read.source.sampleCount = fixed.scan.fmt->sampleCount;
+    read.source.audioBytes = AudioBytesPerChannel(*fixed.scan.fmt);
+    return true;
+}
+
+TrackRead ReadTrack(const fs::path& path, std::error_code& error) {
+    TrackRead read;
+    read.source.path = path;
+    RegularFile file;
+    if ((error = file.Open(path, RegularFile::Access::kRead))) {
+        return read;
+    }
+    read.source.fileSize = file.Size();
+    read.source.modified = fs::last_write_time(path, error);
+    if (error) {
+        return read;
+    }
+    FileStream in(file);
+    const FixedLayoutScan fixed = ScanFixedLayout(in, file.Size());
+    if (fixed.problem) {
+        return LayoutFault(std::move(read), fixed.problem);
+    }
+    if (!ReadHeader(in, fixed, read)) {
+        error = std::make_error_code(std::errc::io_error);
+        return read;
+    }
+    in.clear();
+    const Diagnosis diagnosis = Diagnose(in, error);
+    if (error) {
+        return read;
+    }
+    if (diagnosis.padding == PaddingState::kUnknown) {
+        return LayoutFault(std::move(read), diagnosis.unknownBecause);
+    }
+    read.source.sampleDataEnd = diagnosis.sampleDataEnd;
+    read.source.zeroRuns = diagnosis.zeroRuns;
+    if (diagnosis.tagAfterSamples) {
+        read.source.tag = ByteRange{diagnosis.sampleDataEnd, diagnosis.fileSize};
+    } else if (diagnosis.sampleDataEnd != diagnosis.fileSize) {
+        read.cause = JoinCause::kLayout;
+    }
+    return read;
+}
+
+// The first track that keeps the album from being joined, as a plan that says so.
+std::optional<AlbumPlan> TrackVerdict(const std::vector<TrackRead>& reads) {
+    for (const TrackRead& read : reads) {
+        if (read.cause == JoinCause::kLayout) {
+            AlbumPlan plan = NotJoined(JoinCause::kLayout, read.source.path);
+            plan.layoutProblem = read.layoutProblem;
+            return plan;
+        }
+    }
+    for (const TrackRead& read : reads) {
+        if (read.cause || read.format != reads.front().format) {
+            return NotJoined(JoinCause::kFormatsDiffer, read.source.path);
+        }
+    }
+    for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+        if (reads[i].source.sampleCount % 8 != 0) {
+            return NotJoined(JoinCause::kUnaligned, reads[i].source.path);
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- The join itself ----
+
+// The pieces of the sources that bytes [begin, end) of the album's audio are made of, the
+// album's audio being every source's audio after the one before it.
+std::vector<StreamPiece> PiecesOf(const std::vector<AlbumSource>& sources, std::uint64_t begin,
+                                  std::uint64_t end) {
+    std::vector<StreamPiece> pieces;
+    std::uint64_t sourceStart = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::uint64_t sourceEnd = sourceStart + sources[i].audioBytes;
+        const std::uint64_t from = std::max(begin, sourceStart);
+        const std::uint64_t to = std::min(end, sourceEnd);
+        if (from < to) {
+            pieces.push_back({i, from - sourceStart, to - sourceStart});
+        }
+        sourceStart = sourceEnd;
+    }
+    return pieces;
+}
+
+HeaderFields JoinedHeader(const AlbumSource& source, std::uint64_t audioBytes) {
+    const std::uint64_t dataBytes = BlocksFor(audioBytes) * source.channelCount * kBlock;
+    const std::uint64_t tagSize = source.tag ? source.tag->Size() : 0;
+    HeaderFields header;
+    header.dataChunkSize = kDataHeaderSize + dataBytes;
+    header.totalFileSize = kFixedHeaderSize + dataBytes + tagSize;
+    header.metadataPointer = source.tag ? kFixedHeaderSize + dataBytes : 0;
+    return header;
+}
+
+// Each track but the last takes what it received and its own audio up to its last whole
+// block; the last takes all that is left, so the album's audio is cut again, not changed.
+AlbumPlan JoinTracks(std::vector<AlbumSource> sources) {
+    AlbumPlan plan;
+    plan.sources = std::move(sources);
+    std::uint64_t taken = 0;     // of the album's audio, per channel
+    std::uint64_t received = 0;  // the fragment the track gets from the one before
+    for (std::size_t i = 0; i < plan.sources.size(); ++i) {
+        const AlbumSource& source = plan.sources[i];
+        const bool last = i + 1 == plan.sources.size();
+        const std::uint64_t held = received + source.audioBytes;
+        TrackJoin track;
+        track.source = i;
+        track.audioBytes = last ? held : held / kBlock * kBlock;
+        if (track.audioBytes == 0 && !last) {
+            return NotJoined(JoinCause::kShortTrack, source.path);
+        }
+        track.sampleCount = last ? received * 8 + source.sampleCount : track.audioBytes * 8;
+        track.pieces = PiecesOf(plan.sources, taken, taken + track.audioBytes);
+        track.header = JoinedHeader(source, track.audioBytes);
+        taken += track.audioBytes;
+        received = held - track.audioBytes;
+        plan.tracks.push_back(std::move(track));
+    }
+    return plan;
+}
+
+}  // namespace
+
+AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
+                        const std::vector<fs::path>& dsfFilesInFolder, std::error_code& error) {
+    error.clear();
+    if (std::optional<AlbumPlan> verdict = FolderVerdict(tracksInRun, dsfFilesInFolder)) {
+        return std::move(*verdict);
+    }
+    std::vector<TrackRead> reads;
+    for (const AlbumTrack& track : tracksInRun) {
+        reads.push_back(ReadTrack(track.path, error));
+        if (error) {
+            AlbumPlan plan;
+            plan.causedBy = track.path;
+            return plan;
+        }
+    }
+    if (std::optional<AlbumPlan> verdict = TrackVerdict(reads)) {
+        return std::move(*verdict);
+    }
+    std::vector<AlbumSource> sources;
+    for (TrackRead& read : reads) {
+        sources.push_back(std::move(read.source));
+    }
+    return JoinTracks(std::move(sources));
+}
+
+namespace {
+
+// ---- Writing the copies ----
+
+// Groups of blocks read and written at a time: a few hundred KiB, whatever the track's length.
+constexpr std::uint64_t kGroupsAtATime = 16;
+constexpr std::size_t kTagPiece = 1 << 16;
+
+struct TrackFailure {
+    FailureStage stage = FailureStage::kWritingOutput;
+    FailureCause cause = FailureCause::kSystemError;
+    std::error_code error;
+};
+
+TrackFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
+    return {FailureStage::kReadingSource, cause, error};
+}
+
+TrackFailure WritingFailure(std::error_code error) {
+    return {FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+}
+
+std::error_code ShortRead(const std::error_code& error) {
+    return error ? error : std::make_error_code(std::errc::io_error);
+}
+
+// One source, opened and checked against the plan, whose sample data is held a few groups of
+// blocks at a time with its zero runs silenced, as a repair silences them.
+class SourceBlocks {
+  public:
+    // Empty when the source is open and still as planned.
+    std::optional<TrackFailure> Open(const AlbumSource& source) {
+        source_ = &source;
+        if (const std::error_code error = file_.Open(source.path, RegularFile::Access::kRead)) {
+            return ReadingFailure(FailureCause::kSystemError, error);
+        }
+        std::error_code error;
+        const fs::file_time_type modified = fs::last_write_time(source.path, error);
+        if (error || file_.Size() != source.fileSize || modified != source.modified) {
+            return ReadingFailure(FailureCause::kChangedWhileRepaired);
+        }
+        return std::nullopt;
+    }
+
+    bool StillAsPlanned() const {
+        return file_.ChangedSinceOpen(source_->path) == ChangeSinceOpen::kNone;
+    }
+
+    const RegularFile& File() const { return file_; }
+
+    // Holds groups [first, end) of the sample data; false with error set when they cannot be
+    // read.
+    bool Hold(std::uint64_t first, std::uint64_t end, std::error_code& error) {
+        if (first >= first_ && end <= first_ + Groups()) {
+            return true;
+        }
+        const std::uint64_t begin = kFixedHeaderSize + first * GroupSize();
+        const std::uint64_t size = (end - first) * GroupSize();
+        if (begin + size > source_->sampleDataEnd) {
+            error = std::make_error_code(std::errc::io_error);
+            return false;
+        }
+        bytes_.resize(size);
+        const std::optional<std::size_t> got = file_.ReadAt(begin, bytes_.data(), size, error);
+        if (!got || *got != size) {
+            error = ShortRead(error);
+            return false;
+        }
+        first_ = first;
+        SilenceZeroRuns({begin, begin + size});
+        return true;
+    }
+
+    // The held byte at offset of the channel's audio.
+    const char* At(std::uint32_t channel, std::uint64_t offset) const {
+        const std::uint64_t group = offset / kBlock - first_;
+        return bytes_.data() + (group * source_->channelCount + channel) * kBlock + offset % kBlock;
+    }
+
+  private:
+    std::uint64_t GroupSize() const { return std::uint64_t{source_->channelCount} * kBlock; }
+    std::uint64_t Groups() const { return bytes_.size() / GroupSize(); }
+
+    void SilenceZeroRuns(const ByteRange& held) {
+        for (const ByteRange& run : source_->zeroRuns) {
+            const std::uint64_t from = std::max(run.begin, held.begin);
+            const std::uint64_t to = std::min(run.end, held.end);
+            if (from < to) {
+                SilenceZeroBytes(std::span<char>(bytes_).subspan(from - held.begin, to - from));
+            }
+        }
+    }
+
+    const AlbumSource* source_ = nullptr;
+    RegularFile file_;
+    std::vector<char> bytes_;
+    std::uint64_t first_ = 0;
+};
+
+// The sources a track reads, each opened once. A map, so that each open file stays where it
+// was made.
+using Sources = std::map<std::size_t, SourceBlocks>;
+
+std::optional<TrackFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
+                                        Sources& sources) {
+    std::vector<std::size_t> needed{track.source};
+    for (const StreamPiece& piece : track.pieces) {
+        needed.push_back(piece.source);
+    }
+    for (const std::size_t index : needed) {
+        if (auto [at, made] = sources.try_emplace(index); made) {
+            if (std::optional<TrackFailure> failure = at->second.Open(plan.sources[index])) {
+                return failure;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void PutLittleEndian(std::array<char, kFixedHeaderSize>& header, std::uint64_t offset,
+                     std::uint64_t value) {
+    for (std::size_t i = 0; i < 8; ++i) {
+        header[offset + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+// The source's header, but for the four fields the join sets.
+std::array<char, kFixedHeaderSize> HeaderOf(const AlbumPlan& plan, const TrackJoin& track) {
+    std::array<char, kFixedHeaderSize> header = plan.sources[track.source].header;
+    PutLittleEndian(header, kTotalFileSizeOffset, track.header.totalFileSize);
+    PutLittleEndian(header, kMetadataPointerOffset, track.header.metadataPointer);
+    PutLittleEndian(header, kSampleCountOffset, track.sampleCount);
+    PutLittleEndian(header, kDataChunkSizeOffset, track.header.dataChunkSize);
+    return header;
+}
+
+// Copies count bytes of a channel's audio from the source into the batch's blocks, starting
+// at the batch's byte at of that channel; a piece may cross blocks of either.
+void CopyChannel(const SourceBlocks& source, std::uint32_t channel, std::uint32_t channels,
+                 std::uint64_t from, std::uint64_t at, std::uint64_t count,
+                 std::vector<char>& batch) {
+    while (count > 0) {
+        const std::uint64_t take = std::min({count, kBlock - from % kBlock, kBlock - at % kBlock});
+        char* target = batch.data() + (at / kBlock * channels + channel) * kBlock + at % kBlock;
+        std::memcpy(target, source.At(channel, from), take);
+        from += take;
+        at += take;
+        count -= take;
+    }
+}
+
+// Fills the batch, which holds the track's groups from firstGroup on, from the pieces that
+// fall in it; what no piece fills stays silence.
+std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Sources& sources,
+                          std::uint64_t firstGroup, std::vector<char>& batch) {
+    const std::uint64_t batchBegin = firstGroup * kBlock;
+    const std::uint64_t batchEnd = std::min(track.audioBytes, batchBegin + batch.size() / channels);
+    std::uint64_t pieceStart = 0;
+    for (const StreamPiece& piece : track.pieces) {
+        const std::uint64_t begin = std::max(batchBegin, pieceStart);
+        const std::uint64_t end = std::min(batchEnd, pieceStart + piece.Size());
+        if (begin < end) {
+            const std::uint64_t from = piece.begin + (begin - pieceStart);
+            SourceBlocks& source = sources.at(piece.source);
+            std::error_code error;
+            if (!source.Hold(from / kBlock, BlocksFor(from + (end - begin)), error)) {
+                return error;
+            }
+            for (std::uint32_t channel = 0; channel < channels; ++channel) {
+                CopyChannel(source, channel, channels, from, begin - batchBegin, end - begin,
+                            batch);
+            }
+        }
+        pieceStart += piece.Size();
+    }
+    return {};
+}
+
+std::optional<TrackFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
+                                            Sources& sources, RegularFile& out) {
+    const std::uint64_t groups = BlocksFor(track.audioBytes);
+    std::vector<char> batch;
+    for (std::uint64_t first = 0; first < groups; first += kGroupsAtATime) {
+        const std::uint64_t count = std::min(kGroupsAtATime, groups - first);
+        batch.assign(count * channels * kBlock, static_cast<char>(kSilenceByte));
+        if (const std::error_code error = FillBatch(track, channels, sources, first, batch)) {
+            return ReadingFailure(FailureCause::kSystemError, error);
+        }
+        const std::uint64_t offset = kFixedHeaderSize + first * channels * kBlock;
+        if (const std::error_code error = out.WriteAt(offset, batch.data(), batch.size())) {
+            return WritingFailure(error);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
+                                     std::uint64_t at, RegularFile& out) {
+    if (!source.tag) {
+        return std::nullopt;
+    }
+    std::vector<char> piece(kTagPiece);
+    for (std::uint64_t offset = source.tag->begin; offset < source.tag->end;) {
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(piece.size(), source.tag->end - offset));
+        std::error_code error;
+        const std::optional<std::size_t> got = from.ReadAt(offset, piece.data(), size, error);
+        if (!got || *got != size) {
+            return ReadingFailure(FailureCause::kSystemError, ShortRead(error));
+        }
+        if ((error = out.WriteAt(at + (offset - source.tag->begin), piece.data(), size))) {
+            return WritingFailure(error);
+        }
+        offset += size;
+    }
+    return std::nullopt;
+}
+
+// An empty new file; RegularFile opens only files that exist.
+std::error_code CreateEmpty(const fs::path& path) {
+    errno = 0;
+    std::ofstream created(path, std::ios::binary | std::ios::trunc);
+    if (!created) {
+        return errno != 0 ? std::error_code(errno, std::generic_category())
+                          : std::make_error_code(std::errc::io_error);
+    }
+    return {};
+}
+
+std::optional<TrackFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
+                                        Sources& sources, RegularFile& out) {
+    const std::array<char, kFixedHeaderSize> header = HeaderOf(plan, track);
+    if (const std::error_code error = out.WriteAt(0, header.data(), header.size())) {
+        return WritingFailure(error);
+    }
+    const AlbumSource& own = plan.sources[track.source];
+    if (std::optional<TrackFailure> failure =
+            WriteSampleData(track, own.channelCount, sources, out)) {
+        return failure;
+    }
+    return WriteTag(own, sources.at(track.source).File(),
+                    track.header.totalFileSize - (own.tag ? own.tag->Size() : 0), out);
+}
+
+// Writes the joined track into a new file at path.
+std::optional<TrackFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                          const fs::path& path) {
+    Sources sources;
+    if (std::optional<TrackFailure> failure = OpenSources(plan, track, sources)) {
+        return failure;
+    }
+    if (const std::error_code error = CreateEmpty(path)) {
+        return WritingFailure(error);
+    }
+    RegularFile out;
+    if (const std::error_code error = out.Open(path, RegularFile::Access::kReadWrite)) {
+        return WritingFailure(error);
+    }
+    std::optional<TrackFailure> failure = WriteJoined(plan, track, sources, out);
+    if (const std::error_code error = out.Close(); error && !failure) {
+        failure = WritingFailure(error);
+    }
+    for (const auto& [index, source] : sources) {
+        if (!failure && !source.StillAsPlanned()) {
+            failure = ReadingFailure(FailureCause::kChangedWhileRepaired);
+        }
+    }
+    return failure;
+}
+
+// A fresh hidden name in the output folder for the copy under construction, short so that a
+// long output name cannot make it fail.
+fs::path TemporaryPathIn(const fs::path& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".hushtail-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return folder / name;
+}
+
+void Fail(ConversionOutcome& outcome, const TrackFailure& failure) {
+    outcome.status = ConversionStatus::kFailed;
+    outcome.stage = failure.stage;
+    outcome.cause = failure.cause;
+    outcome.error = failure.error;
+}
+
+// The output folder made if need be and the replace question asked, as for any copy; false
+// when the copy is not to be written, with the outcome saying why.
+bool ReadyToWrite(const fs::path& folder, const CopyRequest& request, ConversionOutcome& outcome,
+                  std::error_code& folderError) {
+    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
+        Fail(outcome, {FailureStage::kWritingOutput, FailureCause::kSameOutputInRun, {}});
+        return false;
+    }
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) {
+        folderError = MakeFolder(folder);
+    }
+    if (fs::exists(fs::symlink_status(outcome.output, error)) &&
+        !(request.replaceExisting && request.replaceExisting(outcome.output))) {
+        outcome.status = ConversionStatus::kDeclined;
+        return false;
+    }
+    return true;
+}
+
+JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
+                            const CopyRequest& request) {
+    JoinedTrack joined;
+    ConversionOutcome& outcome = joined.outcome;
+    outcome.source = plan.sources[track.source].path;
+    const fs::path folder = OutputFolderFor(outcome.source, request.outputFolder);
+    outcome.output = OutputPathFor(outcome.source, folder);
+    std::error_code folderError;
+    if (!ReadyToWrite(folder, request, outcome, folderError)) {
+        return joined;
+    }
+    const fs::path temporary = TemporaryPathIn(folder);
+    std::optional<TrackFailure> failure = AssembleTrack(plan, track, temporary);
+    if (!failure) {
+        if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
+            failure = WritingFailure(error);
+        }
+    }
+    if (failure) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        if (folderError && failure->stage == FailureStage::kWritingOutput) {
+            failure = TrackFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder,
+                                   folderError};
+        }
+        Fail(outcome, *failure);
+        return joined;
+    }
+    outcome.status = ConversionStatus::kConverted;
+    joined.sampleCount = track.sampleCount;
+    if (request.runOutputs != nullptr) {
+        request.runOutputs->Add(outcome.output);
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::vector<JoinedTrack> WriteJoinedCopies(const AlbumPlan& plan, const CopyRequest& request) {
+    std::vector<JoinedTrack> joined;
+    for (const TrackJoin& track : plan.tracks) {
+        joined.push_back(WriteJoinedCopy(plan, track, request));
+    }
+    return joined;
+}
+
+}  // namespace dsf

@@ -1,0 +1,136 @@
+// Joining an album's tracks at their block boundaries: each track but the last hands the bytes
+// after its last whole block, channel by channel, to the head of the next one, so that players
+// that play whole blocks, or to the end of the data chunk, play no padding between tracks. The
+// plan is made from bounded reads of every track; the joined copies are written from it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dsf_format.h"
+#include "padding_diagnosis.h"
+#include "padding_layout.h"
+#include "tail_silencer.h"
+
+namespace dsf {
+
+// Why an album is not joined; its tracks then get the padding-only repair instead. The plan
+// names the first that applies, in this order: those that need no read of a track first.
+enum class JoinCause {
+    // The run's tracks are not exactly the folder's DSF files: a missing track would leave a
+    // fragment without its neighbour.
+    kIncomplete,
+    // The folder holds both x.dsf and x_Hushtail.dsf: earlier copies beside their sources,
+    // which would be joined into the album as tracks of their own.
+    kHoldsCopies,
+    // Fewer than two tracks: no boundary to move. Not a fault of the album.
+    kSingleTrack,
+    // Of the tracks that carry an album title, two carry different ones.
+    kAlbumsDiffer,
+    // Every track carries a track number, and they do not rise strictly in the album's order.
+    kTrackOrder,
+    // A track is not laid out as the format fixes it, its padding is unknown, or bytes that
+    // are not an ID3 tag follow its sample data.
+    kLayout,
+    // The tracks do not share channel count, sampling rate and bits per sample, or a block
+    // size is not 4096.
+    kFormatsDiffer,
+    // A track other than the last has a sample count that is no multiple of 8, so its
+    // fragment would not start on a byte.
+    kUnaligned,
+    // A track other than the last would be left with no whole block.
+    kShortTrack,
+};
+
+// One track of a run, with what its tag says; the caller reads the tag, the plan only compares.
+struct AlbumTrack {
+    std::filesystem::path path;
+    std::optional<std::string> album;
+    std::optional<std::uint32_t> trackNumber;
+};
+
+// A track as the plan read it: what a copy takes over unchanged, and what it checks again
+// before it reads the track.
+struct AlbumSource {
+    std::filesystem::path path;
+    std::uint64_t fileSize = 0;
+    std::filesystem::file_time_type modified;
+    // The fixed header as read; a joined track keeps it but for four fields.
+    std::array<char, kFixedHeaderSize> header{};
+    std::uint32_t channelCount = 0;
+    std::uint64_t sampleCount = 0;    // per channel, in one-bit samples
+    std::uint64_t audioBytes = 0;     // per channel
+    std::uint64_t sampleDataEnd = 0;  // the sample data begins at kFixedHeaderSize
+    // Runs of 0x00 at the end of a channel's audio that its writer counted as samples, as
+    // file ranges: silenced before they are joined.
+    std::vector<ByteRange> zeroRuns;
+    // The ID3 tag from the end of the sample data to the end of the file.
+    std::optional<ByteRange> tag;
+};
+
+// Bytes [begin, end) of one source's audio, the same in every channel.
+struct StreamPiece {
+    std::size_t source = 0;  // index in AlbumPlan::sources
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+
+    std::uint64_t Size() const { return end - begin; }
+    bool operator==(const StreamPiece&) const = default;
+};
+
+// One joined track: its audio per channel, made of pieces of the sources in order, and the
+// header fields that change.
+struct TrackJoin {
+    std::size_t source = 0;  // the track whose header and tag it keeps
+    std::vector<StreamPiece> pieces;
+    std::uint64_t sampleCount = 0;
+    std::uint64_t audioBytes = 0;  // per channel: the pieces' sizes summed
+    // The total file size, the metadata pointer (the tag right after the sample data, or 0)
+    // and the data chunk's size (its header and its whole groups of blocks).
+    HeaderFields header;
+};
+
+struct AlbumPlan {
+    std::vector<AlbumSource> sources;  // the tracks as read, in album order, when joined
+    std::vector<TrackJoin> tracks;     // empty when not joined
+    std::optional<JoinCause> notJoined;
+    // The file the cause (or the read error) is about: the track at fault, the folder's file
+    // missing from the run, or the earlier copy.
+    std::filesystem::path causedBy;
+    // With kLayout, when the padding is unknown: why.
+    std::optional<LayoutProblem> layoutProblem;
+
+    bool Joined() const { return !tracks.empty(); }
+};
+
+// Reads and diagnoses every track (its header, the end of its sample data and its last group
+// of blocks) and checks that the album may be joined. tracksInRun comes in the album's order,
+// the natural order of the names; dsfFilesInFolder is every DSF file directly in its folder.
+// error is set, and nothing planned, when a track cannot be read (causedBy says which).
+AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
+                        const std::vector<std::filesystem::path>& dsfFilesInFolder,
+                        std::error_code& error);
+
+// One joined copy: the outcome as for any copy (changedBytes stays 0, since the join moves
+// bytes rather than changing them), and the sample count the copy has.
+struct JoinedTrack {
+    ConversionOutcome outcome;
+    std::uint64_t sampleCount = 0;
+};
+
+// Writes every track's joined copy under its OutputPathFor name, each assembled under a
+// temporary name and renamed when complete, the sample data streamed a few groups of blocks
+// at a time. The request's output folder, replace question and run outputs serve as for any
+// copy; its mode and header fix do not apply, since a joined track's padding is silenced and
+// its header fields set in any case. A source whose size or modification time is no longer as
+// planned fails each copy that reads it (kReadingSource, kChangedWhileRepaired). Each track
+// is written on its own: one that fails leaves the others. Nothing for an album not joined.
+std::vector<JoinedTrack> WriteJoinedCopies(const AlbumPlan& plan, const CopyRequest& request);
+
+}  // namespace dsf

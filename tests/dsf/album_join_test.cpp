@@ -1,0 +1,560 @@
+// Joined albums checked against what the sources held: each channel's audio, read across the
+// whole album, must come out of the joined copies byte for byte (a silenced zero run aside),
+// every track but the last must end on a block, and each header and tag must be the source's
+// but for the fields the join sets. Then the reasons an album is left unjoined, one a row.
+#include "album_join.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsf_writer.h"
+#include "recording_prompts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dsftest::Bytes;
+
+constexpr std::uint64_t kBlock = 4096;
+constexpr std::uint64_t kHeaderSize = 92;
+
+std::uint64_t FieldAt(const Bytes& file, std::uint64_t offset) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        value = (value << 8) | file.at(offset + i);
+    }
+    return value;
+}
+
+std::uint64_t TotalSizeOf(const Bytes& file) {
+    return FieldAt(file, 12);
+}
+std::uint64_t MetadataPointerOf(const Bytes& file) {
+    return FieldAt(file, 20);
+}
+std::uint64_t SampleCountOf(const Bytes& file) {
+    return FieldAt(file, 64);
+}
+std::uint64_t DataChunkSizeOf(const Bytes& file) {
+    return FieldAt(file, 84);
+}
+std::uint32_t ChannelsOf(const Bytes& file) {
+    return static_cast<std::uint32_t>(FieldAt(file, 52) & 0xffffffff);
+}
+
+// The header with the four fields a join sets blanked out.
+Bytes HeaderBesideJoinedFields(const Bytes& file) {
+    Bytes header(file.begin(), file.begin() + kHeaderSize);
+    for (const std::size_t field : {12, 20, 64, 84}) {
+        std::fill_n(header.begin() + static_cast<std::ptrdiff_t>(field), 8, 0);
+    }
+    return header;
+}
+
+std::uint64_t BlocksFor(std::uint64_t bytes) {
+    return (bytes + kBlock - 1) / kBlock;
+}
+
+// Byte offset in the file of byte at of a channel's audio.
+std::size_t OffsetOf(std::uint32_t channels, std::uint32_t channel, std::uint64_t at) {
+    return kHeaderSize + ((at / kBlock) * channels + channel) * kBlock + at % kBlock;
+}
+
+// The channel's audio as the file's sample count gives it.
+Bytes ChannelAudio(const Bytes& file, std::uint32_t channel) {
+    const std::uint64_t bytes = (SampleCountOf(file) + 7) / 8;
+    Bytes audio;
+    for (std::uint64_t at = 0; at < bytes; ++at) {
+        audio.push_back(file.at(OffsetOf(ChannelsOf(file), channel, at)));
+    }
+    return audio;
+}
+
+// The bytes of each channel's blocks after its audio.
+Bytes PaddingOf(const Bytes& file) {
+    const std::uint64_t audio = (SampleCountOf(file) + 7) / 8;
+    Bytes padding;
+    for (std::uint32_t channel = 0; channel < ChannelsOf(file); ++channel) {
+        for (std::uint64_t at = audio; at < BlocksFor(audio) * kBlock; ++at) {
+            padding.push_back(file.at(OffsetOf(ChannelsOf(file), channel, at)));
+        }
+    }
+    return padding;
+}
+
+// An ID3 tag whose body tells the tracks apart.
+Bytes TagFor(std::size_t track) {
+    const Bytes header = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+    Bytes tag(header.size() + 20, static_cast<std::uint8_t>(0x30 + track));
+    std::copy(header.begin(), header.end(), tag.begin());
+    return tag;
+}
+
+struct TrackSpec {
+    std::uint64_t audioBytes;  // per channel
+    bool tag = true;
+    // 0x00 bytes at the end of each channel's audio that the writer counted as samples.
+    std::uint64_t zeroRun = 0;
+    // One-bit samples short of the last audio byte: a count that is no multiple of 8.
+    std::uint64_t bitsShort = 0;
+};
+
+struct AlbumSpec {
+    const char* name;
+    std::uint32_t channels;
+    std::uint32_t bitsPerSample;
+    std::vector<TrackSpec> tracks;
+};
+
+void PrintTo(const AlbumSpec& album, std::ostream* out) {
+    *out << album.name;
+}
+
+// Audio that differs from track to track and channel to channel, 0x00 now and then as audio
+// has, and its zero run.
+Bytes AudioOf(std::size_t track, std::uint32_t channel, const TrackSpec& spec) {
+    std::mt19937 random(static_cast<unsigned>(track * 16 + channel + 1));
+    Bytes audio(spec.audioBytes);
+    for (auto& byte : audio) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    std::fill(audio.end() - static_cast<std::ptrdiff_t>(spec.zeroRun), audio.end(), 0);
+    return audio;
+}
+
+// The file: each channel's audio laid out in blocks, padded with 0x00 as most writers pad.
+Bytes TrackFile(const AlbumSpec& album, std::size_t track) {
+    const TrackSpec& spec = album.tracks[track];
+    dsftest::DsfFixture fixture;
+    fixture.channels = album.channels;
+    fixture.bitsPerSample = album.bitsPerSample;
+    fixture.sampleCount = spec.audioBytes * 8 - spec.bitsShort;
+    fixture.sampleData.assign(BlocksFor(spec.audioBytes) * kBlock * album.channels, 0);
+    for (std::uint32_t channel = 0; channel < album.channels; ++channel) {
+        const Bytes audio = AudioOf(track, channel, spec);
+        for (std::uint64_t at = 0; at < audio.size(); ++at) {
+            fixture.sampleData[OffsetOf(album.channels, channel, at) - kHeaderSize] = audio[at];
+        }
+    }
+    if (spec.tag) {
+        fixture.trailer = TagFor(track);
+    }
+    return dsftest::BuildDsf(fixture);
+}
+
+// A channel's audio across the album as the join must keep it: the zero runs silenced.
+Bytes AlbumAudio(const AlbumSpec& album, std::uint32_t channel) {
+    Bytes all;
+    for (std::size_t track = 0; track < album.tracks.size(); ++track) {
+        Bytes audio = AudioOf(track, channel, album.tracks[track]);
+        std::fill(audio.end() - static_cast<std::ptrdiff_t>(album.tracks[track].zeroRun),
+                  audio.end(), 0x69);
+        all.insert(all.end(), audio.begin(), audio.end());
+    }
+    return all;
+}
+
+std::string TrackName(std::size_t track) {
+    return (track < 9 ? "0" : "") + std::to_string(track + 1) + ".dsf";
+}
+
+std::vector<fs::path> WriteAlbum(const AlbumSpec& album, const fs::path& folder) {
+    fs::create_directories(folder);
+    std::vector<fs::path> paths;
+    for (std::size_t track = 0; track < album.tracks.size(); ++track) {
+        paths.push_back(folder / TrackName(track));
+        dsftest::WriteFile(paths.back(), TrackFile(album, track));
+    }
+    return paths;
+}
+
+std::vector<dsf::AlbumTrack> TracksOf(const std::vector<fs::path>& paths) {
+    std::vector<dsf::AlbumTrack> tracks;
+    for (const fs::path& path : paths) {
+        tracks.push_back({path, std::nullopt, std::nullopt});
+    }
+    return tracks;
+}
+
+dsf::AlbumPlan Plan(const std::vector<fs::path>& paths) {
+    std::error_code error;
+    dsf::AlbumPlan plan = dsf::PlanAlbumJoin(TracksOf(paths), paths, error);
+    EXPECT_FALSE(error) << error.message();
+    return plan;
+}
+
+// Plans and writes the joined copies into out; their paths, every copy converted.
+std::vector<fs::path> Join(const std::vector<fs::path>& paths, const fs::path& out) {
+    const dsf::AlbumPlan plan = Plan(paths);
+    EXPECT_TRUE(plan.Joined()) << "not joined: " << static_cast<int>(plan.notJoined.value());
+    dsf::CopyRequest request;
+    request.outputFolder = out;
+    std::vector<fs::path> copies;
+    for (const dsf::JoinedTrack& joined : dsf::WriteJoinedCopies(plan, request)) {
+        EXPECT_TRUE(joined.outcome.Converted()) << joined.outcome.error.message();
+        EXPECT_EQ(joined.sampleCount, SampleCountOf(dsftest::ReadFile(joined.outcome.output)));
+        copies.push_back(joined.outcome.output);
+    }
+    return copies;
+}
+
+class AlbumJoinTest : public testing::TestWithParam<AlbumSpec> {
+  protected:
+    dsftest::TempDir dir;
+};
+
+TEST_P(AlbumJoinTest, EachChannelsAudioCrossesTheAlbumUnchanged) {
+    const AlbumSpec& album = GetParam();
+    const std::vector<fs::path> copies = Join(WriteAlbum(album, dir / "album"), dir / "out");
+    ASSERT_EQ(copies.size(), album.tracks.size());
+    for (std::uint32_t channel = 0; channel < album.channels; ++channel) {
+        Bytes joined;
+        for (const fs::path& copy : copies) {
+            const Bytes audio = ChannelAudio(dsftest::ReadFile(copy), channel);
+            joined.insert(joined.end(), audio.begin(), audio.end());
+        }
+        EXPECT_TRUE(joined == AlbumAudio(album, channel)) << "channel " << channel;
+    }
+}
+
+TEST_P(AlbumJoinTest, EveryTrackButTheLastEndsOnABlock) {
+    const AlbumSpec& album = GetParam();
+    const std::vector<fs::path> copies = Join(WriteAlbum(album, dir / "album"), dir / "out");
+    ASSERT_EQ(copies.size(), album.tracks.size());
+    std::uint64_t samples = 0;
+    std::uint64_t sourceSamples = 0;
+    for (std::size_t track = 0; track < copies.size(); ++track) {
+        const Bytes copy = dsftest::ReadFile(copies[track]);
+        const Bytes padding = PaddingOf(copy);
+        if (track + 1 < copies.size()) {
+            EXPECT_EQ(SampleCountOf(copy) % (kBlock * 8), 0u) << copies[track];
+            EXPECT_GT(SampleCountOf(copy), 0u) << copies[track];
+            EXPECT_TRUE(padding.empty()) << copies[track];
+        } else {
+            EXPECT_EQ(std::count(padding.begin(), padding.end(), 0x69),
+                      static_cast<std::ptrdiff_t>(padding.size()));
+        }
+        samples += SampleCountOf(copy);
+        sourceSamples += album.tracks[track].audioBytes * 8 - album.tracks[track].bitsShort;
+    }
+    EXPECT_EQ(samples, sourceSamples);
+}
+
+TEST_P(AlbumJoinTest, HeadersAndTagsAreTheSourcesButForTheJoinedFields) {
+    const AlbumSpec& album = GetParam();
+    const std::vector<fs::path> sources = WriteAlbum(album, dir / "album");
+    const std::vector<fs::path> copies = Join(sources, dir / "out");
+    ASSERT_EQ(copies.size(), album.tracks.size());
+    for (std::size_t track = 0; track < copies.size(); ++track) {
+        SCOPED_TRACE(copies[track]);
+        const Bytes source = dsftest::ReadFile(sources[track]);
+        const Bytes copy = dsftest::ReadFile(copies[track]);
+        EXPECT_EQ(HeaderBesideJoinedFields(copy), HeaderBesideJoinedFields(source));
+        const std::uint64_t dataEnd = 80 + DataChunkSizeOf(copy);
+        EXPECT_EQ(DataChunkSizeOf(copy),
+                  12 + BlocksFor((SampleCountOf(copy) + 7) / 8) * kBlock * album.channels);
+        EXPECT_EQ(TotalSizeOf(copy), copy.size());
+        const Bytes tag(copy.begin() + static_cast<std::ptrdiff_t>(dataEnd), copy.end());
+        EXPECT_EQ(tag, album.tracks[track].tag ? TagFor(track) : Bytes{});
+        EXPECT_EQ(MetadataPointerOf(copy), album.tracks[track].tag ? dataEnd : 0);
+    }
+}
+
+TEST_P(AlbumJoinTest, AJoinedAlbumJoinsToTheSameBytes) {
+    const AlbumSpec& album = GetParam();
+    const std::vector<fs::path> once = Join(WriteAlbum(album, dir / "album"), dir / "once");
+    const std::vector<fs::path> twice = Join(once, dir / "twice");
+    ASSERT_EQ(twice.size(), once.size());
+    for (std::size_t track = 0; track < once.size(); ++track) {
+        EXPECT_TRUE(dsftest::ReadFile(twice[track]) == dsftest::ReadFile(once[track]))
+            << twice[track];
+    }
+}
+
+const AlbumSpec kAlbums[] = {
+    // Long enough that a track is written in several batches, its fragment off the blocks.
+    {"Stereo", 2, 1, {{37 * kBlock + 777}, {2 * kBlock + 3000}, {kBlock + 5}}},
+    {"Mono8BitUntagged", 1, 8, {{kBlock + 100, false}, {3 * kBlock + 4000, false}, {9, false}}},
+    {"SixChannels", 6, 1, {{20 * kBlock + 1}, {kBlock + 4095, false}, {kBlock}, {2 * kBlock}}},
+    {"FirstEndsOnABlock", 2, 1, {{2 * kBlock}, {kBlock + 10}, {300}}},
+    // The middle track is shorter than a block: with what it receives it still fills one.
+    {"CarriesThroughAShortMiddle", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}},
+    {"ZeroRunsSilenced", 2, 1, {{kBlock + 200, true, 64}, {2 * kBlock + 50, true, 20}, {100}}},
+    {"LastCountNoMultipleOf8", 2, 8, {{kBlock + 70}, {kBlock + 33, true, 0, 3}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Albums, AlbumJoinTest, testing::ValuesIn(kAlbums),
+                         [](const testing::TestParamInfo<AlbumSpec>& info) {
+                             return info.param.name;
+                         });
+
+TEST(AlbumJoinPlan, PiecesMoveEachFragmentToTheNextTrack) {
+    dsftest::TempDir dir;
+    const AlbumSpec album{"Plan", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}};
+    const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
+    ASSERT_EQ(plan.tracks.size(), 3u);
+    using Pieces = std::vector<dsf::StreamPiece>;
+    EXPECT_EQ(plan.tracks[0].pieces, (Pieces{{0, 0, kBlock}}));
+    EXPECT_EQ(plan.tracks[1].pieces, (Pieces{{0, kBlock, kBlock + 3000}, {1, 0, 1096}}));
+    EXPECT_EQ(plan.tracks[2].pieces, (Pieces{{1, 1096, 1500}, {2, 0, kBlock + 10}}));
+    EXPECT_EQ(plan.tracks[2].sampleCount, (404 + kBlock + 10) * 8);
+}
+
+TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
+    dsftest::TempDir dir;
+    const AlbumSpec album{"Changed", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
+    const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
+    const dsf::AlbumPlan plan = Plan(paths);
+    ASSERT_TRUE(plan.Joined());
+    Bytes changed = dsftest::ReadFile(paths[1]);
+    changed[kHeaderSize] ^= 0xff;
+    const auto time = fs::last_write_time(paths[1]);
+    dsftest::WriteFile(paths[1], changed);
+    fs::last_write_time(paths[1], time + std::chrono::seconds(10));
+
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_TRUE(joined[0].outcome.Converted());
+    for (const std::size_t track : {1, 2}) {
+        EXPECT_EQ(joined[track].outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(joined[track].outcome.stage, dsf::FailureStage::kReadingSource);
+        EXPECT_EQ(joined[track].outcome.cause, dsf::FailureCause::kChangedWhileRepaired);
+        EXPECT_FALSE(fs::exists(joined[track].outcome.output));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+}
+
+TEST(AlbumJoinCopy, AnExistingCopyIsReplacedOnlyWhenTheAnswerIsYes) {
+    dsftest::TempDir dir;
+    const AlbumSpec album{"Existing", 1, 1, {{kBlock + 100}, {kBlock + 200}}};
+    const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
+    fs::create_directories(dir / "out");
+    dsftest::WriteFile(dir / "out" / "01_Hushtail.dsf", Bytes{1, 2, 3});
+    for (const bool answer : {false, true}) {
+        dsftest::RecordingPrompts prompts(answer);
+        dsf::CopyRequest request;
+        request.outputFolder = dir / "out";
+        request.replaceExisting = prompts.Question();
+        const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+        ASSERT_EQ(joined.size(), 2u);
+        EXPECT_EQ(prompts.questions, std::vector<fs::path>{dir / "out" / "01_Hushtail.dsf"});
+        EXPECT_EQ(joined[0].outcome.status,
+                  answer ? dsf::ConversionStatus::kConverted : dsf::ConversionStatus::kDeclined);
+        EXPECT_EQ(dsftest::ReadFile(dir / "out" / "01_Hushtail.dsf").size() == 3, !answer);
+        if (!answer) {
+            fs::remove(dir / "out" / "02_Hushtail.dsf");
+        }
+    }
+}
+
+// ---- Albums that are not joined ----
+
+struct FolderTrack {
+    std::string name;
+    Bytes file;
+    std::optional<std::string> album;
+    std::optional<std::uint32_t> number;
+    bool inRun = true;
+};
+
+// Three stereo tracks, each a few blocks long, with an ID3 tag.
+std::vector<FolderTrack> GoodAlbum() {
+    const AlbumSpec album{"Good", 2, 1, {{2 * kBlock + 10}, {kBlock + 20}, {kBlock + 30}}};
+    std::vector<FolderTrack> tracks;
+    for (std::size_t track = 0; track < album.tracks.size(); ++track) {
+        tracks.push_back({TrackName(track), TrackFile(album, track), "Album",
+                          static_cast<std::uint32_t>(track + 1)});
+    }
+    return tracks;
+}
+
+// The track as a fixture would write it, with one change.
+Bytes Rebuilt(std::uint32_t channels, std::uint64_t audioBytes,
+              const std::function<void(dsftest::DsfFixture&)>& change) {
+    dsftest::DsfFixture fixture;
+    fixture.channels = channels;
+    fixture.sampleData =
+        dsftest::BlockedSampleData(channels, kBlock, audioBytes, BlocksFor(audioBytes));
+    fixture.sampleCount = audioBytes * 8;
+    change(fixture);
+    return dsftest::BuildDsf(fixture);
+}
+
+struct CauseCase {
+    const char* name;
+    std::function<void(std::vector<FolderTrack>&)> change;
+    std::optional<dsf::JoinCause> cause;  // nothing: joined
+    std::string causedBy;                 // the file's name
+};
+
+void PrintTo(const CauseCase& cause, std::ostream* out) {
+    *out << cause.name;
+}
+
+const CauseCase kCauses[] = {
+    {"Joined", [](auto&) {}, std::nullopt, ""},
+    {"AMissingTitleDiffersFromNone", [](auto& tracks) { tracks[1].album.reset(); }, std::nullopt,
+     ""},
+    {"AMissingNumberSaysNothingOfTheOrder",
+     [](auto& tracks) {
+         tracks[0].number = 7;
+         tracks[2].number.reset();
+     },
+     std::nullopt, ""},
+    {"Incomplete", [](auto& tracks) { tracks[1].inRun = false; }, dsf::JoinCause::kIncomplete,
+     "02.dsf"},
+    {"HoldsCopies",
+     [](auto& tracks) {
+         tracks.push_back({"02_Hushtail.dsf", tracks[1].file, "Album", 4});
+     },
+     dsf::JoinCause::kHoldsCopies, "02_Hushtail.dsf"},
+    {"SingleTrack", [](auto& tracks) { tracks.resize(1); }, dsf::JoinCause::kSingleTrack, "01.dsf"},
+    {"AlbumsDiffer", [](auto& tracks) { tracks[2].album = "Other"; }, dsf::JoinCause::kAlbumsDiffer,
+     "03.dsf"},
+    {"TrackOrder", [](auto& tracks) { tracks[1].number = 1; }, dsf::JoinCause::kTrackOrder,
+     "02.dsf"},
+    {"BytesAfterTheSampleDataThatAreNoTag",
+     [](auto& tracks) {
+         tracks[1].file = Rebuilt(2, kBlock + 20, [](auto& f) {
+             f.trailer = {'J', 'U', 'N', 'K'};
+         });
+     },
+     dsf::JoinCause::kLayout, "02.dsf"},
+    {"PaddingUnknown",
+     [](auto& tracks) {
+         tracks[2].file = Rebuilt(2, kBlock + 30, [](auto& f) { *f.sampleCount += 8 * kBlock; });
+     },
+     dsf::JoinCause::kLayout, "03.dsf"},
+    {"NotDsf", [](auto& tracks) { tracks[0].file = Bytes(200, 7); }, dsf::JoinCause::kLayout,
+     "01.dsf"},
+    {"SampleRatesDiffer",
+     [](auto& tracks) {
+         tracks[1].file = Rebuilt(2, kBlock + 20, [](auto& f) { f.sampleRate = 5644800; });
+     },
+     dsf::JoinCause::kFormatsDiffer, "02.dsf"},
+    {"ChannelCountsDiffer",
+     [](auto& tracks) { tracks[2].file = Rebuilt(1, kBlock + 30, [](auto&) {}); },
+     dsf::JoinCause::kFormatsDiffer, "03.dsf"},
+    {"BitsPerSampleDiffer",
+     [](auto& tracks) {
+         tracks[1].file = Rebuilt(2, kBlock + 20, [](auto& f) { f.bitsPerSample = 8; });
+     },
+     dsf::JoinCause::kFormatsDiffer, "02.dsf"},
+    {"BlockSizeNot4096",
+     [](auto& tracks) {
+         tracks[1].file = Rebuilt(2, 2 * kBlock, [](auto& f) { f.blockSize = 8192; });
+     },
+     dsf::JoinCause::kFormatsDiffer, "02.dsf"},
+    {"Unaligned",
+     [](auto& tracks) {
+         tracks[1].file = Rebuilt(2, kBlock + 20, [](auto& f) { *f.sampleCount -= 3; });
+     },
+     dsf::JoinCause::kUnaligned, "02.dsf"},
+    {"LastTrackMayBeUnaligned",
+     [](auto& tracks) {
+         tracks[2].file = Rebuilt(2, kBlock + 30, [](auto& f) { *f.sampleCount -= 3; });
+     },
+     std::nullopt, ""},
+    {"ShortTrack",
+     [](auto& tracks) {
+         tracks[0].file = Rebuilt(2, 2 * kBlock, [](auto&) {});
+         tracks[1].file = Rebuilt(2, 100, [](auto&) {});
+     },
+     dsf::JoinCause::kShortTrack, "02.dsf"},
+};
+
+class AlbumJoinCauseTest : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(AlbumJoinCauseTest, ThePlanNamesTheCauseAndTheFile) {
+    dsftest::TempDir dir;
+    std::vector<FolderTrack> tracks = GoodAlbum();
+    GetParam().change(tracks);
+    std::vector<dsf::AlbumTrack> run;
+    std::vector<fs::path> folder;
+    for (const FolderTrack& track : tracks) {
+        dsftest::WriteFile(dir / track.name, track.file);
+        folder.push_back(dir / track.name);
+        if (track.inRun) {
+            run.push_back({dir / track.name, track.album, track.number});
+        }
+    }
+    std::error_code error;
+    const dsf::AlbumPlan plan = dsf::PlanAlbumJoin(run, folder, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(plan.notJoined, GetParam().cause);
+    EXPECT_EQ(plan.Joined(), !GetParam().cause);
+    EXPECT_EQ(plan.causedBy.filename().string(), GetParam().causedBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, AlbumJoinCauseTest, testing::ValuesIn(kCauses),
+                         [](const testing::TestParamInfo<CauseCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(AlbumJoinPlan, AnUnreadableTrackIsAnErrorAndPlansNothing) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = {dir / "01.dsf", dir / "02.dsf"};
+    dsftest::WriteFile(paths[0], Rebuilt(2, kBlock + 1, [](auto&) {}));
+    std::error_code error;
+    const dsf::AlbumPlan plan = dsf::PlanAlbumJoin(TracksOf(paths), paths, error);
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(plan.Joined());
+    EXPECT_EQ(plan.causedBy, paths[1]);
+}
+
+// ---- An outside decoder's view ----
+
+bool HaveFfmpeg() {
+    static const bool found = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+    return found;
+}
+
+std::string Quoted(const fs::path& path) {
+    std::string quoted = "'";
+    for (const char c : path.string()) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The bytes of 32-bit float audio the decoder makes of the file, or nothing when it refuses.
+std::optional<std::uintmax_t> DecodedSize(const fs::path& dsf, const fs::path& pcm) {
+    const std::string command = "ffmpeg -nostdin -v error -y -i " + Quoted(dsf) + " -f f32le " +
+                                Quoted(pcm) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return fs::file_size(pcm);
+}
+
+TEST_P(AlbumJoinTest, FfmpegDecodesTheJoinedAlbumToAsManySamples) {
+    if (!HaveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const std::vector<fs::path> sources = WriteAlbum(GetParam(), dir / "album");
+    const std::vector<fs::path> copies = Join(sources, dir / "out");
+    std::uintmax_t before = 0;
+    std::uintmax_t after = 0;
+    for (std::size_t track = 0; track < sources.size(); ++track) {
+        const std::optional<std::uintmax_t> source = DecodedSize(sources[track], dir / "s.pcm");
+        const std::optional<std::uintmax_t> copy = DecodedSize(copies.at(track), dir / "c.pcm");
+        ASSERT_TRUE(source && copy) << "ffmpeg could not decode " << copies[track];
+        EXPECT_GT(*copy, 0u) << copies[track];
+        before += *source;
+        after += *copy;
+    }
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace

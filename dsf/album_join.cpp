@@ -15,6 +15,8 @@
 #include "dsf_inspect.h"
 #include "file_copy.h"
 #include "file_read_buffer.h"
+#include "id3_text.h"
+#include "natural_order.h"
 #include "regular_file.h"
 
 namespace dsf {
@@ -674,6 +676,49 @@ std::vector<JoinedTrack> WriteJoinedCopies(const AlbumPlan& plan, const CopyRequ
         joined.push_back(WriteJoinedCopy(plan, track, request));
     }
     return joined;
+}
+
+std::vector<fs::path> DsfFilesIn(const fs::path& folder, std::error_code& error) {
+    std::vector<fs::path> files;
+    // Never throws: a listing that breaks off is an error, not an exception.
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code statusError;
+        if (HasDsfExtension(entry->path()) && entry->is_regular_file(statusError)) {
+            files.push_back(entry->path());
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return NaturalLess(PathText(a.filename()), PathText(b.filename()));
+    });
+    return files;
+}
+
+AlbumTrack AlbumTrackOf(const fs::path& path) {
+    AlbumTrack track{path, std::nullopt, std::nullopt};
+    RegularFile file;
+    if (file.Open(path, RegularFile::Access::kRead)) {
+        return track;
+    }
+    FileStream in(file);
+    const ScanResult scan = ScanDsfStructure(in, file.Size());
+    if (!scan.dataChunk) {
+        return track;
+    }
+    const std::uint64_t begin = scan.dataChunk->sampleDataEnd;
+    if (begin >= file.Size()) {
+        return track;
+    }
+    std::string tag(static_cast<std::size_t>(std::min(file.Size() - begin, kMostTagBytes)), '\0');
+    std::error_code error;
+    const std::optional<std::size_t> got = file.ReadAt(begin, tag.data(), tag.size(), error);
+    tag.resize(got.value_or(0));
+    const Id3TextFrames frames = ReadId3TextFrames(tag);
+    track.album = frames.album;
+    if (frames.trackNumber) {
+        track.trackNumber = TrackNumberOf(*frames.trackNumber);
+    }
+    return track;
 }
 
 }  // namespace dsf

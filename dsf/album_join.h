@@ -55,6 +55,16 @@ struct AlbumTrack {
     std::optional<std::uint32_t> trackNumber;
 };
 
+// The DSF files directly in folder (named .dsf or .DSF; regular files, or links to them), in
+// natural name order, as the intake lists them. error is set when the folder cannot be read.
+std::vector<std::filesystem::path> DsfFilesIn(const std::filesystem::path& folder,
+                                              std::error_code& error);
+
+// The track at path with the album title and track number its ID3 tag carries, where it has
+// one right after its sample data (the tag is read up to kMostTagBytes).
+inline constexpr std::uint64_t kMostTagBytes = 16 * 1024 * 1024;
+AlbumTrack AlbumTrackOf(const std::filesystem::path& path);
+
 // A track as the plan read it: what a copy takes over unchanged, and what it checks again
 // before it reads the track.
 struct AlbumSource {

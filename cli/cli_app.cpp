@@ -72,6 +72,13 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
         Tr("Repair the files themselves: silence what --padding-only silences, without writing "
            "copies"));
     inPlace->excludes(outputDir);
+    CLI::Option* gapless = convert->add_flag(
+        "--gapless", arguments.convert.gapless,
+        Tr("Join the tracks of each folder at their blocks, so that players that play whole "
+           "blocks play no padding between them; implies --padding-only"));
+    // The join of the files themselves comes with its journal; until then, copies only.
+    gapless->excludes(inPlace);
+    inPlace->excludes(gapless);
     convert
         ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
                    Tr("With --in-place: keep each repaired file's modification time"))
@@ -104,7 +111,8 @@ OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
 // the padding-only modes make (the tail mode takes the chunks wherever they are): with the
 // tail, the option would do nothing without a word.
 void CheckFixHeaderMode(const Arguments& arguments) {
-    if (arguments.convert.fixHeader && !arguments.paddingOnly && !arguments.convert.inPlace) {
+    if (arguments.convert.fixHeader && !arguments.paddingOnly && !arguments.convert.inPlace &&
+        !arguments.convert.gapless) {
         throw CLI::ValidationError(
             Format(Tr("%s needs %s or %s"), {"--fix-header", "--in-place", "--padding-only"}));
     }
@@ -149,7 +157,8 @@ int RunCli(int argc, char** argv) {
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
     // The tail mode changes audio bytes: in place, only the padding is ever touched.
-    const bool paddingOnly = arguments.paddingOnly || arguments.convert.inPlace;
+    const bool paddingOnly =
+        arguments.paddingOnly || arguments.convert.inPlace || arguments.convert.gapless;
     arguments.convert.mode = paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
     return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
 }

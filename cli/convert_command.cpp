@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "album_join.h"
 #include "candidates.h"
 #include "cli_app.h"
 #include "in_place_repair.h"
@@ -26,6 +27,7 @@
 #include "terminal_text.h"
 #include "translation.h"
 #include "window_texts.h"
+#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -286,6 +288,13 @@ class RunReport {
         WarnOfMissedChannels(outcome, inspection, progress_);
         Count(outcome);
     }
+    // Why an album is not joined is a note for people in either form, told before its tracks.
+    void AlbumNotJoined(const AlbumOutcome& album) {
+        progress_.Clear();
+        WriteVisibleLine(std::cerr,
+                         Format(Tr("%s: not joined: %s"), {album.folder, *album.notJoinedBecause}));
+    }
+    void AlbumDone(const AlbumOutcome& album) { report_->AlbumDone(album); }
     int End() {
         // Before the report: when standard output is the same terminal, it starts on a clean
         // line.
@@ -336,6 +345,135 @@ int RunCopies(const ConvertOptions& options) {
     return report.End();
 }
 
+// What a run that joins albums needs of each copy, beside the options.
+struct CopyRun {
+    const ConvertOptions& options;
+    fs::path outputFolder;
+    TerminalPrompts& prompts;
+    dsf::RunOutputs& produced;
+    RunReport& report;
+};
+
+// Why an album was not joined, in the user's language, naming the file at fault.
+std::string NotJoinedText(const dsf::AlbumPlan& plan) {
+    std::string text(TextOf(*plan.notJoined));
+    if (!plan.causedBy.empty()) {
+        text += " (" + dsf::PathText(plan.causedBy.filename()) + ")";
+    }
+    return text;
+}
+
+// The album's tracks joined into copies: each copy is reported as joined, with its count.
+void ReportJoined(const std::vector<const dsf::Inspection*>& album, const dsf::AlbumPlan& plan,
+                  CopyRun& run) {
+    dsf::CopyRequest request;
+    request.outputFolder = run.outputFolder;
+    request.replaceExisting = run.prompts.Question();
+    request.runOutputs = &run.produced;
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+    // A question that went unasked is the album's: its kept copies say why.
+    const bool unasked = run.prompts.TakeUnasked();
+    for (std::size_t i = 0; i < album.size() && i < joined.size(); ++i) {
+        FileOutcome outcome = OutcomeOf(*album[i], joined[i].outcome, run.options, unasked);
+        outcome.joined = outcome.converted;
+        if (outcome.converted) {
+            outcome.change.result = FileResult::kJoined;
+            outcome.sampleCount = joined[i].sampleCount;
+        }
+        run.report.Add(*album[i], outcome);
+    }
+}
+
+// An album that is not joined: each track gets the padding-only copy, and says why it was
+// not joined where it has no failure of its own to tell.
+void ReportUnjoined(const std::vector<const dsf::Inspection*>& album,
+                    const std::optional<dsf::JoinCause>& cause, CopyRun& run) {
+    for (const dsf::Inspection* inspection : album) {
+        FileOutcome outcome =
+            Convert(*inspection, run.options, run.outputFolder, run.prompts, run.produced);
+        outcome.joined = false;
+        if (!outcome.cause && cause) {
+            outcome.cause = WordingOf(*cause).word;
+        }
+        if (outcome.converted) {
+            outcome.sampleCount = inspection->sampleCount;
+        }
+        run.report.Add(*inspection, outcome);
+    }
+}
+
+void ConvertAlbum(const std::vector<const dsf::Inspection*>& album, CopyRun& run) {
+    const fs::path folder = album.front()->path.parent_path();
+    std::vector<dsf::AlbumTrack> tracks;
+    for (const dsf::Inspection* inspection : album) {
+        tracks.push_back(dsf::AlbumTrackOf(inspection->path));
+    }
+    std::error_code error;
+    const std::vector<fs::path> folderFiles = dsf::DsfFilesIn(folder, error);
+    dsf::AlbumPlan plan;
+    if (!error) {
+        plan = dsf::PlanAlbumJoin(tracks, folderFiles, error);
+    }
+    AlbumOutcome outcome{dsf::PathText(folder), album.size(), std::nullopt};
+    if (plan.Joined()) {
+        ReportJoined(album, plan, run);
+    } else {
+        outcome.notJoinedBecause =
+            error ? (plan.causedBy.empty() ? dsf::PathText(folder) : dsf::PathText(plan.causedBy)) +
+                        ": " + ErrorText(error)
+                  : NotJoinedText(plan);
+        run.report.AlbumNotJoined(outcome);
+        ReportUnjoined(album, plan.notJoined, run);
+    }
+    run.report.AlbumDone(outcome);
+}
+
+// The accepted files of each folder, in the order the folder's first file came.
+std::vector<std::vector<const dsf::Inspection*>> AlbumsOf(
+    const std::vector<dsf::Inspection>& candidates) {
+    std::vector<std::vector<const dsf::Inspection*>> albums;
+    std::unordered_map<std::string, std::size_t> byFolder;
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            continue;
+        }
+        const std::string key = dsf::PathKey(dsf::PathText(inspection.path.parent_path()));
+        const auto [at, added] = byFolder.emplace(key, albums.size());
+        if (added) {
+            albums.emplace_back();
+        }
+        albums[at->second].push_back(&inspection);
+    }
+    return albums;
+}
+
+// Copies made album by album: each folder's files are joined at their blocks when they may be,
+// else copied in the padding-only mode. The refusals are told first, as for any copies.
+int RunGaplessCopies(const ConvertOptions& options) {
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, false);
+    ReportRefusals(candidates);
+    ProgressLine progress;
+    TerminalPrompts prompts(options.overwrite, progress);
+    RunReport report(options, progress);
+    dsf::RunOutputs produced;
+    CopyRun run{options, OutputFolderFrom(options.outputDir), prompts, produced, report};
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            report.Refused(inspection, true);
+        }
+    }
+    const std::vector<std::vector<const dsf::Inspection*>> albums = AlbumsOf(candidates);
+    std::size_t number = 0;
+    for (const std::vector<const dsf::Inspection*>& album : albums) {
+        if (OutputFailed()) {
+            break;
+        }
+        progress.Show(++number, albums.size(), album.front()->path.parent_path());
+        ConvertAlbum(album, run);
+    }
+    return report.End();
+}
+
 // Repairs in place run as the files are inspected, several at a time while the folders are
 // still searched; the report follows the files in order. The progress counts the files as
 // they are done, the number found not being known before the search ends, and a refusal is
@@ -370,7 +508,10 @@ int RunRepairs(const ConvertOptions& options) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-    return options.inPlace ? RunRepairs(options) : RunCopies(options);
+    if (options.inPlace) {
+        return RunRepairs(options);
+    }
+    return options.gapless ? RunGaplessCopies(options) : RunCopies(options);
 }
 
 }  // namespace hushtail

@@ -23,6 +23,9 @@ struct ConvertOptions {
     bool restore = false;
     // Also set right the header fields the writer got wrong (padding-only mode only).
     bool fixHeader = false;
+    // Join the tracks of each folder at their blocks, as copies (always the padding-only mode
+    // for an album that is not joined).
+    bool gapless = false;
 };
 
 // Exit status 0 when every candidate was converted, else 1.

@@ -62,6 +62,9 @@ void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const Run
     writer.Member("converted", JsonBoolean(outcome.converted));
     writer.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
     writer.Member("inPlace", JsonBoolean(run.inPlace));
+    if (outcome.joined) {
+        writer.Member("joined", JsonBoolean(*outcome.joined));
+    }
     // The window's words, as every JSON report has given them.
     writer.Member("message", TextOrNull(outcome.windowMessage));
     writer.Member("mode", JsonString(run.mode));
@@ -71,6 +74,10 @@ void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const Run
         writer.Member("output", kJsonNull);
     }
     writer.Member("reason", TextOrNull(outcome.jsonReason));
+    if (outcome.joined) {
+        writer.Member("sampleCount", outcome.sampleCount ? JsonNumber(*outcome.sampleCount)
+                                                         : std::string(kJsonNull));
+    }
     writer.PathMember("source", outcome.source);
     writer.EndObject();
 }
@@ -88,6 +95,8 @@ class JsonForm : public Report {
 
     // All at once at the end, after the progress line on the same terminal is gone.
     void Converted(const FileOutcome& outcome) override { outcomes_.push_back(outcome); }
+    // Each track's object says whether it was joined and why not.
+    void AlbumDone(const AlbumOutcome& /*album*/) override {}
     void EndOfConversion(const RunTally& /*tally*/) override {
         for (const FileOutcome& outcome : outcomes_) {
             WriteOutcome(writer_, outcome, run_);

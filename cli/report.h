@@ -35,6 +35,18 @@ struct FileOutcome {
     std::uint32_t channelsMissedByTail = 0;
     // What became of the file; its counts and header fixes tell of a converted file only.
     FileChange change;
+    // In a run that joins albums: whether this track was joined with its album's others, and
+    // the sample count its copy has (none when no copy was made).
+    std::optional<bool> joined;
+    std::optional<std::uint64_t> sampleCount;
+};
+
+// What became of one album in a run that joins them: its folder, how many tracks it has, and
+// why it was not joined, in the user's language (nothing when it was).
+struct AlbumOutcome {
+    std::string folder;
+    std::size_t tracks = 0;
+    std::optional<std::string> notJoinedBecause;
 };
 
 class Report {
@@ -45,6 +57,9 @@ class Report {
     virtual void EndOfInspection() = 0;
     // convert: one file, in the order of the run.
     virtual void Converted(const FileOutcome& outcome) = 0;
+    // convert --gapless: an album, after its tracks. One that was not joined is told on
+    // standard error in either form, as a note, before its tracks.
+    virtual void AlbumDone(const AlbumOutcome& album) = 0;
     virtual void EndOfConversion(const RunTally& tally) = 0;
 };
 

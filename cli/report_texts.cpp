@@ -57,6 +57,8 @@ std::string ChangedText(const FileChange& change) {
 
 std::string WhatHappened(const FileChange& change) {
     switch (change.result) {
+        case FileResult::kJoined:
+            return Tr("joined");
         case FileResult::kRepaired:
         case FileResult::kConverted:
             return ChangedText(change);
@@ -75,6 +77,8 @@ std::string WhatHappened(const FileChange& change) {
 // A part of the summary: how many files came to the result.
 std::string ResultCount(FileResult result, std::size_t count) {
     switch (result) {
+        case FileResult::kJoined:
+            return Counted(TrN("%s joined", "%s joined", count), count);
         case FileResult::kRepaired:
             return Counted(TrN("%s repaired", "%s repaired", count), count);
         case FileResult::kConverted:

@@ -28,6 +28,7 @@ std::string ProblemsCell(const dsf::Inspection& inspection);
 
 // What became of one file in a convert run, in the order the summary counts them.
 enum class FileResult {
+    kJoined,           // a copy joined at its blocks with the album's other tracks
     kRepaired,         // in place, with bytes changed
     kConverted,        // a copy written
     kRestored,         // in place, the 0x00 fill put back

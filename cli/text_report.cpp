@@ -7,6 +7,7 @@
 #include "report.h"
 #include "terminal_text.h"
 #include "text_table.h"
+#include "translation.h"
 #include "wordings.h"
 
 namespace hushtail {
@@ -52,6 +53,16 @@ class TextForm : public Report {
             progress_.Clear();
             WriteVisibleLine(std::cerr, KeptLine(*outcome.keptCopy));
         }
+    }
+    // "/music/Album: joined, 12 tracks"; an album that was not joined was told of already.
+    void AlbumDone(const AlbumOutcome& album) override {
+        if (album.notJoinedBecause) {
+            return;
+        }
+        progress_.Clear();
+        WriteVisibleLine(std::cerr,
+                         Format(TrN("%s: joined, %s track", "%s: joined, %s tracks", album.tracks),
+                                {album.folder, std::to_string(album.tracks)}));
     }
     void EndOfConversion(const RunTally& tally) override {
         WriteVisibleLine(std::cerr, SummaryLine(tally));

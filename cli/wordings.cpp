@@ -90,7 +90,34 @@ constexpr std::array<Wording<PaddingState>, 4> kPaddingStates = {{
     {PaddingState::kUnknown, "unknown", TrNoop("unknown")},
 }};
 
+using dsf::JoinCause;
+
+constexpr std::array<Wording<JoinCause>, 9> kJoinCauses = {{
+    {JoinCause::kIncomplete, "incomplete",
+     TrNoop("not every DSF file of the folder is in the run")},
+    {JoinCause::kHoldsCopies, "holds-copies",
+     TrNoop("the folder holds earlier copies beside their sources")},
+    {JoinCause::kSingleTrack, "single-track", TrNoop("the folder holds one track")},
+    {JoinCause::kAlbumsDiffer, "albums-differ", TrNoop("the tracks carry different album titles")},
+    {JoinCause::kTrackOrder, "track-order",
+     TrNoop("the tracks' numbers do not rise in the order of their names")},
+    {JoinCause::kLayout, "layout",
+     TrNoop("a track's padding cannot be found, or bytes that are not an ID3 tag follow its "
+            "sample data")},
+    {JoinCause::kFormatsDiffer, "formats-differ",
+     TrNoop("the tracks differ in channels, sampling rate or bits per sample, or a block size "
+            "is not 4096")},
+    {JoinCause::kUnaligned, "unaligned",
+     TrNoop("a track other than the last ends inside a byte of its samples")},
+    {JoinCause::kShortTrack, "short-track",
+     TrNoop("a track other than the last would be left without a whole block")},
+}};
+
 }  // namespace
+
+const Wording<JoinCause>& WordingOf(JoinCause cause) {
+    return Lookup(kJoinCauses, cause);
+}
 
 const Wording<RejectReason>& WordingOf(RejectReason reason) {
     return Lookup(kRejectReasons, reason);

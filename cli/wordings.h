@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "album_join.h"
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
 #include "translation.h"
@@ -36,6 +37,9 @@ const Wording<dsf::FailureCause>& WordingOf(dsf::FailureCause cause);
 const Wording<dsf::FileProblem>& WordingOf(dsf::FileProblem problem);
 // The padding: "zero", "silent", "none", "unknown"; its text is the table's cell.
 const Wording<dsf::PaddingState>& WordingOf(dsf::PaddingState padding);
+// Why an album was not joined: "incomplete", "holds-copies", "single-track", "albums-differ",
+// "track-order", "layout", "formats-differ", "unaligned", "short-track".
+const Wording<dsf::JoinCause>& WordingOf(dsf::JoinCause cause);
 
 // The text of a fact in the user's language; empty where the table has none.
 template <typename Fact>

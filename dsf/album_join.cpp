@@ -187,11 +187,7 @@ TrackRead ReadTrack(const fs::path& path, std::error_code& error) {
     if ((error = file.Open(path, RegularFile::Access::kRead))) {
         return read;
     }
-    read.source.fileSize = file.Size();
-    read.source.modified = fs::last_write_time(path, error);
-    if (error) {
-        return read;
-    }
+    read.source.stamp = file.Stamp();
     FileStream in(file);
     const FixedLayoutScan fixed = ScanFixedLayout(in, file.Size());
     if (fixed.problem) {
@@ -361,9 +357,7 @@ class SourceBlocks {
         if (const std::error_code error = file_.Open(source.path, RegularFile::Access::kRead)) {
             return ReadingFailure(FailureCause::kSystemError, error);
         }
-        std::error_code error;
-        const fs::file_time_type modified = fs::last_write_time(source.path, error);
-        if (error || file_.Size() != source.fileSize || modified != source.modified) {
+        if (file_.Stamp() != source.stamp) {
             return ReadingFailure(FailureCause::kChangedWhileRepaired);
         }
         return std::nullopt;

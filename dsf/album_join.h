@@ -16,6 +16,7 @@
 #include "dsf_format.h"
 #include "padding_diagnosis.h"
 #include "padding_layout.h"
+#include "regular_file.h"
 #include "tail_silencer.h"
 
 namespace dsf {
@@ -69,8 +70,8 @@ AlbumTrack AlbumTrackOf(const std::filesystem::path& path);
 // before it reads the track.
 struct AlbumSource {
     std::filesystem::path path;
-    std::uint64_t fileSize = 0;
-    std::filesystem::file_time_type modified;
+    // The size and time it had when it was planned.
+    FileStamp stamp;
     // The fixed header as read; a joined track keeps it but for four fields.
     std::array<char, kFixedHeaderSize> header{};
     std::uint32_t channelCount = 0;

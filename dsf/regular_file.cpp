@@ -156,6 +156,10 @@ ChangeSinceOpen RegularFile::ChangedSinceOpen(const std::filesystem::path& path)
     return IsNamedBy(path) ? ChangedSinceOpen() : ChangeSinceOpen::kReplaced;
 }
 
+FileStamp RegularFile::Stamp() const {
+    return {size_, static_cast<std::int64_t>(modified_), 0};
+}
+
 std::error_code RegularFile::RestoreModificationTime() {
     FILETIME time{};
     time.dwLowDateTime = static_cast<DWORD>(modified_);
@@ -329,6 +333,11 @@ ChangeSinceOpen RegularFile::ChangedSinceOpen(const std::filesystem::path& path)
         return ChangeSinceOpen::kReplaced;
     }
     return ChangeFrom(status);
+}
+
+FileStamp RegularFile::Stamp() const {
+    return {size_, static_cast<std::int64_t>(modified_.tv_sec),
+            static_cast<std::int64_t>(modified_.tv_nsec)};
 }
 
 bool RegularFile::IsNamedBy(const std::filesystem::path& path) const {

@@ -27,6 +27,17 @@ enum class ChangeSinceOpen {
     kReplaced,          // the name now names another file, or none
 };
 
+// One state of a file: its size and its modification time exactly as the system keeps it (a
+// std::filesystem time could not hold one past 2262), to tell whether a file opened again is
+// still as it was.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 class RegularFile {
   public:
     enum class Access { kRead, kReadWrite };
@@ -49,6 +60,8 @@ class RegularFile {
     bool IsOpen() const;
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
+    // The size and time when the file was opened.
+    FileStamp Stamp() const;
     // The size now; nothing when the system cannot tell.
     std::optional<std::uint64_t> CurrentSize() const;
     // Whether the file's size or modification time differ from what they were at the open.

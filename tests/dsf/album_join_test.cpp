@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -334,6 +339,27 @@ TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
 }
+
+#if !defined(_WIN32)
+// A time past 2262, which a std::filesystem time cannot hold, is a time like any other: the
+// album is planned and joined.
+TEST(AlbumJoinCopy, ATrackDatedPast2262IsJoined) {
+    dsftest::TempDir dir;
+    const AlbumSpec album{"Future", 2, 1, {{kBlock + 100}, {kBlock + 200}}};
+    const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
+    // 2300-01-01.
+    const timespec times[2] = {{10413792000, 0}, {10413792000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, paths[1].c_str(), times, 0), 0);
+
+    const dsf::AlbumPlan plan = Plan(paths);
+    ASSERT_TRUE(plan.Joined());
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    for (const dsf::JoinedTrack& joined : dsf::WriteJoinedCopies(plan, request)) {
+        EXPECT_TRUE(joined.outcome.Converted()) << joined.outcome.output;
+    }
+}
+#endif
 
 TEST(AlbumJoinCopy, AnExistingCopyIsReplacedOnlyWhenTheAnswerIsYes) {
     dsftest::TempDir dir;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dsf_writer.h"
+#include "outside_judges.h"
 #include "recording_prompts.h"
 
 namespace {
@@ -541,18 +542,8 @@ TEST(AlbumJoinPlan, AnUnreadableTrackIsAnErrorAndPlansNothing) {
 
 // ---- An outside decoder's view ----
 
-bool HaveFfmpeg() {
-    static const bool found = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
-    return found;
-}
-
-std::string Quoted(const fs::path& path) {
-    std::string quoted = "'";
-    for (const char c : path.string()) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
+using dsftest::HaveFfmpeg;
+using dsftest::Quoted;
 
 // The bytes of 32-bit float audio the decoder makes of the file, or nothing when it refuses.
 std::optional<std::uintmax_t> DecodedSize(const fs::path& dsf, const fs::path& pcm) {
@@ -581,6 +572,22 @@ TEST_P(AlbumJoinTest, FfmpegDecodesTheJoinedAlbumToAsManySamples) {
         after += *copy;
     }
     EXPECT_EQ(after, before);
+}
+
+// Every track but the last ends on a block and has no padding left, so WavPack packs it
+// without the warning it gives for padding that is not 0x00, and unpacks it byte for byte:
+// the joined album is clean for archivists too.
+TEST_P(AlbumJoinTest, WavPackTakesEveryTrackButTheLastWithoutAWarningAndGivesItBack) {
+    if (!dsftest::HaveWavPack()) {
+        GTEST_SKIP() << "wavpack is not installed";
+    }
+    const std::vector<fs::path> copies = Join(WriteAlbum(GetParam(), dir / "album"), dir / "out");
+    for (std::size_t track = 0; track + 1 < copies.size(); ++track) {
+        SCOPED_TRACE(copies[track]);
+        const dsftest::RoundTrip trip = dsftest::PackAndUnpack(copies[track], dir.path());
+        EXPECT_EQ(trip.warnings.find("not padded"), std::string::npos) << trip.warnings;
+        EXPECT_EQ(trip.unpacked, dsftest::ReadFile(copies[track]));
+    }
 }
 
 }  // namespace

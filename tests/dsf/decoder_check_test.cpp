@@ -11,6 +11,7 @@
 
 #include "dsf_writer.h"
 #include "in_place_repair.h"
+#include "outside_judges.h"
 #include "recording_prompts.h"
 #include "tail_silencer.h"
 
@@ -19,29 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using dsftest::Bytes;
 
-bool HaveFfmpeg() {
-    static const bool found = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
-    return found;
-}
-
-// A path as one word for the shell.
-std::string Quoted(const fs::path& path) {
-    std::string quoted = "'";
-    for (const char c : path.string()) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-// The decoded audio as 32-bit float samples, or nothing when ffmpeg refuses the file.
-std::optional<Bytes> Decode(const fs::path& dsf, const fs::path& pcm) {
-    const std::string command = "ffmpeg -nostdin -v error -y -i " + Quoted(dsf) + " -f f32le " +
-                                Quoted(pcm) + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        return std::nullopt;
-    }
-    return dsftest::ReadFile(pcm);
-}
+using dsftest::Decode;
+using dsftest::HaveFfmpeg;
+using dsftest::HaveWavPack;
+using dsftest::PackAndUnpack;
+using dsftest::RoundTrip;
 
 struct Track {
     const char* name;
@@ -113,37 +96,6 @@ TEST_P(DecoderCheckTest, PaddingOnlyCopyDecodesToTheSameAudio) {
     const fs::path source = dir / "t.dsf";
     dsftest::WriteFile(source, BuildTrack(GetParam()));
     ExpectSameAudio(source);
-}
-
-bool HaveWavPack() {
-    static const bool found =
-        std::system("command -v wavpack >/dev/null 2>&1 && command -v wvunpack >/dev/null 2>&1") ==
-        0;
-    return found;
-}
-
-// What WavPack, the lossless packer archivists keep DSD in, makes of a file: what it warned
-// of while packing, and the file it unpacks again.
-struct RoundTrip {
-    std::string warnings;
-    std::optional<Bytes> unpacked;
-};
-
-RoundTrip PackAndUnpack(const fs::path& dsf, const fs::path& dir) {
-    const fs::path packed = dir / "packed.wv";
-    const fs::path unpacked = dir / "unpacked.dsf";
-    const fs::path warnings = dir / "warnings.txt";
-    RoundTrip trip;
-    const std::string pack = "wavpack -q -y " + Quoted(dsf) + " -o " + Quoted(packed) + " 2>" +
-                             Quoted(warnings) + " >/dev/null";
-    const std::string unpack =
-        "wvunpack -q -y " + Quoted(packed) + " -o " + Quoted(unpacked) + " >/dev/null 2>&1";
-    if (std::system(pack.c_str()) == 0 && std::system(unpack.c_str()) == 0) {
-        trip.unpacked = dsftest::ReadFile(unpacked);
-    }
-    const Bytes said = dsftest::ReadFile(warnings);
-    trip.warnings.assign(said.begin(), said.end());
-    return trip;
 }
 
 // A repaired file's padding is not the 0x00 fill the format asks for, so WavPack cannot give

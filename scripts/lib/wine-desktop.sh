@@ -68,10 +68,20 @@ wine_desktop_setup() {
 wine_serve() {
     local prefix=$1
     shift
+    local attempt
     WINEPREFIX=$prefix wineserver -w
     WINEPREFIX=$prefix wineserver -p
     wine_desktop_prefixes+=("$prefix")
-    env "$@" WINEPREFIX="$prefix" wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+    # On a loaded machine the first program of a new prefix has once failed (status 53) with
+    # nothing said; it went through when started again.
+    for attempt in 1 2 3; do
+        if env "$@" WINEPREFIX="$prefix" wine cmd.exe /c exit </dev/null >/dev/null 2>&1; then
+            return 0
+        fi
+        echo "wine-desktop: the first program in $prefix failed (try $attempt of 3)" >&2
+        sleep 2
+    done
+    return 1
 }
 
 wine_desktop_serve() {

@@ -614,12 +614,7 @@ bool ReadyToWrite(const fs::path& folder, const CopyRequest& request, Conversion
         Fail(outcome, {FailureStage::kWritingOutput, FailureCause::kSameOutputInRun, {}});
         return false;
     }
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(folder, error))) {
-        folderError = MakeFolder(folder);
-    }
-    if (fs::exists(fs::symlink_status(outcome.output, error)) &&
-        !(request.replaceExisting && request.replaceExisting(outcome.output))) {
+    if (!ReadyForCopy(folder, outcome.output, request.replaceExisting, folderError)) {
         outcome.status = ConversionStatus::kDeclined;
         return false;
     }

@@ -144,6 +144,16 @@ fs::path OutputPathFor(const fs::path& source, const fs::path& outputFolder) {
     return OutputFolderFor(source, outputFolder) / OutputNameFor(source);
 }
 
+bool ReadyForCopy(const fs::path& folder, const fs::path& output,
+                  const ReplaceQuestion& replaceExisting, std::error_code& folderError) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder, error))) {
+        folderError = MakeFolder(folder);
+    }
+    return !fs::exists(fs::symlink_status(output, error)) ||
+           (replaceExisting && replaceExisting(output));
+}
+
 fs::path ConversionOutcome::Subject() const {
     if (stage == FailureStage::kReadingSource) {
         return source;
@@ -172,12 +182,7 @@ ConversionOutcome WriteSilencedCopy(const fs::path& source, const CopyRequest& r
     }
     std::error_code error;
     std::error_code folderError;
-    if (!fs::exists(fs::symlink_status(folder, error))) {
-        // Only this one folder is made; a failure shows when the copy cannot be created.
-        folderError = MakeFolder(folder);
-    }
-    if (fs::exists(fs::symlink_status(outcome.output, error)) &&
-        !(request.replaceExisting && request.replaceExisting(outcome.output))) {
+    if (!ReadyForCopy(folder, outcome.output, request.replaceExisting, folderError)) {
         outcome.status = ConversionStatus::kDeclined;
         return outcome;
     }

@@ -102,6 +102,13 @@ class RunOutputs {
     std::unordered_set<std::string> keys_;
 };
 
+// Before a copy is written under output in folder: the folder made when it is missing (only
+// that one folder; a failure to make it is kept in folderError and shows when the copy cannot
+// be created), then, when a file stands under the output name, the question asked. False when
+// the copy is not to be written: the answer was no, or there was no one to ask.
+bool ReadyForCopy(const std::filesystem::path& folder, const std::filesystem::path& output,
+                  const ReplaceQuestion& replaceExisting, std::error_code& folderError);
+
 // What a copy is made with, beside its source.
 struct CopyRequest {
     std::filesystem::path outputFolder;  // empty: OutputFolderFor's rule

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <span>
 #include <unordered_set>
 
@@ -587,16 +585,6 @@ std::optional<TrackFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin
         }
     }
     return failure;
-}
-
-// A fresh hidden name in the output folder for the copy under construction, short so that a
-// long output name cannot make it fail.
-fs::path TemporaryPathIn(const fs::path& folder) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".hushtail-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
-    return folder / name;
 }
 
 void Fail(ConversionOutcome& outcome, const TrackFailure& failure) {

@@ -1,6 +1,20 @@
 #include "file_copy.h"
 
+#include <cstdio>
+#include <random>
 #include <system_error>
+
+namespace dsf {
+
+std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".hushtail-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return folder / name;
+}
+
+}  // namespace dsf
 
 #if defined(_WIN32)
 

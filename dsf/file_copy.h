@@ -16,6 +16,10 @@ struct CopyError {
     explicit operator bool() const { return static_cast<bool>(error); }
 };
 
+// A fresh name in folder for a copy under construction. Short and fixed in form, so a long
+// output name cannot make it fail; hidden, since it stands there only until it is renamed.
+std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder);
+
 // Makes the one folder; its parent must exist. A folder already there is no error; a file
 // there is (file_exists). Empty on success, else what the system reported: on Windows its own
 // error, which it words in the user's language.

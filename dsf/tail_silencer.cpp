@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -18,17 +16,6 @@ namespace dsf {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh name in the output folder for the copy under construction. Short and fixed in
-// form, so a long output name cannot make it fail; hidden, since it stands there only
-// until it is renamed.
-fs::path TemporaryPathIn(const fs::path& folder) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".hushtail-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
-    return folder / name;
-}
 
 // Why rewriting the copy failed.
 struct RewriteFailure {

@@ -104,7 +104,7 @@ Bytes TagFor(std::size_t track) {
     return tag;
 }
 
-struct TrackSpec {
+struct TrackShape {
     std::uint64_t audioBytes;  // per channel
     bool tag = true;
     // 0x00 bytes at the end of each channel's audio that the writer counted as samples.
@@ -113,51 +113,51 @@ struct TrackSpec {
     std::uint64_t bitsShort = 0;
 };
 
-struct AlbumSpec {
+struct AlbumShape {
     const char* name;
     std::uint32_t channels;
     std::uint32_t bitsPerSample;
-    std::vector<TrackSpec> tracks;
+    std::vector<TrackShape> tracks;
 };
 
-void PrintTo(const AlbumSpec& album, std::ostream* out) {
+void PrintTo(const AlbumShape& album, std::ostream* out) {
     *out << album.name;
 }
 
 // Audio that differs from track to track and channel to channel, 0x00 now and then as audio
 // has, and its zero run.
-Bytes AudioOf(std::size_t track, std::uint32_t channel, const TrackSpec& spec) {
+Bytes AudioOf(std::size_t track, std::uint32_t channel, const TrackShape& shape) {
     std::mt19937 random(static_cast<unsigned>(track * 16 + channel + 1));
-    Bytes audio(spec.audioBytes);
+    Bytes audio(shape.audioBytes);
     for (auto& byte : audio) {
         byte = static_cast<std::uint8_t>(random());
     }
-    std::fill(audio.end() - static_cast<std::ptrdiff_t>(spec.zeroRun), audio.end(), 0);
+    std::fill(audio.end() - static_cast<std::ptrdiff_t>(shape.zeroRun), audio.end(), 0);
     return audio;
 }
 
 // The file: each channel's audio laid out in blocks, padded with 0x00 as most writers pad.
-Bytes TrackFile(const AlbumSpec& album, std::size_t track) {
-    const TrackSpec& spec = album.tracks[track];
+Bytes TrackFile(const AlbumShape& album, std::size_t track) {
+    const TrackShape& shape = album.tracks[track];
     dsftest::DsfFixture fixture;
     fixture.channels = album.channels;
     fixture.bitsPerSample = album.bitsPerSample;
-    fixture.sampleCount = spec.audioBytes * 8 - spec.bitsShort;
-    fixture.sampleData.assign(BlocksFor(spec.audioBytes) * kBlock * album.channels, 0);
+    fixture.sampleCount = shape.audioBytes * 8 - shape.bitsShort;
+    fixture.sampleData.assign(BlocksFor(shape.audioBytes) * kBlock * album.channels, 0);
     for (std::uint32_t channel = 0; channel < album.channels; ++channel) {
-        const Bytes audio = AudioOf(track, channel, spec);
+        const Bytes audio = AudioOf(track, channel, shape);
         for (std::uint64_t at = 0; at < audio.size(); ++at) {
             fixture.sampleData[OffsetOf(album.channels, channel, at) - kHeaderSize] = audio[at];
         }
     }
-    if (spec.tag) {
+    if (shape.tag) {
         fixture.trailer = TagFor(track);
     }
     return dsftest::BuildDsf(fixture);
 }
 
 // A channel's audio across the album as the join must keep it: the zero runs silenced.
-Bytes AlbumAudio(const AlbumSpec& album, std::uint32_t channel) {
+Bytes AlbumAudio(const AlbumShape& album, std::uint32_t channel) {
     Bytes all;
     for (std::size_t track = 0; track < album.tracks.size(); ++track) {
         Bytes audio = AudioOf(track, channel, album.tracks[track]);
@@ -172,7 +172,7 @@ std::string TrackName(std::size_t track) {
     return (track < 9 ? "0" : "") + std::to_string(track + 1) + ".dsf";
 }
 
-std::vector<fs::path> WriteAlbum(const AlbumSpec& album, const fs::path& folder) {
+std::vector<fs::path> WriteAlbum(const AlbumShape& album, const fs::path& folder) {
     fs::create_directories(folder);
     std::vector<fs::path> paths;
     for (std::size_t track = 0; track < album.tracks.size(); ++track) {
@@ -212,13 +212,13 @@ std::vector<fs::path> Join(const std::vector<fs::path>& paths, const fs::path& o
     return copies;
 }
 
-class AlbumJoinTest : public testing::TestWithParam<AlbumSpec> {
+class AlbumJoinTest : public testing::TestWithParam<AlbumShape> {
   protected:
     dsftest::TempDir dir;
 };
 
 TEST_P(AlbumJoinTest, EachChannelsAudioCrossesTheAlbumUnchanged) {
-    const AlbumSpec& album = GetParam();
+    const AlbumShape& album = GetParam();
     const std::vector<fs::path> copies = Join(WriteAlbum(album, dir / "album"), dir / "out");
     ASSERT_EQ(copies.size(), album.tracks.size());
     for (std::uint32_t channel = 0; channel < album.channels; ++channel) {
@@ -232,7 +232,7 @@ TEST_P(AlbumJoinTest, EachChannelsAudioCrossesTheAlbumUnchanged) {
 }
 
 TEST_P(AlbumJoinTest, EveryTrackButTheLastEndsOnABlock) {
-    const AlbumSpec& album = GetParam();
+    const AlbumShape& album = GetParam();
     const std::vector<fs::path> copies = Join(WriteAlbum(album, dir / "album"), dir / "out");
     ASSERT_EQ(copies.size(), album.tracks.size());
     std::uint64_t samples = 0;
@@ -255,7 +255,7 @@ TEST_P(AlbumJoinTest, EveryTrackButTheLastEndsOnABlock) {
 }
 
 TEST_P(AlbumJoinTest, HeadersAndTagsAreTheSourcesButForTheJoinedFields) {
-    const AlbumSpec& album = GetParam();
+    const AlbumShape& album = GetParam();
     const std::vector<fs::path> sources = WriteAlbum(album, dir / "album");
     const std::vector<fs::path> copies = Join(sources, dir / "out");
     ASSERT_EQ(copies.size(), album.tracks.size());
@@ -275,7 +275,7 @@ TEST_P(AlbumJoinTest, HeadersAndTagsAreTheSourcesButForTheJoinedFields) {
 }
 
 TEST_P(AlbumJoinTest, AJoinedAlbumJoinsToTheSameBytes) {
-    const AlbumSpec& album = GetParam();
+    const AlbumShape& album = GetParam();
     const std::vector<fs::path> once = Join(WriteAlbum(album, dir / "album"), dir / "once");
     const std::vector<fs::path> twice = Join(once, dir / "twice");
     ASSERT_EQ(twice.size(), once.size());
@@ -285,7 +285,7 @@ TEST_P(AlbumJoinTest, AJoinedAlbumJoinsToTheSameBytes) {
     }
 }
 
-const AlbumSpec kAlbums[] = {
+const AlbumShape kAlbums[] = {
     // Long enough that a track is written in several batches, its fragment off the blocks.
     {"Stereo", 2, 1, {{37 * kBlock + 777}, {2 * kBlock + 3000}, {kBlock + 5}}},
     {"Mono8BitUntagged", 1, 8, {{kBlock + 100, false}, {3 * kBlock + 4000, false}, {9, false}}},
@@ -298,13 +298,13 @@ const AlbumSpec kAlbums[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Albums, AlbumJoinTest, testing::ValuesIn(kAlbums),
-                         [](const testing::TestParamInfo<AlbumSpec>& info) {
+                         [](const testing::TestParamInfo<AlbumShape>& info) {
                              return info.param.name;
                          });
 
 TEST(AlbumJoinPlan, PiecesMoveEachFragmentToTheNextTrack) {
     dsftest::TempDir dir;
-    const AlbumSpec album{"Plan", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}};
+    const AlbumShape album{"Plan", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}};
     const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
     ASSERT_EQ(plan.tracks.size(), 3u);
     using Pieces = std::vector<dsf::StreamPiece>;
@@ -316,7 +316,7 @@ TEST(AlbumJoinPlan, PiecesMoveEachFragmentToTheNextTrack) {
 
 TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
     dsftest::TempDir dir;
-    const AlbumSpec album{"Changed", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
+    const AlbumShape album{"Changed", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
     const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
     const dsf::AlbumPlan plan = Plan(paths);
     ASSERT_TRUE(plan.Joined());
@@ -346,7 +346,7 @@ TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
 // album is planned and joined.
 TEST(AlbumJoinCopy, ATrackDatedPast2262IsJoined) {
     dsftest::TempDir dir;
-    const AlbumSpec album{"Future", 2, 1, {{kBlock + 100}, {kBlock + 200}}};
+    const AlbumShape album{"Future", 2, 1, {{kBlock + 100}, {kBlock + 200}}};
     const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
     // 2300-01-01.
     const timespec times[2] = {{10413792000, 0}, {10413792000, 0}};
@@ -364,7 +364,7 @@ TEST(AlbumJoinCopy, ATrackDatedPast2262IsJoined) {
 
 TEST(AlbumJoinCopy, AnExistingCopyIsReplacedOnlyWhenTheAnswerIsYes) {
     dsftest::TempDir dir;
-    const AlbumSpec album{"Existing", 1, 1, {{kBlock + 100}, {kBlock + 200}}};
+    const AlbumShape album{"Existing", 1, 1, {{kBlock + 100}, {kBlock + 200}}};
     const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
     fs::create_directories(dir / "out");
     dsftest::WriteFile(dir / "out" / "01_Hushtail.dsf", Bytes{1, 2, 3});
@@ -397,7 +397,7 @@ struct FolderTrack {
 
 // Three stereo tracks, each a few blocks long, with an ID3 tag.
 std::vector<FolderTrack> GoodAlbum() {
-    const AlbumSpec album{"Good", 2, 1, {{2 * kBlock + 10}, {kBlock + 20}, {kBlock + 30}}};
+    const AlbumShape album{"Good", 2, 1, {{2 * kBlock + 10}, {kBlock + 20}, {kBlock + 30}}};
     std::vector<FolderTrack> tracks;
     for (std::size_t track = 0; track < album.tracks.size(); ++track) {
         tracks.push_back({TrackName(track), TrackFile(album, track), "Album",

@@ -27,6 +27,8 @@ std::string JsonOrNull(const std::optional<Value>& value) {
     }
     if constexpr (std::is_same_v<Value, bool>) {
         return std::string(JsonBoolean(*value));
+    } else if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
+        return JsonString(*value);
     } else {
         return JsonNumber(*value);
     }

@@ -12,14 +12,6 @@
 namespace hushtail {
 namespace {
 
-std::string WordOrNull(const std::optional<std::string_view>& word) {
-    return word ? JsonString(*word) : std::string(kJsonNull);
-}
-
-std::string TextOrNull(const std::optional<std::string>& text) {
-    return text ? JsonString(*text) : std::string(kJsonNull);
-}
-
 // A refused file was not diagnosed, whatever got filled in before it was refused.
 std::string_view PaddingWord(const dsf::Inspection& inspection) {
     return WordingOf(inspection.IsAccepted() ? inspection.padding : dsf::PaddingState::kUnknown)
@@ -33,7 +25,7 @@ std::vector<std::string> ProblemsOf(const dsf::Inspection& inspection) {
 void WriteInspection(JsonArrayWriter& writer, const dsf::Inspection& inspection) {
     writer.BeginObject();
     writer.Member("accepted", JsonBoolean(inspection.IsAccepted()));
-    writer.Member("cause", WordOrNull(CauseWord(inspection)));
+    writer.Member("cause", JsonOrNull(CauseWord(inspection)));
     writer.Member("channels", JsonOrNull(inspection.channels));
     writer.Member("id3Tag", JsonOrNull(inspection.id3Tag));
     writer.Member("name", JsonString(dsf::SplitFileName(inspection.path).base));
@@ -56,7 +48,7 @@ std::string CountOf(const FileOutcome& outcome, std::uint64_t count) {
 
 void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const RunForm& run) {
     writer.BeginObject();
-    writer.Member("cause", WordOrNull(outcome.cause));
+    writer.Member("cause", JsonOrNull(outcome.cause));
     writer.Member("changedBytes", CountOf(outcome, outcome.change.changedBytes));
     writer.Member("changedInsideSamples", CountOf(outcome, outcome.change.changedInsideSamples));
     writer.Member("converted", JsonBoolean(outcome.converted));
@@ -66,17 +58,16 @@ void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const Run
         writer.Member("joined", JsonBoolean(*outcome.joined));
     }
     // The window's words, as every JSON report has given them.
-    writer.Member("message", TextOrNull(outcome.windowMessage));
+    writer.Member("message", JsonOrNull(outcome.windowMessage));
     writer.Member("mode", JsonString(run.mode));
     if (outcome.output) {
         writer.PathMember("output", *outcome.output);
     } else {
         writer.Member("output", kJsonNull);
     }
-    writer.Member("reason", TextOrNull(outcome.jsonReason));
+    writer.Member("reason", JsonOrNull(outcome.jsonReason));
     if (outcome.joined) {
-        writer.Member("sampleCount", outcome.sampleCount ? JsonNumber(*outcome.sampleCount)
-                                                         : std::string(kJsonNull));
+        writer.Member("sampleCount", JsonOrNull(outcome.sampleCount));
     }
     writer.PathMember("source", outcome.source);
     writer.EndObject();

@@ -363,9 +363,10 @@ std::string NotJoinedText(const dsf::AlbumPlan& plan) {
     return text;
 }
 
-// The album's tracks joined into copies: each copy is reported as joined, with its count.
-void ReportJoined(const std::vector<const dsf::Inspection*>& album, const dsf::AlbumPlan& plan,
-                  CopyRun& run) {
+// The album's tracks joined into copies: each copy is reported as joined, with its count; how
+// many were written.
+std::size_t ReportJoined(const std::vector<const dsf::Inspection*>& album,
+                         const dsf::AlbumPlan& plan, CopyRun& run) {
     dsf::CopyRequest request;
     request.outputFolder = run.outputFolder;
     request.replaceExisting = run.prompts.Question();
@@ -373,15 +374,18 @@ void ReportJoined(const std::vector<const dsf::Inspection*>& album, const dsf::A
     const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
     // A question that went unasked is the album's: its kept copies say why.
     const bool unasked = run.prompts.TakeUnasked();
+    std::size_t written = 0;
     for (std::size_t i = 0; i < album.size() && i < joined.size(); ++i) {
         FileOutcome outcome = OutcomeOf(*album[i], joined[i].outcome, run.options, unasked);
         outcome.joined = outcome.converted;
         if (outcome.converted) {
             outcome.change.result = FileResult::kJoined;
             outcome.sampleCount = joined[i].sampleCount;
+            ++written;
         }
         run.report.Add(*album[i], outcome);
     }
+    return written;
 }
 
 // An album that is not joined: each track gets the padding-only copy, and says why it was
@@ -414,9 +418,9 @@ void ConvertAlbum(const std::vector<const dsf::Inspection*>& album, CopyRun& run
     if (!error) {
         plan = dsf::PlanAlbumJoin(tracks, folderFiles, error);
     }
-    AlbumOutcome outcome{dsf::PathText(folder), album.size(), std::nullopt};
+    AlbumOutcome outcome{dsf::PathText(folder), album.size(), 0, std::nullopt};
     if (plan.Joined()) {
-        ReportJoined(album, plan, run);
+        outcome.written = ReportJoined(album, plan, run);
     } else {
         outcome.notJoinedBecause =
             error ? (plan.causedBy.empty() ? dsf::PathText(folder) : dsf::PathText(plan.causedBy)) +

@@ -41,11 +41,13 @@ struct FileOutcome {
     std::optional<std::uint64_t> sampleCount;
 };
 
-// What became of one album in a run that joins them: its folder, how many tracks it has, and
-// why it was not joined, in the user's language (nothing when it was).
+// What became of one album in a run that joins them: its folder, how many tracks it has and
+// how many of their joined copies were written, and why it was not joined, in the user's
+// language (nothing when it was).
 struct AlbumOutcome {
     std::string folder;
     std::size_t tracks = 0;
+    std::size_t written = 0;
     std::optional<std::string> notJoinedBecause;
 };
 

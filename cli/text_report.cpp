@@ -54,15 +54,22 @@ class TextForm : public Report {
             WriteVisibleLine(std::cerr, KeptLine(*outcome.keptCopy));
         }
     }
-    // "/music/Album: joined, 12 tracks"; an album that was not joined was told of already.
+    // "/music/Album: joined, 12 tracks", or how many of them could be written; an album that
+    // was not joined was told of already.
     void AlbumDone(const AlbumOutcome& album) override {
         if (album.notJoinedBecause) {
             return;
         }
         progress_.Clear();
-        WriteVisibleLine(std::cerr,
-                         Format(TrN("%s: joined, %s track", "%s: joined, %s tracks", album.tracks),
-                                {album.folder, std::to_string(album.tracks)}));
+        const std::string tracks = std::to_string(album.tracks);
+        // The tracks that could not be written were told of, each with its reason.
+        WriteVisibleLine(
+            std::cerr,
+            album.written == album.tracks
+                ? Format(TrN("%s: joined, %s track", "%s: joined, %s tracks", album.tracks),
+                         {album.folder, tracks})
+                : Format(Tr("%s: joined, but only %s of its %s tracks were written"),
+                         {album.folder, std::to_string(album.written), tracks}));
     }
     void EndOfConversion(const RunTally& tally) override {
         WriteVisibleLine(std::cerr, SummaryLine(tally));

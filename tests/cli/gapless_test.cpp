@@ -90,6 +90,25 @@ TEST_F(GaplessTest, PeopleAreToldOfEachTrackAndOfTheAlbum) {
                               (out / "10_Hushtail.dsf").string() + "\n");
 }
 
+// A joined album whose copies cannot be written is not said to be joined: each track tells
+// its failure, and the album's line how many of its tracks were written.
+TEST_F(GaplessTest, AnAlbumWhoseCopiesCannotBeWrittenSaysHowManyWere) {
+    const fs::path blocker = work / "not a folder";
+    WriteBytes(blocker, {1});
+    const fs::path unwritable = blocker / "out";
+
+    const RunResult result =
+        RunCli({"convert", "--gapless", "--output-dir", unwritable.string(), album.string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string failure = unwritable.string() +
+                                " could not be written: the output folder cannot be created: "
+                                "Not a directory\n";
+    EXPECT_EQ(result.err, failure + failure + failure + album.string() +
+                              ": joined, but only 0 of its 3 tracks were written\n3 failed\n");
+    EXPECT_EQ(result.out, "");
+}
+
 // Named alone, two tracks of the three would hand a fragment to a track that is not in the
 // run: they get the padding-only copy, and say why they were not joined.
 TEST_F(GaplessTest, AnIncompleteAlbumIsCopiedInThePaddingOnlyMode) {

@@ -408,16 +408,12 @@ void ReportUnjoined(const std::vector<const dsf::Inspection*>& album,
 
 void ConvertAlbum(const std::vector<const dsf::Inspection*>& album, CopyRun& run) {
     const fs::path folder = album.front()->path.parent_path();
-    std::vector<dsf::AlbumTrack> tracks;
+    std::vector<fs::path> paths;
     for (const dsf::Inspection* inspection : album) {
-        tracks.push_back(dsf::AlbumTrackOf(inspection->path));
+        paths.push_back(inspection->path);
     }
     std::error_code error;
-    const std::vector<fs::path> folderFiles = dsf::DsfFilesIn(folder, error);
-    dsf::AlbumPlan plan;
-    if (!error) {
-        plan = dsf::PlanAlbumJoin(tracks, folderFiles, error);
-    }
+    const dsf::AlbumPlan plan = dsf::PlanAlbum(paths, error);
     AlbumOutcome outcome{dsf::PathText(folder), album.size(), 0, std::nullopt};
     if (plan.Joined()) {
         outcome.written = ReportJoined(album, plan, run);

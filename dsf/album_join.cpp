@@ -698,4 +698,21 @@ AlbumTrack AlbumTrackOf(const fs::path& path) {
     return track;
 }
 
+AlbumPlan PlanAlbum(const std::vector<fs::path>& tracksInRun, std::error_code& error) {
+    error.clear();
+    if (tracksInRun.empty()) {
+        return NotJoined(JoinCause::kSingleTrack, {});
+    }
+    const fs::path folder = tracksInRun.front().parent_path();
+    const std::vector<fs::path> folderFiles = DsfFilesIn(folder.empty() ? "." : folder, error);
+    if (error) {
+        return {};
+    }
+    std::vector<AlbumTrack> tracks;
+    for (const fs::path& path : tracksInRun) {
+        tracks.push_back(AlbumTrackOf(path));
+    }
+    return PlanAlbumJoin(tracks, folderFiles, error);
+}
+
 }  // namespace dsf

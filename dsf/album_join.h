@@ -128,6 +128,11 @@ AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
                         const std::vector<std::filesystem::path>& dsfFilesInFolder,
                         std::error_code& error);
 
+// The album of tracksInRun, which share a folder and come in its order: the folder listed, each
+// track's tag read, and the join planned. error is set when the folder cannot be listed (with
+// causedBy empty) or a track cannot be read (causedBy says which).
+AlbumPlan PlanAlbum(const std::vector<std::filesystem::path>& tracksInRun, std::error_code& error);
+
 // One joined copy: the outcome as for any copy (changedBytes stays 0, since the join moves
 // bytes rather than changing them), and the sample count the copy has.
 struct JoinedTrack {

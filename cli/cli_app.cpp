@@ -76,9 +76,6 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
         "--gapless", arguments.convert.gapless,
         Tr("Join the tracks of each folder at their blocks, so that players that play whole "
            "blocks play no padding between them; implies --padding-only"));
-    // The join of the files themselves comes with its journal; until then, copies only.
-    gapless->excludes(inPlace);
-    inPlace->excludes(gapless);
     convert
         ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
                    Tr("With --in-place: keep each repaired file's modification time"))
@@ -87,13 +84,15 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
                       Tr("With --in-place or --padding-only: also set right the header fields "
                          "the file's writer got wrong (total file size, metadata pointer, data "
                          "chunk size)"));
-    convert
-        ->add_flag("--restore", arguments.convert.restore,
-                   Tr("With --in-place: put 0x00 back in every padding byte past the sample "
-                      "count, undoing a repair, e.g. before packing the files losslessly; bytes "
-                      "inside the sample count are not touched, so a silenced zero run stays "
-                      "silent (a 0x69 there may be audio)"))
-        ->needs(inPlace);
+    CLI::Option* restore = convert->add_flag(
+        "--restore", arguments.convert.restore,
+        Tr("With --in-place: put 0x00 back in every padding byte past the sample "
+           "count, undoing a repair, e.g. before packing the files losslessly; bytes "
+           "inside the sample count are not touched, so a silenced zero run stays "
+           "silent (a 0x69 there may be audio)"));
+    restore->needs(inPlace);
+    // Joined tracks have no padding to give the 0x00 fill back to.
+    restore->excludes(gapless);
     convert->add_flag("--json", arguments.convert.json,
                       Tr("Write a JSON array to standard output"));
     AddPathsOption(*convert, arguments.convert.paths);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "album_join.h"
+#include "album_join_in_place.h"
 #include "candidates.h"
 #include "cli_app.h"
 #include "in_place_repair.h"
@@ -295,6 +296,11 @@ class RunReport {
                          Format(Tr("%s: not joined: %s"), {album.folder, *album.notJoinedBecause}));
     }
     void AlbumDone(const AlbumOutcome& album) { report_->AlbumDone(album); }
+    // A note for people in either form.
+    void Note(const std::string& line) {
+        progress_.Clear();
+        WriteVisibleLine(std::cerr, line);
+    }
     int End() {
         // Before the report: when standard output is the same terminal, it starts on a clean
         // line.
@@ -474,6 +480,146 @@ int RunGaplessCopies(const ConvertOptions& options) {
     return report.End();
 }
 
+// What a run that joins albums in place needs beside the options.
+struct RepairRun {
+    const ConvertOptions& options;
+    RunReport& report;
+};
+
+// A join cut short before this run: told when this run finished or undid it, or could not.
+void ReportInterrupted(const fs::path& folder, const dsf::InterruptedJoin& interrupted,
+                       RunReport& report) {
+    if (!interrupted.found) {
+        return;
+    }
+    if (interrupted.problem) {
+        report.Note(Format(Tr("%s: an interrupted join could not be finished: %s"),
+                           {dsf::PathText(folder), InterruptedJoinText(interrupted)}));
+    } else if (interrupted.finished > 0) {
+        report.Note(Format(
+            TrN("%s: finished the join cut short before, %s track replaced",
+                "%s: finished the join cut short before, %s tracks replaced", interrupted.finished),
+            {dsf::PathText(folder), std::to_string(interrupted.finished)}));
+    } else {
+        report.Note(Format(Tr("%s: removed what a join cut short before had written"),
+                           {dsf::PathText(folder)}));
+    }
+}
+
+// A joined album's tracks as the join left them: the tracks it rewrote say so, the others
+// got the padding-only repair; how many of them were done.
+std::size_t ReportJoinedInPlace(const std::vector<const dsf::Inspection*>& album,
+                                const dsf::InPlaceJoin& join, RepairRun& run) {
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
+        const dsf::JoinedTrack& track = join.tracks[i];
+        FileOutcome outcome = OutcomeOf(*album[i], track.outcome, run.options, false);
+        outcome.joined = outcome.converted;
+        if (outcome.converted) {
+            if (!dsf::MovesNothing(join.plan, join.plan.tracks[i])) {
+                outcome.change.result = FileResult::kJoined;
+            }
+            outcome.sampleCount = track.sampleCount;
+            ++written;
+        }
+        run.report.Add(*album[i], outcome);
+    }
+    return written;
+}
+
+// An album not joined: each track gets the padding-only repair, and says why it was not
+// joined where it has no failure of its own to tell.
+void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
+                    const std::optional<dsf::JoinCause>& cause, RepairRun& run) {
+    for (const dsf::Inspection* inspection : album) {
+        FileOutcome outcome = OutcomeOf(
+            *inspection, dsf::RepairInPlace(inspection->path, RepairOptionsOf(run.options)),
+            run.options, false);
+        outcome.joined = false;
+        if (!outcome.cause && cause) {
+            outcome.cause = WordingOf(*cause).word;
+        }
+        if (outcome.converted) {
+            outcome.sampleCount = inspection->sampleCount;
+        }
+        run.report.Add(*inspection, outcome);
+    }
+}
+
+// An album whose interrupted join could not be finished is left as it stands: a repair of one
+// of its tracks would keep the next run from finishing the join.
+void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
+    for (const dsf::Inspection* inspection : album) {
+        FileOutcome outcome;
+        outcome.source = dsf::PathText(inspection->path);
+        outcome.change.result = FileResult::kFailed;
+        outcome.joined = false;
+        outcome.cause = "interrupted-join";
+        outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
+                                    "short before is not finished"),
+                                 {outcome.source});
+        run.report.Add(*inspection, outcome);
+    }
+}
+
+std::string NotJoinedText(const dsf::InPlaceJoin& join) {
+    if (!join.error) {
+        return NotJoinedText(join.plan);
+    }
+    return (join.plan.causedBy.empty() ? std::string() : dsf::PathText(join.plan.causedBy) + ": ") +
+           ErrorText(join.error);
+}
+
+void RepairAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
+    const fs::path folder = album.front()->path.parent_path();
+    std::vector<fs::path> paths;
+    for (const dsf::Inspection* inspection : album) {
+        paths.push_back(inspection->path);
+    }
+    dsf::InPlaceJoinOptions options;
+    options.keepModificationTime = run.options.keepModificationTime;
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+    ReportInterrupted(folder, join.interrupted, run.report);
+    AlbumOutcome outcome{dsf::PathText(folder), album.size(), 0, std::nullopt};
+    if (join.interrupted.problem) {
+        outcome.notJoinedBecause = InterruptedJoinText(join.interrupted);
+        LeaveAlbum(album, run);
+    } else if (join.plan.Joined() && !join.error) {
+        outcome.written = ReportJoinedInPlace(album, join, run);
+    } else {
+        outcome.notJoinedBecause = NotJoinedText(join);
+        run.report.AlbumNotJoined(outcome);
+        RepairUnjoined(album, join.plan.notJoined, run);
+    }
+    run.report.AlbumDone(outcome);
+}
+
+// Albums joined in place, one folder at a time: the refusals are told first, then each album
+// is joined, or its tracks repaired one by one when it may not be.
+int RunGaplessRepairs(const ConvertOptions& options) {
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, false);
+    ReportRefusals(candidates);
+    ProgressLine progress;
+    RunReport report(options, progress);
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            report.Refused(inspection, true);
+        }
+    }
+    RepairRun run{options, report};
+    const std::vector<std::vector<const dsf::Inspection*>> albums = AlbumsOf(candidates);
+    std::size_t number = 0;
+    for (const std::vector<const dsf::Inspection*>& album : albums) {
+        // Once the log can no longer be written, no album more is changed.
+        if (OutputFailed()) {
+            break;
+        }
+        progress.Show(++number, albums.size(), album.front()->path.parent_path());
+        RepairAlbum(album, run);
+    }
+    return report.End();
+}
+
 // Repairs in place run as the files are inspected, several at a time while the folders are
 // still searched; the report follows the files in order. The progress counts the files as
 // they are done, the number found not being known before the search ends, and a refusal is
@@ -509,7 +655,7 @@ int RunRepairs(const ConvertOptions& options) {
 
 int RunConvert(const ConvertOptions& options) {
     if (options.inPlace) {
-        return RunRepairs(options);
+        return options.gapless ? RunGaplessRepairs(options) : RunRepairs(options);
     }
     return options.gapless ? RunGaplessCopies(options) : RunCopies(options);
 }

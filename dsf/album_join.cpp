@@ -327,17 +327,11 @@ namespace {
 constexpr std::uint64_t kGroupsAtATime = 16;
 constexpr std::size_t kTagPiece = 1 << 16;
 
-struct TrackFailure {
-    FailureStage stage = FailureStage::kWritingOutput;
-    FailureCause cause = FailureCause::kSystemError;
-    std::error_code error;
-};
-
-TrackFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
+JoinFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
     return {FailureStage::kReadingSource, cause, error};
 }
 
-TrackFailure WritingFailure(std::error_code error) {
+JoinFailure WritingFailure(std::error_code error) {
     return {FailureStage::kWritingOutput, FailureCause::kSystemError, error};
 }
 
@@ -350,7 +344,7 @@ std::error_code ShortRead(const std::error_code& error) {
 class SourceBlocks {
   public:
     // Empty when the source is open and still as planned.
-    std::optional<TrackFailure> Open(const AlbumSource& source) {
+    std::optional<JoinFailure> Open(const AlbumSource& source) {
         source_ = &source;
         if (const std::error_code error = file_.Open(source.path, RegularFile::Access::kRead)) {
             return ReadingFailure(FailureCause::kSystemError, error);
@@ -420,15 +414,15 @@ class SourceBlocks {
 // was made.
 using Sources = std::map<std::size_t, SourceBlocks>;
 
-std::optional<TrackFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
-                                        Sources& sources) {
+std::optional<JoinFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources) {
     std::vector<std::size_t> needed{track.source};
     for (const StreamPiece& piece : track.pieces) {
         needed.push_back(piece.source);
     }
     for (const std::size_t index : needed) {
         if (auto [at, made] = sources.try_emplace(index); made) {
-            if (std::optional<TrackFailure> failure = at->second.Open(plan.sources[index])) {
+            if (std::optional<JoinFailure> failure = at->second.Open(plan.sources[index])) {
                 return failure;
             }
         }
@@ -495,8 +489,53 @@ std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Source
     return {};
 }
 
-std::optional<TrackFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
-                                            Sources& sources, RegularFile& out) {
+// The joined track's file as it is written, and how many of its bytes differ from its
+// source's at the same offset: what a reader of the file, or a backup, sees changed.
+class JoinedOutput {
+  public:
+    JoinedOutput(RegularFile& out, const RegularFile& original) : out_(out), original_(original) {}
+
+    std::error_code Write(std::uint64_t offset, const char* data, std::size_t size) {
+        Count(offset, data, size);
+        return out_.WriteAt(offset, data, size);
+    }
+
+    // With what the source had past the new end; nothing when the source could not be read.
+    std::optional<std::uint64_t> ChangedBytes(std::uint64_t newSize) const {
+        if (unread_) {
+            return std::nullopt;
+        }
+        return changed_ + (original_.Size() > newSize ? original_.Size() - newSize : 0);
+    }
+
+  private:
+    void Count(std::uint64_t offset, const char* data, std::size_t size) {
+        const std::uint64_t held = offset < original_.Size()
+                                       ? std::min<std::uint64_t>(size, original_.Size() - offset)
+                                       : 0;
+        old_.resize(static_cast<std::size_t>(held));
+        std::error_code error;
+        const std::optional<std::size_t> got =
+            original_.ReadAt(offset, old_.data(), old_.size(), error);
+        if (!got || *got != old_.size()) {
+            unread_ = true;
+            return;
+        }
+        changed_ += size - old_.size();
+        for (std::size_t i = 0; i < old_.size(); ++i) {
+            changed_ += old_[i] != data[i] ? 1 : 0;
+        }
+    }
+
+    RegularFile& out_;
+    const RegularFile& original_;
+    std::vector<char> old_;
+    std::uint64_t changed_ = 0;
+    bool unread_ = false;
+};
+
+std::optional<JoinFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
+                                           Sources& sources, JoinedOutput& out) {
     const std::uint64_t groups = BlocksFor(track.audioBytes);
     std::vector<char> batch;
     for (std::uint64_t first = 0; first < groups; first += kGroupsAtATime) {
@@ -506,15 +545,15 @@ std::optional<TrackFailure> WriteSampleData(const TrackJoin& track, std::uint32_
             return ReadingFailure(FailureCause::kSystemError, error);
         }
         const std::uint64_t offset = kFixedHeaderSize + first * channels * kBlock;
-        if (const std::error_code error = out.WriteAt(offset, batch.data(), batch.size())) {
+        if (const std::error_code error = out.Write(offset, batch.data(), batch.size())) {
             return WritingFailure(error);
         }
     }
     return std::nullopt;
 }
 
-std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
-                                     std::uint64_t at, RegularFile& out) {
+std::optional<JoinFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
+                                    std::uint64_t at, JoinedOutput& out) {
     if (!source.tag) {
         return std::nullopt;
     }
@@ -527,7 +566,7 @@ std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFil
         if (!got || *got != size) {
             return ReadingFailure(FailureCause::kSystemError, ShortRead(error));
         }
-        if ((error = out.WriteAt(at + (offset - source.tag->begin), piece.data(), size))) {
+        if ((error = out.Write(at + (offset - source.tag->begin), piece.data(), size))) {
             return WritingFailure(error);
         }
         offset += size;
@@ -535,25 +574,14 @@ std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFil
     return std::nullopt;
 }
 
-// An empty new file; RegularFile opens only files that exist.
-std::error_code CreateEmpty(const fs::path& path) {
-    errno = 0;
-    std::ofstream created(path, std::ios::binary | std::ios::trunc);
-    if (!created) {
-        return errno != 0 ? std::error_code(errno, std::generic_category())
-                          : std::make_error_code(std::errc::io_error);
-    }
-    return {};
-}
-
-std::optional<TrackFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
-                                        Sources& sources, RegularFile& out) {
+std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources, JoinedOutput& out) {
     const std::array<char, kFixedHeaderSize> header = HeaderOf(plan, track);
-    if (const std::error_code error = out.WriteAt(0, header.data(), header.size())) {
+    if (const std::error_code error = out.Write(0, header.data(), header.size())) {
         return WritingFailure(error);
     }
     const AlbumSource& own = plan.sources[track.source];
-    if (std::optional<TrackFailure> failure =
+    if (std::optional<JoinFailure> failure =
             WriteSampleData(track, own.channelCount, sources, out)) {
         return failure;
     }
@@ -561,34 +589,58 @@ std::optional<TrackFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& 
                     track.header.totalFileSize - (own.tag ? own.tag->Size() : 0), out);
 }
 
-// Writes the joined track into a new file at path.
-std::optional<TrackFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                          const fs::path& path) {
+}  // namespace
+
+std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                            RegularFile& out, std::uint64_t& changedBytes) {
     Sources sources;
-    if (std::optional<TrackFailure> failure = OpenSources(plan, track, sources)) {
+    if (std::optional<JoinFailure> failure = OpenSources(plan, track, sources)) {
         return failure;
     }
-    if (const std::error_code error = CreateEmpty(path)) {
-        return WritingFailure(error);
+    JoinedOutput output(out, sources.at(track.source).File());
+    if (std::optional<JoinFailure> failure = WriteJoined(plan, track, sources, output)) {
+        return failure;
     }
-    RegularFile out;
-    if (const std::error_code error = out.Open(path, RegularFile::Access::kReadWrite)) {
-        return WritingFailure(error);
-    }
-    std::optional<TrackFailure> failure = WriteJoined(plan, track, sources, out);
-    if (const std::error_code error = out.Close(); error && !failure) {
-        failure = WritingFailure(error);
+    if (const std::optional<std::uint64_t> changed =
+            output.ChangedBytes(track.header.totalFileSize)) {
+        changedBytes = *changed;
+    } else {
+        return ReadingFailure(FailureCause::kSystemError,
+                              std::make_error_code(std::errc::io_error));
     }
     for (const auto& [index, source] : sources) {
-        if (!failure && !source.StillAsPlanned()) {
-            failure = ReadingFailure(FailureCause::kChangedWhileRepaired);
+        if (!source.StillAsPlanned()) {
+            return ReadingFailure(FailureCause::kChangedWhileRepaired);
         }
+    }
+    return std::nullopt;
+}
+
+bool MovesNothing(const AlbumPlan& plan, const TrackJoin& track) {
+    const AlbumSource& own = plan.sources[track.source];
+    const std::vector<StreamPiece> whole{{track.source, 0, own.audioBytes}};
+    return track.pieces == whole && HeaderOf(plan, track) == own.header;
+}
+
+namespace {
+
+// Writes the joined track into a new file at path.
+std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                         const fs::path& path, std::uint64_t& changedBytes) {
+    RegularFile out;
+    if (const std::error_code error = out.Create(path)) {
+        return WritingFailure(error);
+    }
+    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, changedBytes);
+    if (const std::error_code error = out.Close(); error && !failure) {
+        failure = WritingFailure(error);
     }
     return failure;
 }
 
-void Fail(ConversionOutcome& outcome, const TrackFailure& failure) {
+void Fail(ConversionOutcome& outcome, const JoinFailure& failure) {
     outcome.status = ConversionStatus::kFailed;
+    outcome.changedBytes = 0;
     outcome.stage = failure.stage;
     outcome.cause = failure.cause;
     outcome.error = failure.error;
@@ -621,7 +673,8 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         return joined;
     }
     const fs::path temporary = TemporaryPathIn(folder);
-    std::optional<TrackFailure> failure = AssembleTrack(plan, track, temporary);
+    std::optional<JoinFailure> failure =
+        AssembleTrack(plan, track, temporary, outcome.changedBytes);
     if (!failure) {
         if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
             failure = WritingFailure(error);
@@ -631,8 +684,8 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         std::error_code error;
         fs::remove(temporary, error);
         if (folderError && failure->stage == FailureStage::kWritingOutput) {
-            failure = TrackFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder,
-                                   folderError};
+            failure =
+                JoinFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder, folderError};
         }
         Fail(outcome, *failure);
         return joined;

@@ -489,6 +489,30 @@ std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Source
     return {};
 }
 
+// How many of the size bytes at a and b differ, eight at a time: a join compares every byte
+// it writes.
+std::uint64_t BytesThatDiffer(const char* a, const char* b, std::size_t size) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t diff = x ^ y;
+        // The high bit of each byte set where that byte of diff is not zero.
+        const std::uint64_t nonZero = ((diff & kLow7) + kLow7) | diff;
+        // One in the low bit of each such byte, summed by the multiplication into the top byte
+        // (a call to popcount would be a library call on a baseline x86-64).
+        count += (((nonZero & ~kLow7) >> 7) * 0x0101010101010101ULL) >> 56;
+    }
+    for (; i < size; ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
 // The joined track's file as it is written, and how many of its bytes differ from its
 // source's at the same offset: what a reader of the file, or a backup, sees changed.
 class JoinedOutput {
@@ -521,10 +545,7 @@ class JoinedOutput {
             unread_ = true;
             return;
         }
-        changed_ += size - old_.size();
-        for (std::size_t i = 0; i < old_.size(); ++i) {
-            changed_ += old_[i] != data[i] ? 1 : 0;
-        }
+        changed_ += size - old_.size() + BytesThatDiffer(old_.data(), data, old_.size());
     }
 
     RegularFile& out_;

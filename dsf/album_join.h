@@ -47,6 +47,10 @@ enum class JoinCause {
     kUnaligned,
     // A track other than the last would be left with no whole block.
     kShortTrack,
+    // Joined in place only: a track is a symbolic link, or a file with other names. A moved
+    // track is a new file, which would part from them; the repair in place writes through
+    // every name instead.
+    kLinked,
 };
 
 // One track of a run, with what its tag says; the caller reads the tag, the plan only compares.

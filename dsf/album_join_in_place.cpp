@@ -174,10 +174,29 @@ class AlbumReplacement {
             }
             Step(JoinStep::kTrackWritten, i);
         }
+        return SyncJoinedTracks();
+    }
+
+    // Each joined track synced only once all are written: the disk takes each in, from its
+    // StartWriteback on, while the later ones are made.
+    std::optional<JoinFailure> SyncJoinedTracks() const {
+        for (const Rewrite& rewrite : rewrites_) {
+            RegularFile written;
+            std::error_code error = written.Open(rewrite.joined, RegularFile::Access::kReadWrite);
+            if (!error) {
+                error = written.Sync();
+            }
+            if (const std::error_code closeError = written.Close(); !error) {
+                error = closeError;
+            }
+            if (error) {
+                return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+            }
+        }
         return std::nullopt;
     }
 
-    // The joined track on the disk, with its source's permissions, before its source may go.
+    // The joined track, with its source's permissions.
     std::optional<JoinFailure> WriteJoinedTrackOf(const Rewrite& rewrite) {
         RegularFile out;
         if (const std::error_code error = out.Create(rewrite.joined)) {
@@ -188,11 +207,9 @@ class AlbumReplacement {
                 WriteJoinedTrack(plan_, plan_.tracks[rewrite.track], out, changed)) {
             return failure;
         }
+        out.StartWriteback();
         std::error_code error =
             out.TakeAttributesOf(held_[rewrite.track], options_.keepModificationTime);
-        if (!error) {
-            error = out.Sync();
-        }
         if (const std::error_code closeError = out.Close(); !error) {
             error = closeError;
         }
@@ -283,6 +300,25 @@ class AlbumReplacement {
     bool committed_ = false;
 };
 
+// The first track that is a symbolic link or has other hard links.
+std::optional<fs::path> LinkedTrack(const AlbumPlan& plan) {
+    for (const AlbumSource& source : plan.sources) {
+        std::error_code error;
+        RegularFile file;
+        if (fs::is_symlink(fs::symlink_status(source.path, error)) ||
+            (!file.Open(source.path, RegularFile::Access::kRead) && file.LinkCount() > 1)) {
+            return source.path;
+        }
+    }
+    return std::nullopt;
+}
+
+void NotJoinedFor(JoinCause cause, fs::path causedBy, AlbumPlan& plan) {
+    plan.tracks.clear();
+    plan.notJoined = cause;
+    plan.causedBy = std::move(causedBy);
+}
+
 }  // namespace
 
 InterruptedJoin FinishInterruptedJoin(const fs::path& folder) {
@@ -327,6 +363,10 @@ InPlaceJoin JoinAlbumInPlace(const std::vector<fs::path>& tracksInRun,
         return result;
     }
     result.plan = PlanAlbum(tracksInRun, result.error);
+    if (const std::optional<fs::path> linked =
+            result.plan.Joined() ? LinkedTrack(result.plan) : std::nullopt) {
+        NotJoinedFor(JoinCause::kLinked, *linked, result.plan);
+    }
     if (!result.error && result.plan.Joined()) {
         result.tracks = AlbumReplacement(result.plan, options).Run();
     }

@@ -19,7 +19,7 @@ namespace dsf {
 
 // The moments of a join at which a test may stop it.
 enum class JoinStep {
-    kTrackWritten,    // a joined track is written and synced beside its source
+    kTrackWritten,    // a joined track is written beside its source (all are synced after)
     kJournalWritten,  // the journal is in place: from here on the join is finished, not undone
     kTrackReplaced,   // a joined track has taken its source's name
     kJournalRemoved,  // every track replaced and the journal gone
@@ -77,7 +77,8 @@ InterruptedJoin FinishInterruptedJoin(const std::filesystem::path& folder);
 // may be joined, every track that changes written beside its source, checked, and renamed
 // over it in one journaled step. A track that the join leaves as it stands but for its padding
 // (every track of an album joined before) gets the padding-only repair in place instead, so a
-// second join writes nothing. A source no longer as the plan read it, or that cannot be opened
+// second join writes nothing. An album with a track that is a symbolic link or has other hard
+// links is not joined (kLinked). A source no longer as the plan read it, or that cannot be opened
 // for writing, stops the join before any source is replaced.
 InPlaceJoin JoinAlbumInPlace(const std::vector<std::filesystem::path>& tracksInRun,
                              const InPlaceJoinOptions& options = {});

@@ -121,6 +121,7 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         }
     }
     size_ = Joined(info.nFileSizeHigh, info.nFileSizeLow);
+    links_ = info.nNumberOfLinks;
     modified_ = TicksOf(info.ftLastWriteTime);
     identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     return {};
@@ -147,6 +148,8 @@ std::error_code RegularFile::Create(const std::filesystem::path& path) {
     identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     return {};
 }
+
+void RegularFile::StartWriteback() const {}
 
 std::error_code RegularFile::Sync() {
     return ::FlushFileBuffers(static_cast<HANDLE>(handle_)) ? std::error_code() : LastError();
@@ -341,6 +344,7 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         return error;
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    links_ = static_cast<std::uint64_t>(status.st_nlink);
     modified_ = status.st_mtim;
     identity_ = IdentityOf(status);
     return {};
@@ -362,6 +366,14 @@ std::error_code RegularFile::Create(const std::filesystem::path& path) {
     modified_ = status.st_mtim;
     identity_ = IdentityOf(status);
     return {};
+}
+
+void RegularFile::StartWriteback() const {
+#if defined(__linux__)
+    if (IsOpen()) {
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
 }
 
 std::error_code RegularFile::Sync() {

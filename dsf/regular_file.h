@@ -61,6 +61,8 @@ class RegularFile {
     // there is refused (file_exists) and left as it is.
     std::error_code Create(const std::filesystem::path& path);
     bool IsOpen() const;
+    // How many names the file has in all: its hard links.
+    std::uint64_t LinkCount() const { return links_; }
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
     // The size and time when the file was opened.
@@ -89,6 +91,9 @@ class RegularFile {
     std::error_code WriteAt(std::uint64_t offset, const char* data, std::size_t size);
     // Waits until what was written to the file is on the disk.
     std::error_code Sync();
+    // Asks the system to start writing the file's data to the disk now, without waiting, so
+    // that a Sync later waits only for what is left. Advice only; Linux alone takes it.
+    void StartWriteback() const;
     // Gives this file, which is to take the place of original, original's permissions and,
     // where the system lets it, its owner; and with keepModificationTime its modification time
     // as it was at its open. On Windows a new file takes its folder's permissions already.
@@ -123,6 +128,7 @@ class RegularFile {
     std::timespec modified_{};
 #endif
     std::uint64_t size_ = 0;
+    std::uint64_t links_ = 1;
     Identity identity_;
 };
 

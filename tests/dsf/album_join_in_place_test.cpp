@@ -178,6 +178,26 @@ TEST(InPlaceJoin, EachTrackKeepsItsPermissionsAndOnRequestItsTime) {
     }
 }
 
+// A moved track is a new file: under another name, the old track would stay.
+TEST(InPlaceJoin, AnAlbumWithALinkedTrackIsNotJoined) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> hardLinked = WriteAlbum(dir / "hard");
+    fs::create_hard_link(hardLinked[1], dir / "elsewhere.dsf");
+    std::vector<fs::path> symbolic = WriteAlbum(dir / "symbolic");
+    fs::rename(symbolic[2], dir / "target.dsf");
+    fs::create_symlink(dir / "target.dsf", symbolic[2]);
+
+    for (const auto& [paths, linked] :
+         {std::pair{hardLinked, hardLinked[1]}, std::pair{symbolic, symbolic[2]}}) {
+        const std::map<std::string, Bytes> before = FolderContents(paths[0].parent_path());
+        const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths);
+        EXPECT_EQ(join.plan.notJoined, dsf::JoinCause::kLinked);
+        EXPECT_EQ(join.plan.causedBy, linked);
+        EXPECT_TRUE(join.tracks.empty());
+        EXPECT_EQ(FolderContents(paths[0].parent_path()), before);
+    }
+}
+
 // Every step a join takes, from a join that nobody stops.
 std::vector<std::pair<dsf::JoinStep, std::size_t>> StepsOfAJoin(const fs::path& folder) {
     std::vector<std::pair<dsf::JoinStep, std::size_t>> steps;

@@ -19,6 +19,7 @@
 #include "candidates.h"
 #include "cli_app.h"
 #include "in_place_repair.h"
+#include "join_journal.h"
 #include "output_streams.h"
 #include "platform.h"
 #include "progress_line.h"
@@ -546,6 +547,40 @@ void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
     }
 }
 
+// A join that stopped before it replaced any track: the track at fault tells its failure, the
+// others that they were left as they were.
+void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
+                       const dsf::InPlaceJoin& join, RepairRun& run) {
+    const std::size_t atFault = join.stoppedBy.value_or(0);
+    const FileOutcome fault =
+        OutcomeOf(*album.at(atFault), join.tracks.at(atFault).outcome, run.options, false);
+    const std::string faultName = join.stoppedBy ? dsf::PathText(album.at(atFault)->path.filename())
+                                                 : dsf::PathText(dsf::JournalPathIn({}));
+    for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
+        FileOutcome outcome = OutcomeOf(*album[i], join.tracks[i].outcome, run.options, false);
+        outcome.joined = false;
+        if (join.stoppedBy != i) {
+            // What is said of the file at fault, but that this one was left as it was.
+            outcome.message =
+                Format(Tr("%s was left as it was: the join of its album stopped at %s"),
+                       {outcome.source, faultName});
+            outcome.windowMessage = fault.windowMessage;
+        }
+        run.report.Add(*album[i], outcome);
+    }
+}
+
+// Why the join stopped, naming the track or the journal at fault.
+std::string StoppedJoinText(const dsf::InPlaceJoin& join) {
+    const dsf::ConversionOutcome& failed = join.tracks.at(join.stoppedBy.value_or(0)).outcome;
+    const std::string reason = FailureText(failed);
+    const std::string sentence =
+        join.stoppedBy ? FailureSentence(failed)
+                       : Format(Tr("its journal %s could not be written"),
+                                {dsf::PathText(dsf::JournalPathIn(failed.source.parent_path()))});
+    return reason.empty() ? sentence : sentence + ": " + reason;
+}
+
 // An album whose interrupted join could not be finished is left as it stands: a repair of one
 // of its tracks would keep the next run from finishing the join.
 void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
@@ -584,6 +619,10 @@ void RepairAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& ru
     if (join.interrupted.problem) {
         outcome.notJoinedBecause = InterruptedJoinText(join.interrupted);
         LeaveAlbum(album, run);
+    } else if (join.plan.Joined() && !join.error && join.stopped) {
+        outcome.notJoinedBecause = StoppedJoinText(join);
+        run.report.AlbumNotJoined(outcome);
+        ReportStoppedJoin(album, join, run);
     } else if (join.plan.Joined() && !join.error) {
         outcome.written = ReportJoinedInPlace(album, join, run);
     } else {

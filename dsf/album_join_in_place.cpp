@@ -114,6 +114,10 @@ class AlbumReplacement {
     AlbumReplacement(const AlbumReplacement&) = delete;
     AlbumReplacement& operator=(const AlbumReplacement&) = delete;
 
+    // After Run: whether the join stopped before it replaced any source, and at which track.
+    bool Stopped() const { return stopped_; }
+    std::optional<std::size_t> StoppedBy() const { return stoppedBy_; }
+
     std::vector<JoinedTrack> Run() {
         if (std::optional<JoinFailure> failure = HoldSources()) {
             return AllFailed(*failure);
@@ -126,6 +130,7 @@ class AlbumReplacement {
         }
         if (!rewrites_.empty()) {
             if (const std::error_code error = WriteJournal(folder_, JournalEntries())) {
+                stoppedBy_.reset();
                 return AllFailed({FailureStage::kWritingOutput, FailureCause::kSystemError, error});
             }
             committed_ = true;
@@ -151,6 +156,7 @@ class AlbumReplacement {
     // this program write), held against repairs, and as the plan read it.
     std::optional<JoinFailure> HoldSources() {
         for (std::size_t i = 0; i < held_.size(); ++i) {
+            stoppedBy_ = i;
             if (const std::error_code error =
                     held_[i].Open(PathOf(i), RegularFile::Access::kReadWrite, options_.lockWait)) {
                 return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
@@ -169,6 +175,7 @@ class AlbumReplacement {
                 continue;
             }
             rewrites_.push_back({i, JoinedTrackPathIn(folder_, i)});
+            stoppedBy_ = i;
             if (std::optional<JoinFailure> failure = WriteJoinedTrackOf(rewrites_.back())) {
                 return failure;
             }
@@ -219,9 +226,10 @@ class AlbumReplacement {
         return std::nullopt;
     }
 
-    std::optional<JoinFailure> CheckSources() const {
+    std::optional<JoinFailure> CheckSources() {
         for (std::size_t i = 0; i < held_.size(); ++i) {
             if (held_[i].ChangedSinceOpen(PathOf(i)) != ChangeSinceOpen::kNone) {
+                stoppedBy_ = i;
                 return JoinFailure{
                     FailureStage::kReadingSource, FailureCause::kChangedWhileRepaired, {}};
             }
@@ -287,6 +295,7 @@ class AlbumReplacement {
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
             Fail(i, failure);
         }
+        stopped_ = true;
         return std::move(tracks_);
     }
 
@@ -298,6 +307,8 @@ class AlbumReplacement {
     std::vector<Rewrite> rewrites_;
     // Once the journal is in place, the joined tracks are the album's and must stay.
     bool committed_ = false;
+    bool stopped_ = false;
+    std::optional<std::size_t> stoppedBy_;  // the track in hand when the join stopped
 };
 
 // The first track that is a symbolic link or has other hard links.
@@ -368,7 +379,10 @@ InPlaceJoin JoinAlbumInPlace(const std::vector<fs::path>& tracksInRun,
         NotJoinedFor(JoinCause::kLinked, *linked, result.plan);
     }
     if (!result.error && result.plan.Joined()) {
-        result.tracks = AlbumReplacement(result.plan, options).Run();
+        AlbumReplacement replacement(result.plan, options);
+        result.tracks = replacement.Run();
+        result.stopped = replacement.Stopped();
+        result.stoppedBy = replacement.StoppedBy();
     }
     return result;
 }

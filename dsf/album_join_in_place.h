@@ -64,8 +64,12 @@ struct InPlaceJoin {
     // not read (plan.causedBy); nothing was joined.
     std::error_code error;
     // When joined: one per track, in album order; outcome.output is the track itself. A
-    // failure of one is the album's: every track then says so, and none was replaced.
+    // failure before any source was replaced is the album's: every track then carries it,
+    // and none was changed (stopped).
     std::vector<JoinedTrack> tracks;
+    bool stopped = false;
+    // With stopped: the track the failure is about, unless it was the folder's journal.
+    std::optional<std::size_t> stoppedBy;
 };
 
 // Finishes or undoes what an interrupted join left in folder. The caller holds the folder

@@ -199,6 +199,29 @@ TEST_F(GaplessTest, TheFilesThemselvesAreJoinedAndASecondJoinChangesNothing) {
                              ": joined, 3 tracks\n3 already silent\n");
 }
 
+// A join in place that cannot write its tracks changes none: the track it stopped at says
+// why, the others that they were left as they were, and no file of its own stays behind.
+TEST_F(GaplessTest, AJoinInPlaceThatCannotWriteChangesNoTrack) {
+    const RunResult result =
+        RunCli({"convert", "--gapless", "--in-place", album.string()}, WithFileSizeLimit(10000));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    // The last track is the only one past the limit.
+    const std::string last = (album / "10.dsf").string();
+    const std::string left =
+        " was left as it was: the join of its album stopped at 10.dsf: "
+        "File too large\n";
+    EXPECT_EQ(result.err, album.string() + ": not joined: " + last +
+                              " could not be written: File too large\n" +
+                              (album / "01.dsf").string() + left + (album / "02.dsf").string() +
+                              left + last + " could not be written: File too large\n3 failed\n");
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(dsftest::ReadFile(album / tracks[i].name), originals[i]) << tracks[i].name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(tracks.size()));
+}
+
 // A join killed at any moment, then run again, ends with the bytes of a join never stopped,
 // and leaves no file of its own. The moments are spread over the length of a whole run.
 TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped) {

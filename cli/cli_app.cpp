@@ -116,7 +116,8 @@ CLI::App* AddPlotCommand(CLI::App& app, Arguments& arguments) {
                      Tr("Milliseconds before the sample count to draw, 1 to 250"))
         ->type_name("N")
         ->default_str(std::to_string(kDefaultPlotMilliseconds))
-        ->check(CLI::Range(1, 250));
+        // The help says the range in words; CLI11's own words for it would be English.
+        ->check(CLI::Range(1, 250).description(""));
     plot->add_flag("--json", arguments.plot.json,
                    Tr("Write the levels as JSON to standard output instead of a picture"))
         ->excludes(output);

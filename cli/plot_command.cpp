@@ -57,8 +57,10 @@ bool ReportedUnreadable(const fs::path& path, const dsf::TailWaveformOutcome& re
     return false;
 }
 
-double Rounded(double value, double step) {
-    return std::round(value / step) * step;
+// Divided by a power of ten, the rounded value is the double nearest its decimal digits, which
+// the JSON then gives as they are.
+double Rounded(double value, double powerOfTen) {
+    return std::round(value * powerOfTen) / powerOfTen;
 }
 
 // Four decimals say more of a level than a picture can show; the times to a nanosecond.
@@ -66,15 +68,15 @@ void WriteJson(const dsf::TailWaveform& waveform) {
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     nlohmann::ordered_json times = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < waveform.LevelCount(); ++i) {
-        times.push_back(Rounded(waveform.Milliseconds(waveform.LevelAt(i)), 1e-6));
+        times.push_back(Rounded(waveform.Milliseconds(waveform.LevelAt(i)), 1e6));
     }
     for (std::size_t channel = 0; channel < waveform.channels.size(); ++channel) {
         const dsf::ChannelLevels& levels = waveform.channels[channel];
         nlohmann::ordered_json before = nlohmann::ordered_json::array();
         nlohmann::ordered_json after = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < levels.before.size(); ++i) {
-            before.push_back(Rounded(levels.before[i], 1e-4));
-            after.push_back(Rounded(levels.after[i], 1e-4));
+            before.push_back(Rounded(levels.before[i], 1e4));
+            after.push_back(Rounded(levels.after[i], 1e4));
         }
         channels.push_back({{"label", plot::ChannelLabel(waveform, channel)},
                             {"timeMs", times},
@@ -83,7 +85,7 @@ void WriteJson(const dsf::TailWaveform& waveform) {
     }
     nlohmann::ordered_json boundaries = nlohmann::ordered_json::array();
     for (const std::int64_t boundary : waveform.blockBoundaries) {
-        boundaries.push_back(Rounded(waveform.Milliseconds(boundary), 1e-6));
+        boundaries.push_back(Rounded(waveform.Milliseconds(boundary), 1e6));
     }
     const nlohmann::ordered_json document = {{"channels", std::move(channels)},
                                              {"sampleRate", waveform.sampleRate},

@@ -28,8 +28,9 @@ std::vector<Speaker> SpeakersOf(std::uint32_t channelType, std::uint32_t channel
 
 // One level per byte: a byte holds 8 one-bit samples.
 inline constexpr std::int64_t kSamplesPerValue = 8;
-// The longest stretch before the sample count a picture is made of. At the highest rate, 6
-// channels of it take 4 MiB to read and 34 MB of levels.
+// The longest stretch before the sample count a picture is made of: enough to see the music
+// the padding follows, and few enough levels for six channels at the highest rate to be held
+// and drawn at once.
 inline constexpr std::chrono::milliseconds kLongestTailView{250};
 
 // Levels of one channel, -1 for full negative scale (a run of 0x00) to +1 (a run of 0xFF), 0

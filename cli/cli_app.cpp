@@ -10,6 +10,7 @@
 #include "convert_command.h"
 #include "inspect_command.h"
 #include "parser_texts.h"
+#include "plot_command.h"
 #include "terminal_text.h"
 #include "translation.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct Arguments {
     InspectOptions inspect;
     ConvertOptions convert;
+    PlotOptions plot;
     bool answerYes = false;
     bool answerNo = false;
     bool paddingOnly = false;
@@ -99,6 +101,32 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
     return convert;
 }
 
+CLI::App* AddPlotCommand(CLI::App& app, Arguments& arguments) {
+    CLI::App* plot = app.add_subcommand(
+        "plot", Tr("Draw the end of each channel of a file, before and after the padding-only "
+                   "repair, as an SVG picture"));
+    UseUserLanguageForSubcommand(*plot);
+    CLI::Option* output =
+        plot->add_option("-o,--output", arguments.plot.output,
+                         Tr("The picture's file (default: the file's name + _tail.svg in the "
+                            "current folder)"))
+            ->type_name("FILE");
+    plot->add_option("--ms", arguments.plot.milliseconds,
+                     Tr("Milliseconds before the sample count to draw, 1 to 250"))
+        ->type_name("N")
+        ->default_str(std::to_string(kDefaultPlotMilliseconds))
+        // The help says the range in words; CLI11's own words for it would be English.
+        ->check(CLI::Range(1, 250).description(""));
+    plot->add_flag("--json", arguments.plot.json,
+                   Tr("Write the levels as JSON to standard output instead of a picture"))
+        ->excludes(output);
+    plot->add_option(Tr("FILE"), arguments.plot.file,
+                     Tr("A DSF file; give -- first when its name starts with '-'"))
+        ->required()
+        ->type_name("");
+    return plot;
+}
+
 OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
     if (arguments.answerYes) {
         return OverwriteAnswer::kYes;
@@ -144,6 +172,7 @@ int RunCli(int argc, char** argv) {
     Arguments arguments;
     const CLI::App* inspect = AddInspectCommand(app, arguments);
     const CLI::App* convert = AddConvertCommand(app, arguments);
+    const CLI::App* plot = AddPlotCommand(app, arguments);
 
     try {
         app.parse(argc, argv);
@@ -153,6 +182,9 @@ int RunCli(int argc, char** argv) {
     }
     if (inspect->parsed()) {
         return RunInspect(arguments.inspect);
+    }
+    if (plot->parsed()) {
+        return RunPlot(arguments.plot);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
     // The tail mode changes audio bytes: in place, only the padding is ever touched.

@@ -17,4 +17,8 @@ bool TakesDrops(WindowActivity activity) {
     return !activity.running;
 }
 
+bool MayShowTail(int selectedRows, WindowActivity activity) {
+    return selectedRows == 1 && !activity.running;
+}
+
 }  // namespace hushtail

@@ -25,5 +25,8 @@ inline constexpr std::array<MainControl, 5> kSwitchedControls = {
 bool MayUse(MainControl control, WindowActivity activity);
 // Items may be dropped at any time but during a run.
 bool TakesDrops(WindowActivity activity);
+// The picture of a track's end is of one file, and of none that a run may be changing as it is
+// read. An intake only adds rows, so it does not stand in the way.
+bool MayShowTail(int selectedRows, WindowActivity activity);
 
 }  // namespace hushtail

@@ -181,4 +181,26 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
     return {};
 }
 
+std::string NoTailPlotText(const dsf::TailWaveformOutcome& read) {
+    if (!read.inspection.IsAccepted()) {
+        return RefusalText(read.inspection);
+    }
+    if (!read.failure) {
+        return {};
+    }
+    dsf::ConversionOutcome outcome;
+    outcome.status = dsf::ConversionStatus::kFailed;
+    outcome.source = read.inspection.path;
+    outcome.output = read.inspection.path;
+    outcome.stage = dsf::FailureStage::kReadingSource;
+    outcome.cause = *read.failure;
+    outcome.error = read.error;
+    outcome.layoutProblem = read.layoutProblem;
+    std::string text = FailureMessage(outcome).text;
+    if (const std::string reason = LeftAloneReason(outcome); !reason.empty()) {
+        text += "\n" + reason;
+    }
+    return text;
+}
+
 }  // namespace hushtail::texts

@@ -10,6 +10,7 @@
 
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
+#include "tail_waveform.h"
 
 namespace hushtail::texts {
 
@@ -39,6 +40,8 @@ inline constexpr std::string_view kAboutItem = "バージョン情報 DSF_Hushta
 inline constexpr std::string_view kPaddingOnlyItem = "各チャンネルのパディングのみ変換(&P)";
 // Usable only while the padding-only choice is on: runs repair the files themselves.
 inline constexpr std::string_view kInPlaceItem = "元のファイルを直接修復(&R)";
+// Opens the window with the picture of the selected file's end (MayShowTail says when).
+inline constexpr std::string_view kTailPlotItem = "末尾の波形を表示(&W)";
 
 // The About box.
 inline constexpr std::string_view kAboutCaption = "バージョン情報 DSF_Hushtail";
@@ -67,6 +70,8 @@ inline constexpr std::string_view kTailPlotCaption = "末尾の波形";
 inline constexpr std::string_view kBeforeRepair = "修復前";
 inline constexpr std::string_view kAfterRepair = "修復後";
 inline constexpr std::string_view kClose = "閉じる";
+// In the picture's place while the file is read.
+inline constexpr std::string_view kTailPlotReading = "波形を読み込み中…";
 
 // The messages of the intake and the converter: a box's text and its caption.
 struct Message {
@@ -142,6 +147,11 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem);
 // Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
 // where the converter's message says all there is to say (the system's errors).
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);
+
+// Why a file has no picture of its end, in the picture's place: a refused candidate as the
+// intake words it, else what a padding-only run would say of the file, the reason after the
+// message. Empty for a file that has a picture.
+std::string NoTailPlotText(const dsf::TailWaveformOutcome& read);
 
 // The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
 std::string InPlaceQuestion(int files);

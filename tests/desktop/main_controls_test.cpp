@@ -49,4 +49,23 @@ TEST(MainControlsTest, RunsSwitchEveryButtonOffAndIntakesOnlyTheRunButtons) {
     }
 }
 
+// The picture of a track's end: of exactly one row, and never while a run may change it.
+TEST(MainControlsTest, TailPictureNeedsOneSelectedRowAndNoRun) {
+    struct Case {
+        int selected;
+        WindowActivity activity;
+        bool usable;
+    };
+    const Case cases[] = {
+        {1, {false, false}, true},  {1, {false, true}, true},  {0, {false, false}, false},
+        {2, {false, false}, false}, {1, {true, false}, false}, {1, {true, true}, false},
+        {0, {true, false}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hushtail::MayShowTail(c.selected, c.activity), c.usable)
+            << c.selected << " selected, running " << c.activity.running << ", taking in "
+            << c.activity.takingIn;
+    }
+}
+
 }  // namespace

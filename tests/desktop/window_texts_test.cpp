@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -130,6 +131,41 @@ TEST(FailureMessageTest, ARefusalNamesTheFileAsUnreadableNotDsfOrUnsearched) {
     }
     EXPECT_EQ(texts::OverwriteQuestion("/out/a_Hushtail.dsf"),
               "/out/a_Hushtail.dsfは既に存在します。上書きしますか？");
+}
+
+// The words in place of a file's picture: a refused candidate as the intake says it, a file
+// the padding-only mode leaves alone as its run says it, the reason on a line of its own.
+TEST(NoTailPlotTextTest, SaysWhatTheIntakeOrAPaddingOnlyRunSaysOfTheFile) {
+    const auto read = [](std::optional<dsf::RejectReason> rejection,
+                         std::optional<dsf::FailureCause> failure) {
+        dsf::TailWaveformOutcome outcome;
+        outcome.inspection.path = dsf::PathFromText("/曲/a.dsf");
+        outcome.inspection.rejection = rejection;
+        outcome.failure = failure;
+        outcome.layoutProblem = dsf::LayoutProblem::kBlockSize;
+        outcome.error = std::make_error_code(std::errc::io_error);
+        return texts::NoTailPlotText(outcome);
+    };
+    struct Case {
+        std::optional<dsf::RejectReason> rejection;
+        std::optional<dsf::FailureCause> failure;
+        std::string text;
+    };
+    const Case cases[] = {
+        {dsf::RejectReason::kNotDsf, std::nullopt, "/曲/a.dsfはDSFファイルではありません"},
+        {dsf::RejectReason::kUnreadable, std::nullopt, "/曲/a.dsfを読み込めませんでした"},
+        {std::nullopt, dsf::FailureCause::kLayout,
+         "/曲/a.dsfを読み込めませんでした\nブロックサイズが4096ではありません。"},
+        {std::nullopt, dsf::FailureCause::kNoSampleData,
+         "/曲/a.dsfを読み込めませんでした\n完全なdataチャンクがありません。"},
+        // The system's error has no sentence of its own, in a run either.
+        {std::nullopt, dsf::FailureCause::kSystemError, "/曲/a.dsfを読み込めませんでした"},
+        // A picture needs no words.
+        {std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.rejection, c.failure), c.text) << c.text;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "main_layout.h"
 #include "native_path.h"
 #include "progress_dlg.h"
+#include "tail_plot_dlg.h"
 #include "window_menu.h"
 
 namespace hushtail::qt {
@@ -91,6 +92,32 @@ void CDSF_HushtailDlg::CreateControls() {
 void CDSF_HushtailDlg::CreateContextMenu(const QString& aboutText) {
     m_systemMenu = new WindowMenu(aboutText, this);
     connect(m_systemMenu, &WindowMenu::aboutRequested, this, &CDSF_HushtailDlg::aboutRequested);
+    connect(m_systemMenu, &WindowMenu::tailPlotRequested, this, &CDSF_HushtailDlg::OnShowTailPlot);
+    // A reset changes the selection without a word to its listeners; the rule is asked again
+    // after every removal too, whatever the selection model reports.
+    connect(m_listFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CDSF_HushtailDlg::EnableTailPlotItem);
+    connect(m_fileModel, &QAbstractItemModel::rowsRemoved, this,
+            &CDSF_HushtailDlg::EnableTailPlotItem);
+    connect(m_fileModel, &QAbstractItemModel::modelReset, this,
+            &CDSF_HushtailDlg::EnableTailPlotItem);
+}
+
+void CDSF_HushtailDlg::EnableTailPlotItem() {
+    const auto selected = static_cast<int>(m_listFiles->selectionModel()->selectedRows().size());
+    m_systemMenu->SetTailPlotUsable(hushtail::MayShowTail(selected, Activity()));
+}
+
+// The menu's item may arrive from a menu shown before the rule changed: it is asked again.
+void CDSF_HushtailDlg::OnShowTailPlot() {
+    const QModelIndexList rows = m_listFiles->selectionModel()->selectedRows();
+    if (!hushtail::MayShowTail(static_cast<int>(rows.size()), Activity())) {
+        return;
+    }
+    auto* tail =
+        Named(new TailPlotDlg(m_fileModel->FilePath(rows.front().row()), this), "m_tailPlotDlg");
+    tail->setAttribute(Qt::WA_DeleteOnClose);
+    tail->open();
 }
 
 // A report list: headers that are not buttons, no sorting, whole rows selected, several

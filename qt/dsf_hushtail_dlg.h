@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "intake_controller.h"
+#include "main_controls.h"
 #include "main_layout.h"
 #include "run_controller.h"
 #include "user_dialogs.h"
@@ -77,6 +78,7 @@ class CDSF_HushtailDlg : public QDialog {
     void OnBnClickedRunAll();
     void OnBnClickedDeleteAll();
     void OnBnClickedBrowse();
+    void OnShowTailPlot();
 
   private:
     class IntakeHost;
@@ -95,6 +97,9 @@ class CDSF_HushtailDlg : public QDialog {
     void EndIntake();
     // The five buttons and drops, as a run and an intake allow them.
     void EnableControls();
+    // The menu's picture item, as the selection, a run and an intake allow it.
+    void EnableTailPlotItem();
+    hushtail::WindowActivity Activity() const;
     std::optional<hushtail::MainControl> FocusedControl() const;
     void CloseOrStop(int result);
 

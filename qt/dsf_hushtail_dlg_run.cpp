@@ -51,11 +51,16 @@ void CDSF_HushtailDlg::OnBnClickedRunAll() {
 // The five buttons in their order, then drops. An intake can still end as the window goes,
 // after its run controller.
 void CDSF_HushtailDlg::EnableControls() {
-    const hushtail::WindowActivity activity{m_runs != nullptr && m_runs->IsBusy(), IsTakingIn()};
+    const hushtail::WindowActivity activity = Activity();
     for (const hushtail::MainControl control : hushtail::kSwitchedControls) {
         ControlOf(control)->setEnabled(hushtail::MayUse(control, activity));
     }
     setAcceptDrops(hushtail::TakesDrops(activity));
+    EnableTailPlotItem();
+}
+
+hushtail::WindowActivity CDSF_HushtailDlg::Activity() const {
+    return {m_runs != nullptr && m_runs->IsBusy(), IsTakingIn()};
 }
 
 std::optional<hushtail::MainControl> CDSF_HushtailDlg::FocusedControl() const {

@@ -41,6 +41,10 @@ WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent
     };
     offerInPlace(paddingOnlyAction_->isChecked());
     connect(paddingOnlyAction_, &QAction::toggled, this, offerInPlace);
+    tailPlotAction_ = addAction(DisplayText(hushtail::texts::kTailPlotItem), this,
+                                &WindowMenu::tailPlotRequested);
+    tailPlotAction_->setObjectName(QStringLiteral("tailPlotAction"));
+    tailPlotAction_->setEnabled(false);
     if (!aboutText.isEmpty()) {
         addSeparator();
         aboutAction_ = addAction(aboutText, this, &WindowMenu::aboutRequested);
@@ -54,6 +58,10 @@ bool WindowMenu::PaddingOnly() const {
 
 bool WindowMenu::InPlace() const {
     return RepairsInPlace(SilenceModeOf(PaddingOnly()), inPlaceAction_->isChecked());
+}
+
+void WindowMenu::SetTailPlotUsable(bool usable) {
+    tailPlotAction_->setEnabled(usable);
 }
 
 }  // namespace hushtail::qt

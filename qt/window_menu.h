@@ -1,6 +1,6 @@
 // The main window's own menu, reached with a right click: the padding-only choice and the
-// repair in place, remembered from one start to the next, and the About item on platforms
-// where the window cannot add to the system menu.
+// repair in place, remembered from one start to the next, the picture of the selected file's
+// end, and the About item on platforms where the window cannot add to the system menu.
 #pragma once
 
 #include <QMenu>
@@ -20,13 +20,17 @@ class WindowMenu : public QMenu {
     bool PaddingOnly() const;
     // Runs repair the files themselves: the item checked where the mode allows it.
     bool InPlace() const;
+    // The picture's item, usable as the window's rule says (MayShowTail).
+    void SetTailPlotUsable(bool usable);
 
   signals:
     void aboutRequested();
+    void tailPlotRequested();
 
   private:
     QAction* paddingOnlyAction_ = nullptr;
     QAction* inPlaceAction_ = nullptr;
+    QAction* tailPlotAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
 };
 

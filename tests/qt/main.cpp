@@ -10,6 +10,7 @@ QObject* NewQueuedWakeTest();
 QObject* NewIntakeWindowTest();
 QObject* NewAboutDlgTest();
 QObject* NewSettingsMigrationTest();
+QObject* NewTailPlotDlgTest();
 
 int main(int argc, char** argv) {
     // The window's remembered choices go to a folder of the run's own, never the user's.
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qt_tests"));
     int failures = 0;
     for (auto* make : {NewMainWindowTest, NewIntakeWindowTest, NewDlgRunTest, NewQueuedWakeTest,
-                       NewSettingsMigrationTest,
+                       NewSettingsMigrationTest, NewTailPlotDlgTest,
                        // Last: it installs Qt's Japanese translations in the application.
                        NewAboutDlgTest}) {
         const std::unique_ptr<QObject> test(make());

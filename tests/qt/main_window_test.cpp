@@ -343,11 +343,12 @@ class MainWindowTest : public QObject {
         QVERIFY(ui().aboutAction != nullptr);
         QCOMPARE(ui().aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
         const QList<QAction*> actions = ui().m_systemMenu->actions();
-        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions.size(), 5);
         QCOMPARE(actions[0], ui().paddingOnlyAction);
         QCOMPARE(actions[1], ui().inPlaceAction);
-        QVERIFY(actions[2]->isSeparator());
-        QCOMPARE(actions[3], ui().aboutAction);
+        QCOMPARE(actions[2], ui().m_systemMenu->findChild<QAction*>("tailPlotAction"));
+        QVERIFY(actions[3]->isSeparator());
+        QCOMPARE(actions[4], ui().aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
         ui().aboutAction->trigger();

@@ -12,9 +12,6 @@ class CAboutDlg : public DialogBase {
 
   protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  private:
-    void CenterOnOwner() const;
 };
 
 }  // namespace hushtail::win32

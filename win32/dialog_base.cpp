@@ -17,6 +17,20 @@ void DialogBase::SetResult(LRESULT result) const {
     ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
 }
 
+void DialogBase::CenterOnOwner() const {
+    const HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    RECT ownerRect{};
+    RECT box{};
+    if (owner == nullptr || !::GetWindowRect(owner, &ownerRect) || !::GetWindowRect(m_hWnd, &box)) {
+        return;
+    }
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const int x = ownerRect.left + ((ownerRect.right - ownerRect.left) - width) / 2;
+    const int y = ownerRect.top + ((ownerRect.bottom - ownerRect.top) - height) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The object is known from WM_INITDIALOG on; the few messages before it (WM_SETFONT, the
 // first WM_SIZE, before any control exists) are left to the system.
 INT_PTR CALLBACK DialogBase::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,9 @@ class DialogBase {
     virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // The result of a message whose value a dialog procedure cannot return (WM_NOTIFY).
     void SetResult(LRESULT result) const;
+    // A box over the window it was asked from: a template's DS_CENTER would centre it on the
+    // screen instead.
+    void CenterOnOwner() const;
 
   private:
     static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,7 @@
 #include "file_list_view.h"
 #include "main_layout.h"
 #include "resource.h"
+#include "tail_plot_dlg.h"
 #include "wide_text.h"
 #include "window_menu.h"
 #include "window_texts.h"
@@ -93,6 +94,9 @@ INT_PTR CDSF_HushtailDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         case WM_SYSCOMMAND:
             return OnSysCommand(wParam) ? TRUE : FALSE;
+        case WM_INITMENU:
+            EnableTailPlotItem();
+            return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
                 OnCommand(LOWORD(wParam));
@@ -198,6 +202,9 @@ bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {
         case IDM_IN_PLACE:
             m_systemMenu->ToggleInPlace();
             return true;
+        case IDM_TAIL_PLOT:
+            OnShowTailPlot();
+            return true;
         default:
             return false;
     }
@@ -231,7 +238,7 @@ void CDSF_HushtailDlg::OnCommand(int id) {
     }
 }
 
-// The list's item changes need nothing but the answer 0.
+// The list's selection changes switch the picture's item, and need nothing but the answer 0.
 INT_PTR CDSF_HushtailDlg::OnNotify(const NMHDR& header, LPARAM lParam) {
     if (header.idFrom != IDC_LIST_FILES) {
         return FALSE;
@@ -244,6 +251,8 @@ INT_PTR CDSF_HushtailDlg::OnNotify(const NMHDR& header, LPARAM lParam) {
             SetResult(m_listView->OnFindItem(*reinterpret_cast<const NMLVFINDITEMW*>(lParam)));
             return TRUE;
         case LVN_ITEMCHANGED:
+        case LVN_ODSTATECHANGED:
+            EnableTailPlotItem();
             SetResult(0);
             return TRUE;
         default:
@@ -254,10 +263,32 @@ INT_PTR CDSF_HushtailDlg::OnNotify(const NMHDR& header, LPARAM lParam) {
 // Removes every selected row; no confirmation.
 void CDSF_HushtailDlg::OnBnClickedDelete() {
     m_fileList.RemoveRows(m_listView->SelectedRows());
+    EnableTailPlotItem();
 }
 
 void CDSF_HushtailDlg::OnBnClickedDeleteAll() {
     m_fileList.RemoveAll();
+    EnableTailPlotItem();
+}
+
+// The list view tells of a selection changed by hand, not of one a removal changed; the rule
+// is asked again when the menu opens as well.
+void CDSF_HushtailDlg::EnableTailPlotItem() const {
+    if (m_systemMenu == nullptr) {
+        return;
+    }
+    const auto selected =
+        static_cast<int>(ListView_GetSelectedCount(ControlOf(MainControl::kList)));
+    m_systemMenu->SetTailPlotUsable(MayShowTail(selected, Activity()));
+}
+
+// A greyed item's command can still arrive as a message someone sent.
+void CDSF_HushtailDlg::OnShowTailPlot() {
+    const std::vector<int> rows = m_listView->SelectedRows();
+    if (!MayShowTail(static_cast<int>(rows.size()), Activity())) {
+        return;
+    }
+    TailPlotDlg(m_fileList.FilePath(rows.front())).DoModal(Handle());
 }
 
 // The folder can only be chosen, never typed or cleared; cancelling keeps the old one.

@@ -18,6 +18,7 @@
 #include "file_list.h"
 #include "intake_controller.h"
 #include "intake_dlg.h"
+#include "main_controls.h"
 #include "main_layout.h"
 #include "progress_dlg.h"
 #include "run_controller.h"
@@ -69,6 +70,7 @@ class CDSF_HushtailDlg : public DialogBase {
     void OnBnClickedDelete();
     void OnBnClickedDeleteAll();
     void OnBnClickedBrowse();
+    void OnShowTailPlot();
     RunController::Choices RunChoices() const;
     void CloseOrStop();
 
@@ -82,6 +84,9 @@ class CDSF_HushtailDlg : public DialogBase {
     void EndBusy();
     // The five buttons and drops, as a run and an intake allow them.
     void EnableControls() const;
+    // The system menu's picture item, as the selection, a run and an intake allow it.
+    void EnableTailPlotItem() const;
+    WindowActivity Activity() const;
 
     // What an intake changes about the window (dsf_hushtail_dlg_intake.cpp).
     void BeginIntake();

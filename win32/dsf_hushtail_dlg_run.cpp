@@ -94,11 +94,16 @@ RunController::Choices CDSF_HushtailDlg::RunChoices() const {
 
 // The five buttons in their order, then drops. A control whose state stays is not told.
 void CDSF_HushtailDlg::EnableControls() const {
-    const WindowActivity activity{m_runs->IsBusy(), IsTakingIn()};
+    const WindowActivity activity = Activity();
     for (const MainControl control : kSwitchedControls) {
         ::EnableWindow(ControlOf(control), MayUse(control, activity) ? TRUE : FALSE);
     }
     ::DragAcceptFiles(Handle(), TakesDrops(activity) ? TRUE : FALSE);
+    EnableTailPlotItem();
+}
+
+WindowActivity CDSF_HushtailDlg::Activity() const {
+    return {m_runs->IsBusy(), IsTakingIn()};
 }
 
 // The run controller takes the focus before this and gives it back after EndBusy.

@@ -8,6 +8,7 @@
 #define IDR_MAINFRAME 128
 #define IDD_PROGRESS 129
 #define IDD_INTAKE 130
+#define IDD_TAIL_PLOT 131
 
 // The main window's controls.
 #define IDC_LIST_FILES 1001
@@ -27,11 +28,17 @@
 #define IDC_ABORT 1015
 #define IDC_PROCESSING 1016
 
+// The controls of the window with the picture of a track's end; its 閉じる is IDCANCEL, which
+// Escape and the close box send as well.
+#define IDC_TAIL_PICTURE 1017
+#define IDC_TAIL_WORDS 1018
+
 // System menu commands: the low four bits of a system command belong to the system, and
 // the system's own commands start at 0xF000.
 #define IDM_ABOUTBOX 0x0010
 #define IDM_PADDING_ONLY 0x0020
 #define IDM_IN_PLACE 0x0030
+#define IDM_TAIL_PLOT 0x0050
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

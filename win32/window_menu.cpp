@@ -40,6 +40,7 @@ void WindowMenu::AppendItems(const std::wstring& aboutText) {
                   Wide(texts::kPaddingOnlyItem).c_str());
     ::AppendMenuW(menu, MF_STRING | Checked(inPlace_) | Usable(paddingOnly_), IDM_IN_PLACE,
                   Wide(texts::kInPlaceItem).c_str());
+    ::AppendMenuW(menu, MF_STRING | MF_GRAYED, IDM_TAIL_PLOT, Wide(texts::kTailPlotItem).c_str());
 }
 
 void WindowMenu::TogglePaddingOnly() {
@@ -48,6 +49,11 @@ void WindowMenu::TogglePaddingOnly() {
     ::CheckMenuItem(menu, IDM_PADDING_ONLY, MF_BYCOMMAND | Checked(paddingOnly_));
     ::EnableMenuItem(menu, IDM_IN_PLACE, MF_BYCOMMAND | Usable(paddingOnly_));
     settings_.SetPaddingOnly(paddingOnly_);
+}
+
+void WindowMenu::SetTailPlotUsable(bool usable) const {
+    ::EnableMenuItem(::GetSystemMenu(window_, FALSE), IDM_TAIL_PLOT,
+                     MF_BYCOMMAND | (usable ? MF_ENABLED : MF_GRAYED));
 }
 
 // A greyed item's command can still arrive as a message someone sent.

@@ -1,5 +1,6 @@
 // The main window's own items in its system menu: the About box, the padding-only choice and
-// the repair in place, both remembered between runs of the program.
+// the repair in place, both remembered between runs of the program, and the picture of the
+// selected file's end.
 #pragma once
 
 #include <string>
@@ -15,8 +16,8 @@ class WindowMenu {
     WindowMenu(HWND window, const SettingsStore& settings);
 
     // Appends a separator, the About item (when aboutText is not empty), the padding-only item
-    // and the repair in place, checked as last remembered; the latter greyed unless
-    // padding-only is checked.
+    // and the repair in place, checked as last remembered, the latter greyed unless
+    // padding-only is checked; and the picture's item, greyed.
     void AppendItems(const std::wstring& aboutText);
     bool PaddingOnly() const { return paddingOnly_; }
     // Runs repair the files themselves: the item checked where the mode allows it.
@@ -27,6 +28,8 @@ class WindowMenu {
     // The repair in place's command: checks or unchecks it and remembers that; nothing while
     // the item is greyed.
     void ToggleInPlace();
+    // The picture's item, usable as the window's rule says (MayShowTail).
+    void SetTailPlotUsable(bool usable) const;
 
   private:
     HWND window_;

@@ -338,34 +338,38 @@ bool Greyed(HWND window, UINT id) {
     return (MenuState(window, id) & MF_GRAYED) != 0;
 }
 
-// The system menu's own items: a separator, the About item, the padding-only choice and the
-// repair in place; both choices off at first (as the fixture leaves them), the latter greyed.
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemAndTheTwoChoices) {
+// The system menu's own items: a separator, the About item, the padding-only choice, the
+// repair in place and the picture's item; both choices off at first (as the fixture leaves
+// them), the repair in place and, with no row selected, the picture's item greyed.
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemTheTwoChoicesAndThePicture) {
     const HMENU menu = ::GetSystemMenu(Main(), FALSE);
     const int count = ::GetMenuItemCount(menu);
-    ASSERT_GE(count, 4);
-    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR,
+    ASSERT_GE(count, 5);
+    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 5), MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
     const auto item = [menu](UINT id) {
         wchar_t text[128] = {};
         ::GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
         return std::wstring(text);
     };
-    EXPECT_EQ(::GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 4), static_cast<UINT>(IDM_ABOUTBOX));
     EXPECT_EQ(item(IDM_ABOUTBOX), Wide(hushtail::texts::kAboutItem));
     EXPECT_EQ(item(IDM_ABOUTBOX), L"バージョン情報 DSF_Hushtail(&A)...");
-    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_PADDING_ONLY));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_PADDING_ONLY));
     EXPECT_EQ(item(IDM_PADDING_ONLY), Wide(hushtail::texts::kPaddingOnlyItem));
-    EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_IN_PLACE));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_IN_PLACE));
     EXPECT_EQ(item(IDM_IN_PLACE), Wide(hushtail::texts::kInPlaceItem));
     EXPECT_EQ(item(IDM_IN_PLACE), L"元のファイルを直接修復(&R)");
+    EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_TAIL_PLOT));
+    EXPECT_EQ(item(IDM_TAIL_PLOT), L"末尾の波形を表示(&W)");
 
     // A system command's low four bits are the system's, and its own commands start at
     // 0xF000: an id of ours must stay clear of both.
-    for (const UINT id : {IDM_ABOUTBOX, IDM_PADDING_ONLY, IDM_IN_PLACE}) {
+    for (const UINT id : {IDM_ABOUTBOX, IDM_PADDING_ONLY, IDM_IN_PLACE, IDM_TAIL_PLOT}) {
         EXPECT_EQ(id & 0xF, 0u) << id;
         EXPECT_LT(id, 0xF000u) << id;
     }
+    EXPECT_TRUE(Greyed(Main(), IDM_TAIL_PLOT));
     EXPECT_FALSE(Checked(Main(), IDM_PADDING_ONLY));
     EXPECT_FALSE(Greyed(Main(), IDM_PADDING_ONLY));
     EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
@@ -439,11 +443,12 @@ TEST_F(WindowTest, WindowMenuRepairsInPlaceOnlyWithBothChoicesChecked) {
     hushtail::win32::WindowMenu menu(plain, settings);
     menu.AppendItems(L"");
     const HMENU system = ::GetSystemMenu(plain, FALSE);
-    ASSERT_EQ(::GetMenuItemCount(system), before + 3);
+    ASSERT_EQ(::GetMenuItemCount(system), before + 4);
     EXPECT_EQ(::GetMenuState(system, static_cast<UINT>(before), MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(::GetMenuItemID(system, before + 1), static_cast<UINT>(IDM_PADDING_ONLY));
     EXPECT_EQ(::GetMenuItemID(system, before + 2), static_cast<UINT>(IDM_IN_PLACE));
+    EXPECT_EQ(::GetMenuItemID(system, before + 3), static_cast<UINT>(IDM_TAIL_PLOT));
 
     EXPECT_FALSE(menu.PaddingOnly());
     EXPECT_TRUE(Checked(plain, IDM_IN_PLACE));

@@ -163,6 +163,7 @@ TEST(Resources, TemplatesHoldTheCoresTexts) {
         {IDD_PROGRESS, texts::kProgressCaption, {texts::kAbort}},
         {IDD_INTAKE, texts::kIntakeCaption, {texts::kAbort}},
         {IDD_ABOUTBOX, texts::kAboutCaption, {texts::kAboutVersion, texts::kAboutNotice, "OK"}},
+        {IDD_TAIL_PLOT, texts::kTailPlotCaption, {texts::kClose}},
     };
     for (const Expected& expected : templates) {
         const DialogTemplate dialog = ReadTemplate(expected.id);

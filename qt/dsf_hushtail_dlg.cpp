@@ -93,14 +93,16 @@ void CDSF_HushtailDlg::CreateContextMenu(const QString& aboutText) {
     m_systemMenu = new WindowMenu(aboutText, this);
     connect(m_systemMenu, &WindowMenu::aboutRequested, this, &CDSF_HushtailDlg::aboutRequested);
     connect(m_systemMenu, &WindowMenu::tailPlotRequested, this, &CDSF_HushtailDlg::OnShowTailPlot);
-    // A reset changes the selection without a word to its listeners; the rule is asked again
-    // after every removal too, whatever the selection model reports.
+    // The picture's rule is asked again on every change of the selection, after removals and
+    // resets as well (a reset changes the selection without a word to its listeners), and as
+    // the menu opens.
     connect(m_listFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CDSF_HushtailDlg::EnableTailPlotItem);
     connect(m_fileModel, &QAbstractItemModel::rowsRemoved, this,
             &CDSF_HushtailDlg::EnableTailPlotItem);
     connect(m_fileModel, &QAbstractItemModel::modelReset, this,
             &CDSF_HushtailDlg::EnableTailPlotItem);
+    connect(m_systemMenu, &QMenu::aboutToShow, this, &CDSF_HushtailDlg::EnableTailPlotItem);
 }
 
 void CDSF_HushtailDlg::EnableTailPlotItem() {

@@ -61,6 +61,11 @@ void TailPlotCanvas::PaintBuffered() {
     const HDC dc = ::BeginPaint(window_, &paint);
     RECT client{};
     ::GetClientRect(window_, &client);
+    // A window made too small for any picture has no bitmap to draw into.
+    if (client.right <= 0 || client.bottom <= 0) {
+        ::EndPaint(window_, &paint);
+        return;
+    }
     const HDC buffer = ::CreateCompatibleDC(dc);
     const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
     const HGDIOBJ old = ::SelectObject(buffer, bitmap);

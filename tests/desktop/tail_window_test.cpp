@@ -63,8 +63,9 @@ dsftest::DsfFixture Padded() {
 
 class TailWindowTest : public testing::Test {
   protected:
+    // name in UTF-8, which a narrow path on Windows is not.
     std::string Write(const dsftest::Bytes& bytes, const std::string& name = "曲.dsf") {
-        const fs::path path = dir / name;
+        const fs::path path = dir.path() / dsf::PathFromText(name);
         dsftest::WriteFile(path, bytes);
         return dsf::PathText(path);
     }

@@ -548,6 +548,8 @@ void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
             *inspection, dsf::RepairInPlace(inspection->path, RepairOptionsOf(run.options)),
             run.options, false);
         MarkUnjoined(outcome, *inspection, cause);
+        // Repaired or not, the file keeps its count.
+        outcome.sampleCount = inspection->sampleCount;
         run.report.Add(*inspection, outcome);
     }
 }
@@ -564,6 +566,7 @@ void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
     for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
         FileOutcome outcome = OutcomeOf(*album[i], join.tracks[i].outcome, run.options, false);
         outcome.joined = false;
+        outcome.sampleCount = album[i]->sampleCount;
         if (join.stoppedBy != i) {
             // What is said of the file at fault, but that this one was left as it was.
             outcome.message =
@@ -595,6 +598,7 @@ void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run
         outcome.change.result = FileResult::kFailed;
         outcome.joined = false;
         outcome.cause = "interrupted-join";
+        outcome.sampleCount = inspection->sampleCount;
         outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
                                     "short before is not finished"),
                                  {outcome.source});

@@ -597,7 +597,7 @@ void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run
         outcome.source = dsf::PathText(inspection->path);
         outcome.change.result = FileResult::kFailed;
         outcome.joined = false;
-        outcome.cause = "interrupted-join";
+        outcome.cause = WordingOf(dsf::JoinCause::kInterruptedJoin).word;
         outcome.sampleCount = inspection->sampleCount;
         outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
                                     "short before is not finished"),

@@ -14,6 +14,7 @@
 #include "file_copy.h"
 #include "file_read_buffer.h"
 #include "id3_text.h"
+#include "join_journal.h"
 #include "natural_order.h"
 #include "regular_file.h"
 
@@ -777,10 +778,15 @@ AlbumPlan PlanAlbum(const std::vector<fs::path>& tracksInRun, std::error_code& e
     if (tracksInRun.empty()) {
         return NotJoined(JoinCause::kSingleTrack, {});
     }
-    const fs::path folder = tracksInRun.front().parent_path();
-    const std::vector<fs::path> folderFiles = DsfFilesIn(folder.empty() ? "." : folder, error);
+    const fs::path given = tracksInRun.front().parent_path();
+    const fs::path folder = given.empty() ? fs::path(".") : given;
+    const std::vector<fs::path> folderFiles = DsfFilesIn(folder, error);
     if (error) {
         return {};
+    }
+    std::error_code statusError;
+    if (fs::exists(fs::symlink_status(JournalPathIn(folder), statusError))) {
+        return NotJoined(JoinCause::kInterruptedJoin, JournalPathIn(folder));
     }
     std::vector<AlbumTrack> tracks;
     for (const fs::path& path : tracksInRun) {

@@ -99,7 +99,8 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});
     ExpectWords(EveryValue(dsf::JoinCause::kLinked),
                 {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order",
-                 "layout", "formats-differ", "unaligned", "short-track", "linked"});
+                 "layout", "formats-differ", "unaligned", "short-track", "interrupted-join",
+                 "linked"});
 }
 
 // A layout that does not add up is told by its problem's word, in both commands: never by

@@ -266,6 +266,7 @@ TEST(InPlaceJoinKilled, AHalfJoinedAlbumIsNotPlannedForCopies) {
     std::error_code error;
     const dsf::AlbumPlan plan = dsf::PlanAlbum(paths, error);
 
+    EXPECT_FALSE(error) << error.message();
     EXPECT_EQ(plan.notJoined, dsf::JoinCause::kInterruptedJoin);
     EXPECT_EQ(plan.causedBy, dsf::JournalPathIn(dir / "album"));
     Join(paths);

@@ -211,6 +211,15 @@ TEST(FactSentenceTest, WhyAFileWasLeftAloneIsTheWindowsSentenceInJapanese) {
     }
 }
 
+// Why an album was not joined: the tool's Japanese is the windows' sentence for each cause.
+TEST(FactSentenceTest, WhyAnAlbumWasNotJoinedIsTheWindowsSentenceInJapanese) {
+    const JapaneseMessages japanese;
+    for (const dsf::JoinCause cause : EveryValue(dsf::JoinCause::kShortTrack)) {
+        SCOPED_TRACE(std::string(hushtail::WordingOf(cause).word));
+        EXPECT_EQ(hushtail::TextOf(cause), texts::JoinCauseText(cause));
+    }
+}
+
 struct ProblemCase {
     dsf::LayoutProblem problem;
     const char* english;

@@ -39,6 +39,13 @@ void AppendLittleEndian(Bytes& out, Unsigned value) {
 
 }  // namespace
 
+DsfFixture TrackOfAlbum(std::uint64_t audioBytes, std::uint64_t groups) {
+    DsfFixture fixture;
+    fixture.sampleData = BlockedSampleData(fixture.channels, fixture.blockSize, audioBytes, groups);
+    fixture.sampleCount = audioBytes * 8;
+    return fixture;
+}
+
 Bytes BuildDsf(const DsfFixture& fixture) {
     const std::uint64_t dataSize = fixture.dataChunkSize.value_or(12 + fixture.sampleData.size());
     const std::uint64_t total =
@@ -56,8 +63,8 @@ Bytes BuildDsf(const DsfFixture& fixture) {
 
     Append(out, "fmt ");
     AppendLittleEndian<std::uint64_t>(out, kFmtChunkSize);
-    AppendLittleEndian<std::uint32_t>(out, 1);                              // format version
-    AppendLittleEndian<std::uint32_t>(out, 0);                              // DSD raw
+    AppendLittleEndian<std::uint32_t>(out, 1);  // format version
+    AppendLittleEndian<std::uint32_t>(out, 0);  // DSD raw
     AppendLittleEndian<std::uint32_t>(out, ChannelTypeOf(fixture.channels));
     AppendLittleEndian<std::uint32_t>(out, fixture.channels);
     AppendLittleEndian<std::uint32_t>(out, fixture.sampleRate);

@@ -28,6 +28,10 @@ struct DsfFixture {
 Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::uint64_t audioBytes,
                         std::uint64_t groups);
 
+// A stereo track as a ripper cuts an album: audioBytes bytes of audio per channel in groups
+// groups of 4096-byte blocks, the sample count saying so, and 0x00 padding after the audio.
+DsfFixture TrackOfAlbum(std::uint64_t audioBytes, std::uint64_t groups);
+
 // The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
 Bytes BuildDsf(const DsfFixture& fixture);
 // The same at 2822400 Hz, stereo, with no trailer.

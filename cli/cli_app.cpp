@@ -10,6 +10,7 @@
 #include "convert_command.h"
 #include "inspect_command.h"
 #include "parser_texts.h"
+#include "plot_command.h"
 #include "terminal_text.h"
 #include "translation.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct Arguments {
     InspectOptions inspect;
     ConvertOptions convert;
+    PlotOptions plot;
     bool answerYes = false;
     bool answerNo = false;
     bool paddingOnly = false;
@@ -76,9 +78,6 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
         "--gapless", arguments.convert.gapless,
         Tr("Join the tracks of each folder at their blocks, so that players that play whole "
            "blocks play no padding between them; implies --padding-only"));
-    // The join of the files themselves comes with its journal; until then, copies only.
-    gapless->excludes(inPlace);
-    inPlace->excludes(gapless);
     convert
         ->add_flag("--keep-mtime", arguments.convert.keepModificationTime,
                    Tr("With --in-place: keep each repaired file's modification time"))
@@ -87,17 +86,45 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
                       Tr("With --in-place or --padding-only: also set right the header fields "
                          "the file's writer got wrong (total file size, metadata pointer, data "
                          "chunk size)"));
-    convert
-        ->add_flag("--restore", arguments.convert.restore,
-                   Tr("With --in-place: put 0x00 back in every padding byte past the sample "
-                      "count, undoing a repair, e.g. before packing the files losslessly; bytes "
-                      "inside the sample count are not touched, so a silenced zero run stays "
-                      "silent (a 0x69 there may be audio)"))
-        ->needs(inPlace);
+    CLI::Option* restore = convert->add_flag(
+        "--restore", arguments.convert.restore,
+        Tr("With --in-place: put 0x00 back in every padding byte past the sample "
+           "count, undoing a repair, e.g. before packing the files losslessly; bytes "
+           "inside the sample count are not touched, so a silenced zero run stays "
+           "silent (a 0x69 there may be audio)"));
+    restore->needs(inPlace);
+    // Joined tracks have no padding to give the 0x00 fill back to.
+    restore->excludes(gapless);
     convert->add_flag("--json", arguments.convert.json,
                       Tr("Write a JSON array to standard output"));
     AddPathsOption(*convert, arguments.convert.paths);
     return convert;
+}
+
+CLI::App* AddPlotCommand(CLI::App& app, Arguments& arguments) {
+    CLI::App* plot = app.add_subcommand(
+        "plot", Tr("Draw the end of each channel of a file, before and after the padding-only "
+                   "repair, as an SVG picture"));
+    UseUserLanguageForSubcommand(*plot);
+    CLI::Option* output =
+        plot->add_option("-o,--output", arguments.plot.output,
+                         Tr("The picture's file (default: the file's name + _tail.svg in the "
+                            "current folder)"))
+            ->type_name("FILE");
+    plot->add_option("--ms", arguments.plot.milliseconds,
+                     Tr("Milliseconds before the sample count to draw, 1 to 250"))
+        ->type_name("N")
+        ->default_str(std::to_string(kDefaultPlotMilliseconds))
+        // The help says the range in words; CLI11's own words for it would be English.
+        ->check(CLI::Range(1, 250).description(""));
+    plot->add_flag("--json", arguments.plot.json,
+                   Tr("Write the levels as JSON to standard output instead of a picture"))
+        ->excludes(output);
+    plot->add_option(Tr("FILE"), arguments.plot.file,
+                     Tr("A DSF file; give -- first when its name starts with '-'"))
+        ->required()
+        ->type_name("");
+    return plot;
 }
 
 OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
@@ -145,6 +172,7 @@ int RunCli(int argc, char** argv) {
     Arguments arguments;
     const CLI::App* inspect = AddInspectCommand(app, arguments);
     const CLI::App* convert = AddConvertCommand(app, arguments);
+    const CLI::App* plot = AddPlotCommand(app, arguments);
 
     try {
         app.parse(argc, argv);
@@ -154,6 +182,9 @@ int RunCli(int argc, char** argv) {
     }
     if (inspect->parsed()) {
         return RunInspect(arguments.inspect);
+    }
+    if (plot->parsed()) {
+        return RunPlot(arguments.plot);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments);
     // The tail mode changes audio bytes: in place, only the padding is ever touched.

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "album_join.h"
+#include "album_join_in_place.h"
 #include "candidates.h"
 #include "cli_app.h"
 #include "in_place_repair.h"
+#include "join_journal.h"
 #include "output_streams.h"
 #include "platform.h"
 #include "progress_line.h"
@@ -295,6 +297,11 @@ class RunReport {
                          Format(Tr("%s: not joined: %s"), {album.folder, *album.notJoinedBecause}));
     }
     void AlbumDone(const AlbumOutcome& album) { report_->AlbumDone(album); }
+    // A note for people in either form.
+    void Note(const std::string& line) {
+        progress_.Clear();
+        WriteVisibleLine(std::cerr, line);
+    }
     int End() {
         // Before the report: when standard output is the same terminal, it starts on a clean
         // line.
@@ -363,6 +370,34 @@ std::string NotJoinedText(const dsf::AlbumPlan& plan) {
     return text;
 }
 
+// A track of a joined album: said to be joined, with its count, when it was written; moved:
+// whether its samples or header changed, rather than its padding alone.
+FileOutcome JoinedOutcome(const dsf::Inspection& inspection, const dsf::JoinedTrack& track,
+                          const ConvertOptions& options, bool unasked, bool moved) {
+    FileOutcome outcome = OutcomeOf(inspection, track.outcome, options, unasked);
+    outcome.joined = outcome.converted;
+    if (outcome.converted) {
+        if (moved) {
+            outcome.change.result = FileResult::kJoined;
+        }
+        outcome.sampleCount = track.sampleCount;
+    }
+    return outcome;
+}
+
+// A track of an album that was not joined, which got the padding-only copy or repair: why,
+// where it has no failure of its own to tell.
+void MarkUnjoined(FileOutcome& outcome, const dsf::Inspection& inspection,
+                  const std::optional<dsf::JoinCause>& cause) {
+    outcome.joined = false;
+    if (!outcome.cause && cause) {
+        outcome.cause = WordingOf(*cause).word;
+    }
+    if (outcome.converted) {
+        outcome.sampleCount = inspection.sampleCount;
+    }
+}
+
 // The album's tracks joined into copies: each copy is reported as joined, with its count; how
 // many were written.
 std::size_t ReportJoined(const std::vector<const dsf::Inspection*>& album,
@@ -376,13 +411,8 @@ std::size_t ReportJoined(const std::vector<const dsf::Inspection*>& album,
     const bool unasked = run.prompts.TakeUnasked();
     std::size_t written = 0;
     for (std::size_t i = 0; i < album.size() && i < joined.size(); ++i) {
-        FileOutcome outcome = OutcomeOf(*album[i], joined[i].outcome, run.options, unasked);
-        outcome.joined = outcome.converted;
-        if (outcome.converted) {
-            outcome.change.result = FileResult::kJoined;
-            outcome.sampleCount = joined[i].sampleCount;
-            ++written;
-        }
+        const FileOutcome outcome = JoinedOutcome(*album[i], joined[i], run.options, unasked, true);
+        written += outcome.converted ? 1 : 0;
         run.report.Add(*album[i], outcome);
     }
     return written;
@@ -395,13 +425,7 @@ void ReportUnjoined(const std::vector<const dsf::Inspection*>& album,
     for (const dsf::Inspection* inspection : album) {
         FileOutcome outcome =
             Convert(*inspection, run.options, run.outputFolder, run.prompts, run.produced);
-        outcome.joined = false;
-        if (!outcome.cause && cause) {
-            outcome.cause = WordingOf(*cause).word;
-        }
-        if (outcome.converted) {
-            outcome.sampleCount = inspection->sampleCount;
-        }
+        MarkUnjoined(outcome, *inspection, cause);
         run.report.Add(*inspection, outcome);
     }
 }
@@ -474,6 +498,176 @@ int RunGaplessCopies(const ConvertOptions& options) {
     return report.End();
 }
 
+// What a run that joins albums in place needs beside the options.
+struct RepairRun {
+    const ConvertOptions& options;
+    RunReport& report;
+};
+
+// A join cut short before this run: told when this run finished or undid it, or could not.
+void ReportInterrupted(const fs::path& folder, const dsf::InterruptedJoin& interrupted,
+                       RunReport& report) {
+    if (!interrupted.found) {
+        return;
+    }
+    if (interrupted.problem) {
+        report.Note(Format(Tr("%s: an interrupted join could not be finished: %s"),
+                           {dsf::PathText(folder), InterruptedJoinText(interrupted)}));
+    } else if (interrupted.finished > 0) {
+        report.Note(Format(
+            TrN("%s: finished the join cut short before, %s track replaced",
+                "%s: finished the join cut short before, %s tracks replaced", interrupted.finished),
+            {dsf::PathText(folder), std::to_string(interrupted.finished)}));
+    } else {
+        report.Note(Format(Tr("%s: removed what a join cut short before had written"),
+                           {dsf::PathText(folder)}));
+    }
+}
+
+// A joined album's tracks as the join left them: the tracks it rewrote say so, the others
+// got the padding-only repair; how many of them were done.
+std::size_t ReportJoinedInPlace(const std::vector<const dsf::Inspection*>& album,
+                                const dsf::InPlaceJoin& join, RepairRun& run) {
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
+        const bool moved = !dsf::MovesNothing(join.plan, join.plan.tracks[i]);
+        const FileOutcome outcome =
+            JoinedOutcome(*album[i], join.tracks[i], run.options, false, moved);
+        written += outcome.converted ? 1 : 0;
+        run.report.Add(*album[i], outcome);
+    }
+    return written;
+}
+
+// An album not joined: each track gets the padding-only repair, and says why it was not
+// joined where it has no failure of its own to tell.
+void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
+                    const std::optional<dsf::JoinCause>& cause, RepairRun& run) {
+    for (const dsf::Inspection* inspection : album) {
+        FileOutcome outcome = OutcomeOf(
+            *inspection, dsf::RepairInPlace(inspection->path, RepairOptionsOf(run.options)),
+            run.options, false);
+        MarkUnjoined(outcome, *inspection, cause);
+        // Repaired or not, the file keeps its count.
+        outcome.sampleCount = inspection->sampleCount;
+        run.report.Add(*inspection, outcome);
+    }
+}
+
+// A join that stopped before it replaced any track: the track at fault tells its failure, the
+// others that they were left as they were.
+void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
+                       const dsf::InPlaceJoin& join, RepairRun& run) {
+    const std::size_t atFault = join.stoppedBy.value_or(0);
+    const FileOutcome fault =
+        OutcomeOf(*album.at(atFault), join.tracks.at(atFault).outcome, run.options, false);
+    const std::string faultName = join.stoppedBy ? dsf::PathText(album.at(atFault)->path.filename())
+                                                 : dsf::PathText(dsf::JournalPathIn({}));
+    for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
+        FileOutcome outcome = OutcomeOf(*album[i], join.tracks[i].outcome, run.options, false);
+        outcome.joined = false;
+        outcome.sampleCount = album[i]->sampleCount;
+        if (join.stoppedBy != i) {
+            // What is said of the file at fault, but that this one was left as it was.
+            outcome.message =
+                Format(Tr("%s was left as it was: the join of its album stopped at %s"),
+                       {outcome.source, faultName});
+            outcome.windowMessage = fault.windowMessage;
+        }
+        run.report.Add(*album[i], outcome);
+    }
+}
+
+// Why the join stopped, naming the track or the journal at fault.
+std::string StoppedJoinText(const dsf::InPlaceJoin& join) {
+    const dsf::ConversionOutcome& failed = join.tracks.at(join.stoppedBy.value_or(0)).outcome;
+    const std::string reason = FailureText(failed);
+    const std::string sentence =
+        join.stoppedBy ? FailureSentence(failed)
+                       : Format(Tr("its journal %s could not be written"),
+                                {dsf::PathText(dsf::JournalPathIn(failed.source.parent_path()))});
+    return reason.empty() ? sentence : sentence + ": " + reason;
+}
+
+// An album whose interrupted join could not be finished is left as it stands: a repair of one
+// of its tracks would keep the next run from finishing the join.
+void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
+    for (const dsf::Inspection* inspection : album) {
+        FileOutcome outcome;
+        outcome.source = dsf::PathText(inspection->path);
+        outcome.change.result = FileResult::kFailed;
+        outcome.joined = false;
+        outcome.cause = WordingOf(dsf::JoinCause::kInterruptedJoin).word;
+        outcome.sampleCount = inspection->sampleCount;
+        outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
+                                    "short before is not finished"),
+                                 {outcome.source});
+        run.report.Add(*inspection, outcome);
+    }
+}
+
+std::string NotJoinedText(const dsf::InPlaceJoin& join) {
+    if (!join.error) {
+        return NotJoinedText(join.plan);
+    }
+    return (join.plan.causedBy.empty() ? std::string() : dsf::PathText(join.plan.causedBy) + ": ") +
+           ErrorText(join.error);
+}
+
+void RepairAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
+    const fs::path folder = album.front()->path.parent_path();
+    std::vector<fs::path> paths;
+    for (const dsf::Inspection* inspection : album) {
+        paths.push_back(inspection->path);
+    }
+    dsf::InPlaceJoinOptions options;
+    options.keepModificationTime = run.options.keepModificationTime;
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+    ReportInterrupted(folder, join.interrupted, run.report);
+    AlbumOutcome outcome{dsf::PathText(folder), album.size(), 0, std::nullopt};
+    if (join.interrupted.problem) {
+        outcome.notJoinedBecause = InterruptedJoinText(join.interrupted);
+        LeaveAlbum(album, run);
+    } else if (join.plan.Joined() && !join.error && join.stopped) {
+        outcome.notJoinedBecause = StoppedJoinText(join);
+        run.report.AlbumNotJoined(outcome);
+        ReportStoppedJoin(album, join, run);
+    } else if (join.plan.Joined() && !join.error) {
+        outcome.written = ReportJoinedInPlace(album, join, run);
+    } else {
+        outcome.notJoinedBecause = NotJoinedText(join);
+        run.report.AlbumNotJoined(outcome);
+        RepairUnjoined(album, join.plan.notJoined, run);
+    }
+    run.report.AlbumDone(outcome);
+}
+
+// Albums joined in place, one folder at a time: the refusals are told first, then each album
+// is joined, or its tracks repaired one by one when it may not be.
+int RunGaplessRepairs(const ConvertOptions& options) {
+    const std::vector<dsf::Inspection> candidates = GatherCandidates(options.paths, false);
+    ReportRefusals(candidates);
+    ProgressLine progress;
+    RunReport report(options, progress);
+    for (const dsf::Inspection& inspection : candidates) {
+        if (!inspection.IsAccepted()) {
+            report.Refused(inspection, true);
+        }
+    }
+    RepairRun run{options, report};
+    const std::vector<std::vector<const dsf::Inspection*>> albums = AlbumsOf(candidates);
+    std::size_t number = 0;
+    for (const std::vector<const dsf::Inspection*>& album : albums) {
+        // Once the log can no longer be written, no album more is changed.
+        if (OutputFailed()) {
+            break;
+        }
+        progress.Show(++number, albums.size(), album.front()->path.parent_path());
+        RepairAlbum(album, run);
+    }
+    return report.End();
+}
+
 // Repairs in place run as the files are inspected, several at a time while the folders are
 // still searched; the report follows the files in order. The progress counts the files as
 // they are done, the number found not being known before the search ends, and a refusal is
@@ -509,7 +703,7 @@ int RunRepairs(const ConvertOptions& options) {
 
 int RunConvert(const ConvertOptions& options) {
     if (options.inPlace) {
-        return RunRepairs(options);
+        return options.gapless ? RunGaplessRepairs(options) : RunRepairs(options);
     }
     return options.gapless ? RunGaplessCopies(options) : RunCopies(options);
 }

@@ -158,10 +158,15 @@ bool HasUnreadableFlagValue(const CLI::Option& option) {
 void UseUserLanguageForHelp(CLI::App& app) {
     auto formatter = std::make_shared<DisplayWidthFormatter>();
     const std::pair<const char*, const char*> labels[] = {
-        {"Usage", Tr("Usage")},           {"OPTIONS", Tr("OPTIONS")},
-        {"SUBCOMMAND", Tr("SUBCOMMAND")}, {"Positionals", Tr("Positionals")},
-        {"REQUIRED", Tr("REQUIRED")},     {"Needs", Tr("Needs")},
-        {"Excludes", Tr("Excludes")},     {"DIR", Tr("DIR")},
+        {"Usage", Tr("Usage")},
+        {"OPTIONS", Tr("OPTIONS")},
+        {"SUBCOMMAND", Tr("SUBCOMMAND")},
+        {"Positionals", Tr("Positionals")},
+        {"REQUIRED", Tr("REQUIRED")},
+        {"Needs", Tr("Needs")},
+        {"Excludes", Tr("Excludes")},
+        {"DIR", Tr("DIR")},
+        {"FILE", Tr("FILE")},
     };
     for (const auto& [key, label] : labels) {
         formatter->label(key, label);

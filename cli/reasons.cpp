@@ -114,4 +114,27 @@ std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome)
     return WordingOf(outcome.cause).word;
 }
 
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted) {
+    const std::string path = dsf::PathText(interrupted.causedBy);
+    switch (interrupted.problem.value_or(dsf::InterruptedJoinProblem::kNotFinished)) {
+        case dsf::InterruptedJoinProblem::kJournalUnreadable:
+            if (interrupted.error == std::errc::illegal_byte_sequence) {
+                return Format(Tr("%s is not a journal of this program's; remove it to join the "
+                                 "album again"),
+                              {path});
+            }
+            return Format(Tr("its journal %s could not be read: %s"),
+                          {path, ErrorText(interrupted.error)});
+        case dsf::InterruptedJoinProblem::kTrackChanged:
+            return Format(Tr("%s changed after the join was cut short and was left as it is; "
+                             "the tracks on either side of it may now share some milliseconds "
+                             "of audio, or lack them"),
+                          {path});
+        case dsf::InterruptedJoinProblem::kNotFinished:
+            break;
+    }
+    return Format(Tr("%s could not be replaced: %s; run the join again to finish it"),
+                  {path, ErrorText(interrupted.error)});
+}
+
 }  // namespace hushtail

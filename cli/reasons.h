@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "album_join_in_place.h"
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
 
@@ -43,5 +44,8 @@ std::optional<std::string_view> CauseWord(const dsf::Inspection& inspection);
 // The layout problem's word for a layout that does not add up, the failure's otherwise;
 // nothing unless the conversion failed.
 std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome);
+
+// Why a join that was cut short before could not be finished, in the user's language.
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted);
 
 }  // namespace hushtail

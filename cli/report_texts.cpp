@@ -58,7 +58,9 @@ std::string ChangedText(const FileChange& change) {
 std::string WhatHappened(const FileChange& change) {
     switch (change.result) {
         case FileResult::kJoined:
-            return Tr("joined");
+            return Counted(
+                TrN("joined, %s byte changed", "joined, %s bytes changed", change.changedBytes),
+                change.changedBytes);
         case FileResult::kRepaired:
         case FileResult::kConverted:
             return ChangedText(change);

@@ -65,6 +65,13 @@ inline constexpr std::string_view kInPlaceCaption = "修復確認";
 // The intake window, shown while dropped items are taken in.
 inline constexpr std::string_view kIntakeCaption = "読み込み中";
 
+// The window with the picture of a track's end (tail_plot.h): its caption, the legend of its
+// two traces, and its one button.
+inline constexpr std::string_view kTailPlotCaption = "末尾の波形";
+inline constexpr std::string_view kBeforeRepair = "修復前";
+inline constexpr std::string_view kAfterRepair = "修復後";
+inline constexpr std::string_view kClose = "閉じる";
+
 // The messages of the intake and the converter: a box's text and its caption.
 struct Message {
     std::string text;

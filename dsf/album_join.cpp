@@ -14,6 +14,7 @@
 #include "file_copy.h"
 #include "file_read_buffer.h"
 #include "id3_text.h"
+#include "join_journal.h"
 #include "natural_order.h"
 #include "regular_file.h"
 
@@ -327,17 +328,11 @@ namespace {
 constexpr std::uint64_t kGroupsAtATime = 16;
 constexpr std::size_t kTagPiece = 1 << 16;
 
-struct TrackFailure {
-    FailureStage stage = FailureStage::kWritingOutput;
-    FailureCause cause = FailureCause::kSystemError;
-    std::error_code error;
-};
-
-TrackFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
+JoinFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
     return {FailureStage::kReadingSource, cause, error};
 }
 
-TrackFailure WritingFailure(std::error_code error) {
+JoinFailure WritingFailure(std::error_code error) {
     return {FailureStage::kWritingOutput, FailureCause::kSystemError, error};
 }
 
@@ -350,7 +345,7 @@ std::error_code ShortRead(const std::error_code& error) {
 class SourceBlocks {
   public:
     // Empty when the source is open and still as planned.
-    std::optional<TrackFailure> Open(const AlbumSource& source) {
+    std::optional<JoinFailure> Open(const AlbumSource& source) {
         source_ = &source;
         if (const std::error_code error = file_.Open(source.path, RegularFile::Access::kRead)) {
             return ReadingFailure(FailureCause::kSystemError, error);
@@ -420,15 +415,15 @@ class SourceBlocks {
 // was made.
 using Sources = std::map<std::size_t, SourceBlocks>;
 
-std::optional<TrackFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
-                                        Sources& sources) {
+std::optional<JoinFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources) {
     std::vector<std::size_t> needed{track.source};
     for (const StreamPiece& piece : track.pieces) {
         needed.push_back(piece.source);
     }
     for (const std::size_t index : needed) {
         if (auto [at, made] = sources.try_emplace(index); made) {
-            if (std::optional<TrackFailure> failure = at->second.Open(plan.sources[index])) {
+            if (std::optional<JoinFailure> failure = at->second.Open(plan.sources[index])) {
                 return failure;
             }
         }
@@ -495,8 +490,74 @@ std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Source
     return {};
 }
 
-std::optional<TrackFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
-                                            Sources& sources, RegularFile& out) {
+// How many of the size bytes at a and b differ, eight at a time: a join compares every byte
+// it writes.
+std::uint64_t BytesThatDiffer(const char* a, const char* b, std::size_t size) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t diff = x ^ y;
+        // The high bit of each byte set where that byte of diff is not zero.
+        const std::uint64_t nonZero = ((diff & kLow7) + kLow7) | diff;
+        // One in the low bit of each such byte, summed by the multiplication into the top byte
+        // (a call to popcount would be a library call on a baseline x86-64).
+        count += (((nonZero & ~kLow7) >> 7) * 0x0101010101010101ULL) >> 56;
+    }
+    for (; i < size; ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// The joined track's file as it is written, and how many of its bytes differ from its
+// source's at the same offset: what a reader of the file, or a backup, sees changed.
+class JoinedOutput {
+  public:
+    JoinedOutput(RegularFile& out, const RegularFile& original) : out_(out), original_(original) {}
+
+    std::error_code Write(std::uint64_t offset, const char* data, std::size_t size) {
+        Count(offset, data, size);
+        return out_.WriteAt(offset, data, size);
+    }
+
+    // With what the source had past the new end; nothing when the source could not be read.
+    std::optional<std::uint64_t> ChangedBytes(std::uint64_t newSize) const {
+        if (unread_) {
+            return std::nullopt;
+        }
+        return changed_ + (original_.Size() > newSize ? original_.Size() - newSize : 0);
+    }
+
+  private:
+    void Count(std::uint64_t offset, const char* data, std::size_t size) {
+        const std::uint64_t held = offset < original_.Size()
+                                       ? std::min<std::uint64_t>(size, original_.Size() - offset)
+                                       : 0;
+        old_.resize(static_cast<std::size_t>(held));
+        std::error_code error;
+        const std::optional<std::size_t> got =
+            original_.ReadAt(offset, old_.data(), old_.size(), error);
+        if (!got || *got != old_.size()) {
+            unread_ = true;
+            return;
+        }
+        changed_ += size - old_.size() + BytesThatDiffer(old_.data(), data, old_.size());
+    }
+
+    RegularFile& out_;
+    const RegularFile& original_;
+    std::vector<char> old_;
+    std::uint64_t changed_ = 0;
+    bool unread_ = false;
+};
+
+std::optional<JoinFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
+                                           Sources& sources, JoinedOutput& out) {
     const std::uint64_t groups = BlocksFor(track.audioBytes);
     std::vector<char> batch;
     for (std::uint64_t first = 0; first < groups; first += kGroupsAtATime) {
@@ -506,15 +567,15 @@ std::optional<TrackFailure> WriteSampleData(const TrackJoin& track, std::uint32_
             return ReadingFailure(FailureCause::kSystemError, error);
         }
         const std::uint64_t offset = kFixedHeaderSize + first * channels * kBlock;
-        if (const std::error_code error = out.WriteAt(offset, batch.data(), batch.size())) {
+        if (const std::error_code error = out.Write(offset, batch.data(), batch.size())) {
             return WritingFailure(error);
         }
     }
     return std::nullopt;
 }
 
-std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
-                                     std::uint64_t at, RegularFile& out) {
+std::optional<JoinFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
+                                    std::uint64_t at, JoinedOutput& out) {
     if (!source.tag) {
         return std::nullopt;
     }
@@ -527,7 +588,7 @@ std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFil
         if (!got || *got != size) {
             return ReadingFailure(FailureCause::kSystemError, ShortRead(error));
         }
-        if ((error = out.WriteAt(at + (offset - source.tag->begin), piece.data(), size))) {
+        if ((error = out.Write(at + (offset - source.tag->begin), piece.data(), size))) {
             return WritingFailure(error);
         }
         offset += size;
@@ -535,25 +596,14 @@ std::optional<TrackFailure> WriteTag(const AlbumSource& source, const RegularFil
     return std::nullopt;
 }
 
-// An empty new file; RegularFile opens only files that exist.
-std::error_code CreateEmpty(const fs::path& path) {
-    errno = 0;
-    std::ofstream created(path, std::ios::binary | std::ios::trunc);
-    if (!created) {
-        return errno != 0 ? std::error_code(errno, std::generic_category())
-                          : std::make_error_code(std::errc::io_error);
-    }
-    return {};
-}
-
-std::optional<TrackFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
-                                        Sources& sources, RegularFile& out) {
+std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources, JoinedOutput& out) {
     const std::array<char, kFixedHeaderSize> header = HeaderOf(plan, track);
-    if (const std::error_code error = out.WriteAt(0, header.data(), header.size())) {
+    if (const std::error_code error = out.Write(0, header.data(), header.size())) {
         return WritingFailure(error);
     }
     const AlbumSource& own = plan.sources[track.source];
-    if (std::optional<TrackFailure> failure =
+    if (std::optional<JoinFailure> failure =
             WriteSampleData(track, own.channelCount, sources, out)) {
         return failure;
     }
@@ -561,34 +611,58 @@ std::optional<TrackFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& 
                     track.header.totalFileSize - (own.tag ? own.tag->Size() : 0), out);
 }
 
-// Writes the joined track into a new file at path.
-std::optional<TrackFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                          const fs::path& path) {
+}  // namespace
+
+std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                            RegularFile& out, std::uint64_t& changedBytes) {
     Sources sources;
-    if (std::optional<TrackFailure> failure = OpenSources(plan, track, sources)) {
+    if (std::optional<JoinFailure> failure = OpenSources(plan, track, sources)) {
         return failure;
     }
-    if (const std::error_code error = CreateEmpty(path)) {
-        return WritingFailure(error);
+    JoinedOutput output(out, sources.at(track.source).File());
+    if (std::optional<JoinFailure> failure = WriteJoined(plan, track, sources, output)) {
+        return failure;
     }
-    RegularFile out;
-    if (const std::error_code error = out.Open(path, RegularFile::Access::kReadWrite)) {
-        return WritingFailure(error);
-    }
-    std::optional<TrackFailure> failure = WriteJoined(plan, track, sources, out);
-    if (const std::error_code error = out.Close(); error && !failure) {
-        failure = WritingFailure(error);
+    if (const std::optional<std::uint64_t> changed =
+            output.ChangedBytes(track.header.totalFileSize)) {
+        changedBytes = *changed;
+    } else {
+        return ReadingFailure(FailureCause::kSystemError,
+                              std::make_error_code(std::errc::io_error));
     }
     for (const auto& [index, source] : sources) {
-        if (!failure && !source.StillAsPlanned()) {
-            failure = ReadingFailure(FailureCause::kChangedWhileRepaired);
+        if (!source.StillAsPlanned()) {
+            return ReadingFailure(FailureCause::kChangedWhileRepaired);
         }
+    }
+    return std::nullopt;
+}
+
+bool MovesNothing(const AlbumPlan& plan, const TrackJoin& track) {
+    const AlbumSource& own = plan.sources[track.source];
+    const std::vector<StreamPiece> whole{{track.source, 0, own.audioBytes}};
+    return track.pieces == whole && HeaderOf(plan, track) == own.header;
+}
+
+namespace {
+
+// Writes the joined track into a new file at path.
+std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                         const fs::path& path, std::uint64_t& changedBytes) {
+    RegularFile out;
+    if (const std::error_code error = out.Create(path)) {
+        return WritingFailure(error);
+    }
+    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, changedBytes);
+    if (const std::error_code error = out.Close(); error && !failure) {
+        failure = WritingFailure(error);
     }
     return failure;
 }
 
-void Fail(ConversionOutcome& outcome, const TrackFailure& failure) {
+void Fail(ConversionOutcome& outcome, const JoinFailure& failure) {
     outcome.status = ConversionStatus::kFailed;
+    outcome.changedBytes = 0;
     outcome.stage = failure.stage;
     outcome.cause = failure.cause;
     outcome.error = failure.error;
@@ -621,7 +695,8 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         return joined;
     }
     const fs::path temporary = TemporaryPathIn(folder);
-    std::optional<TrackFailure> failure = AssembleTrack(plan, track, temporary);
+    std::optional<JoinFailure> failure =
+        AssembleTrack(plan, track, temporary, outcome.changedBytes);
     if (!failure) {
         if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
             failure = WritingFailure(error);
@@ -631,8 +706,8 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         std::error_code error;
         fs::remove(temporary, error);
         if (folderError && failure->stage == FailureStage::kWritingOutput) {
-            failure = TrackFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder,
-                                   folderError};
+            failure =
+                JoinFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder, folderError};
         }
         Fail(outcome, *failure);
         return joined;
@@ -703,10 +778,15 @@ AlbumPlan PlanAlbum(const std::vector<fs::path>& tracksInRun, std::error_code& e
     if (tracksInRun.empty()) {
         return NotJoined(JoinCause::kSingleTrack, {});
     }
-    const fs::path folder = tracksInRun.front().parent_path();
-    const std::vector<fs::path> folderFiles = DsfFilesIn(folder.empty() ? "." : folder, error);
+    const fs::path given = tracksInRun.front().parent_path();
+    const fs::path folder = given.empty() ? fs::path(".") : given;
+    const std::vector<fs::path> folderFiles = DsfFilesIn(folder, error);
     if (error) {
         return {};
+    }
+    std::error_code statusError;
+    if (fs::exists(fs::symlink_status(JournalPathIn(folder), statusError))) {
+        return NotJoined(JoinCause::kInterruptedJoin, JournalPathIn(folder));
     }
     std::vector<AlbumTrack> tracks;
     for (const fs::path& path : tracksInRun) {

@@ -47,6 +47,13 @@ enum class JoinCause {
     kUnaligned,
     // A track other than the last would be left with no whole block.
     kShortTrack,
+    // A join in place of the folder was cut short and is not finished yet: its tracks are
+    // part joined. The next join in place finishes it.
+    kInterruptedJoin,
+    // Joined in place only: a track is a symbolic link, or a file with other names. A moved
+    // track is a new file, which would part from them; the repair in place writes through
+    // every name instead.
+    kLinked,
 };
 
 // One track of a run, with what its tag says; the caller reads the tag, the plan only compares.
@@ -133,8 +140,27 @@ AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
 // causedBy empty) or a track cannot be read (causedBy says which).
 AlbumPlan PlanAlbum(const std::vector<std::filesystem::path>& tracksInRun, std::error_code& error);
 
-// One joined copy: the outcome as for any copy (changedBytes stays 0, since the join moves
-// bytes rather than changing them), and the sample count the copy has.
+// What stopped a joined track from being written: where, and why.
+struct JoinFailure {
+    FailureStage stage = FailureStage::kWritingOutput;
+    FailureCause cause = FailureCause::kSystemError;
+    std::error_code error;
+};
+
+// Writes the joined track into out, a new empty file open for writing, reading its sources
+// afresh, and counts the bytes in which it differs from its source at the same offset. A source
+// whose size or time is no longer as planned, or that another file took the name of, fails it
+// (kReadingSource, kChangedWhileRepaired).
+std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                            RegularFile& out, std::uint64_t& changedBytes);
+
+// Whether the joined track is its source as it stands but for the padding: its own audio,
+// whole, under the same header. Such a track needs only the padding-only repair (as every
+// track of an album joined before does).
+bool MovesNothing(const AlbumPlan& plan, const TrackJoin& track);
+
+// One joined track: the outcome as for any copy or repair (changedBytes counts the bytes in
+// which it differs from its source at the same offset), and the sample count it has.
 struct JoinedTrack {
     ConversionOutcome outcome;
     std::uint64_t sampleCount = 0;

@@ -266,6 +266,7 @@ FixedLayoutScan ScanFixedLayout(std::istream& in, std::uint64_t fileSize) {
     result.declaredFileSize = header.At<std::uint64_t>(kTotalFileSizeOffset);
     result.metadataPointer = header.At<std::uint64_t>(kMetadataPointerOffset);
     result.dataChunkSize = header.At<std::uint64_t>(kDataChunkSizeOffset);
+    result.channelType = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToChannelType));
     result.scan.sampleRate = header.At<std::uint32_t>(FmtFieldAt(kFmtIdToSampleRate));
     result.scan.fmt = FmtFieldsOf(header);
     const std::uint64_t groupSize = std::uint64_t{result.scan.fmt->channelCount} * kBlockSize;

@@ -19,6 +19,7 @@ inline constexpr std::string_view kDataId = "data";
 // Fields of the "fmt " chunk, as offsets from the end of its identifier. The sampling
 // frequency sits 24 bytes on; the fields that describe the layout of the sample data lie
 // around it.
+inline constexpr std::int64_t kFmtIdToChannelType = 16;
 inline constexpr std::int64_t kFmtIdToChannelCount = 20;
 inline constexpr std::int64_t kFmtIdToSampleRate = 24;
 inline constexpr std::int64_t kFmtIdToBitsPerSample = 28;
@@ -137,6 +138,9 @@ struct FixedLayoutScan {
     std::uint64_t metadataPointer = 0;
     // The data chunk's size field as it stands.
     std::uint64_t dataChunkSize = 0;
+    // Which speakers the channels feed, as the "fmt " chunk numbers the arrangements (1 mono
+    // to 7 for 5.1); only a picture of the channels asks.
+    std::uint32_t channelType = 0;
     // The data chunk's size field leaves out the chunk's own 12-byte header, as some writers
     // get it wrong: nothing begins where the field says the chunk ends, but the file ends, or
     // an ID3 tag begins, 12 bytes later. scan.dataChunk then ends there.

@@ -53,7 +53,7 @@ class ReadWaits {
 struct Step {
     std::optional<Inspection> ready;  // the next inspection in order, to deliver
     std::optional<std::pair<std::size_t, FoundPath>> toInspect;  // or a path to inspect itself
-    bool grow = false;                                       // or start the remaining inspectors
+    bool grow = false;  // or start the remaining inspectors
 };
 
 // The candidates as they are found, and their inspections as they are done. A slot is

@@ -121,9 +121,50 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         }
     }
     size_ = Joined(info.nFileSizeHigh, info.nFileSizeLow);
+    links_ = info.nNumberOfLinks;
     modified_ = TicksOf(info.ftLastWriteTime);
     identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
     return {};
+}
+
+std::error_code RegularFile::Create(const std::filesystem::path& path) {
+    Close();
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_FILE_EXISTS ? std::make_error_code(std::errc::file_exists)
+                                                     : LastError();
+    }
+    handle_ = file;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        const std::error_code error = LastError();
+        Close();
+        return error;
+    }
+    size_ = 0;
+    modified_ = TicksOf(info.ftLastWriteTime);
+    identity_ = {info.dwVolumeSerialNumber, Joined(info.nFileIndexHigh, info.nFileIndexLow)};
+    return {};
+}
+
+void RegularFile::StartWriteback() const {}
+
+std::error_code RegularFile::Sync() {
+    return ::FlushFileBuffers(static_cast<HANDLE>(handle_)) ? std::error_code() : LastError();
+}
+
+std::error_code RegularFile::TakeAttributesOf(const RegularFile& original,
+                                              bool keepModificationTime) {
+    if (!keepModificationTime) {
+        return {};
+    }
+    FILETIME time{};
+    time.dwLowDateTime = static_cast<DWORD>(original.modified_);
+    time.dwHighDateTime = static_cast<DWORD>(original.modified_ >> 32);
+    return ::SetFileTime(static_cast<HANDLE>(handle_), nullptr, nullptr, &time) ? std::error_code()
+                                                                                : LastError();
 }
 
 ChangeSinceOpen RegularFile::ChangedSinceOpen() const {
@@ -217,6 +258,10 @@ std::error_code RegularFile::WriteAt(std::uint64_t offset, const char* data, std
     return {};
 }
 
+std::error_code SyncFolder(const std::filesystem::path&) {
+    return {};
+}
+
 std::error_code RegularFile::Close() {
     if (!IsOpen()) {
         return {};
@@ -299,9 +344,74 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         return error;
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    links_ = static_cast<std::uint64_t>(status.st_nlink);
     modified_ = status.st_mtim;
     identity_ = IdentityOf(status);
     return {};
+}
+
+std::error_code RegularFile::Create(const std::filesystem::path& path) {
+    Close();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        return LastError();
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        const std::error_code error = LastError();
+        Close();
+        return error;
+    }
+    size_ = 0;
+    modified_ = status.st_mtim;
+    identity_ = IdentityOf(status);
+    return {};
+}
+
+void RegularFile::StartWriteback() const {
+#if defined(__linux__)
+    if (IsOpen()) {
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+}
+
+std::error_code RegularFile::Sync() {
+    return ::fsync(fd_) == 0 ? std::error_code() : LastError();
+}
+
+std::error_code RegularFile::TakeAttributesOf(const RegularFile& original,
+                                              bool keepModificationTime) {
+    struct stat status {};
+    if (::fstat(original.fd_, &status) != 0) {
+        return LastError();
+    }
+    // Only the owner's own user, or root, may give a file away: for anyone else the new file
+    // stays theirs, as any file they write is.
+    if (::fchown(fd_, status.st_uid, status.st_gid) != 0 && errno != EPERM) {
+        return LastError();
+    }
+    if (::fchmod(fd_, status.st_mode & 07777) != 0) {
+        return LastError();
+    }
+    if (!keepModificationTime) {
+        return {};
+    }
+    const std::timespec times[2] = {{0, UTIME_OMIT}, original.modified_};
+    return ::futimens(fd_, times) == 0 ? std::error_code() : LastError();
+}
+
+std::error_code SyncFolder(const std::filesystem::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return LastError();
+    }
+    // Some file systems cannot sync a folder, and keep its names safe without.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const std::error_code error = synced ? std::error_code() : LastError();
+    ::close(fd);
+    return error;
 }
 
 RegularFile::Identity RegularFile::IdentityOf(const struct stat& status) {

@@ -57,7 +57,12 @@ class RegularFile {
     // it, the open tries again for lockWait, then fails with device_or_resource_busy.
     std::error_code Open(const std::filesystem::path& path, Access access,
                          std::chrono::milliseconds lockWait = kLockWait);
+    // Creates a new, empty file at path and opens it for reading and writing; a file already
+    // there is refused (file_exists) and left as it is.
+    std::error_code Create(const std::filesystem::path& path);
     bool IsOpen() const;
+    // How many names the file has in all: its hard links.
+    std::uint64_t LinkCount() const { return links_; }
     // The size when the file was opened.
     std::uint64_t Size() const { return size_; }
     // The size and time when the file was opened.
@@ -84,6 +89,15 @@ class RegularFile {
                                       std::error_code& error) const;
     // Writes all size bytes at offset.
     std::error_code WriteAt(std::uint64_t offset, const char* data, std::size_t size);
+    // Waits until what was written to the file is on the disk.
+    std::error_code Sync();
+    // Asks the system to start writing the file's data to the disk now, without waiting, so
+    // that a Sync later waits only for what is left. Advice only; Linux alone takes it.
+    void StartWriteback() const;
+    // Gives this file, which is to take the place of original, original's permissions and,
+    // where the system lets it, its owner; and with keepModificationTime its modification time
+    // as it was at its open. On Windows a new file takes its folder's permissions already.
+    std::error_code TakeAttributesOf(const RegularFile& original, bool keepModificationTime);
     // Closes now and reports the result: on some file systems a failed write shows only here.
     std::error_code Close();
 
@@ -114,7 +128,13 @@ class RegularFile {
     std::timespec modified_{};
 #endif
     std::uint64_t size_ = 0;
+    std::uint64_t links_ = 1;
     Identity identity_;
 };
+
+// Waits until the names made, changed and removed in folder are on the disk; a new or
+// renamed file's name is kept only then. Nothing to do on Windows, where a rename is written
+// through at once.
+std::error_code SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace dsf

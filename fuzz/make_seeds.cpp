@@ -241,6 +241,13 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
         add(name, std::move(bytes));
     }
     add("wav-like", WavLike());
+    // A join's journal of two tracks, one name with a space and one with a byte of no
+    // encoding, for the journal's reader.
+    add("join-journal",
+        Text("dsf-hushtail join journal 1\n"
+             "2e687573687461696c2d6a6f696e2d302e746d70 3031206f6e652e647366 123456 1700000000 5\n"
+             "2e687573687461696c2d6a6f696e2d312e746d70 3032ff2e647366 98765 -3 999999999\n"
+             "end 2\n"));
     add("empty", Bytes{});
     return seeds;
 }

@@ -5,8 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_fixtures.h"
@@ -82,9 +86,17 @@ TEST_F(GaplessTest, PeopleAreToldOfEachTrackAndOfTheAlbum) {
         RunCli({"convert", "--gapless", "--output-dir", out.string(), album.string()});
 
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, Told(album / "01.dsf", "joined") + Told(album / "02.dsf", "joined") +
-                              Told(album / "10.dsf", "joined") + album.string() +
-                              ": joined, 3 tracks\n3 joined\n");
+    std::string told;
+    for (const Track& track : tracks) {
+        const fs::path copy = out / (fs::path(track.name).stem().string() + "_Hushtail.dsf");
+        const dsftest::Bytes source = dsftest::ReadFile(album / track.name);
+        const dsftest::Bytes joined = dsftest::ReadFile(copy);
+        const std::uint64_t changed = CountChanged(source, joined) +
+                                      std::max(source.size(), joined.size()) -
+                                      std::min(source.size(), joined.size());
+        told += Told(album / track.name, "joined, " + std::to_string(changed) + " bytes changed");
+    }
+    EXPECT_EQ(result.err, told + album.string() + ": joined, 3 tracks\n3 joined\n");
     EXPECT_EQ(result.out, (out / "01_Hushtail.dsf").string() + "\n" +
                               (out / "02_Hushtail.dsf").string() + "\n" +
                               (out / "10_Hushtail.dsf").string() + "\n");
@@ -149,8 +161,126 @@ TEST_F(GaplessTest, TheAlbumsLineIsInTheUsersLanguage) {
         << result.err;
 }
 
-TEST(GaplessUsageTest, TheFilesThemselvesAreNotJoinedYet) {
-    const RunResult result = RunCli({"convert", "--gapless", "--in-place", "a.dsf"});
+// Joined in place, the tracks become what the joined copies are; joined again, they stay.
+TEST_F(GaplessTest, TheFilesThemselvesAreJoinedAndASecondJoinChangesNothing) {
+    ASSERT_EQ(
+        RunCli({"convert", "--gapless", "--output-dir", out.string(), album.string()}).exitStatus,
+        0);
+
+    const RunResult joined =
+        RunCli({"convert", "--gapless", "--in-place", "--json", album.string()});
+
+    ASSERT_EQ(joined.exitStatus, 0) << joined.err;
+    const json report = json::parse(joined.out);
+    ASSERT_EQ(report.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(tracks[i].name);
+        const fs::path copy = out / (fs::path(tracks[i].name).stem().string() + "_Hushtail.dsf");
+        const dsftest::Bytes track = dsftest::ReadFile(album / tracks[i].name);
+        EXPECT_TRUE(track == dsftest::ReadFile(copy));
+        EXPECT_EQ(report[i].at("joined"), true);
+        EXPECT_EQ(report[i].at("inPlace"), true);
+        EXPECT_EQ(report[i].at("output"), (album / tracks[i].name).string());
+        // What differs at the same offsets, and what the track gained or lost at its end.
+        const std::uint64_t resized = track.size() > originals[i].size()
+                                          ? track.size() - originals[i].size()
+                                          : originals[i].size() - track.size();
+        EXPECT_EQ(report[i].at("changedBytes"), CountChanged(originals[i], track) + resized);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(tracks.size()));
+
+    const RunResult again = RunCli({"convert", "--gapless", "--in-place", album.string()});
+
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(again.err, Told(album / "01.dsf", "already silent") +
+                             Told(album / "02.dsf", "already silent") +
+                             Told(album / "10.dsf", "already silent") + album.string() +
+                             ": joined, 3 tracks\n3 already silent\n");
+}
+
+// A join in place that cannot write its tracks changes none: the track it stopped at says
+// why, the others that they were left as they were, and no file of its own stays behind.
+TEST_F(GaplessTest, AJoinInPlaceThatCannotWriteChangesNoTrack) {
+    const RunResult result =
+        RunCli({"convert", "--gapless", "--in-place", album.string()}, WithFileSizeLimit(10000));
+
+    EXPECT_EQ(result.exitStatus, 1);
+    // The last track is the only one past the limit.
+    const std::string last = (album / "10.dsf").string();
+    const std::string left =
+        " was left as it was: the join of its album stopped at 10.dsf: "
+        "File too large\n";
+    EXPECT_EQ(result.err, album.string() + ": not joined: " + last +
+                              " could not be written: File too large\n" +
+                              (album / "01.dsf").string() + left + (album / "02.dsf").string() +
+                              left + last + " could not be written: File too large\n3 failed\n");
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(dsftest::ReadFile(album / tracks[i].name), originals[i]) << tracks[i].name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(tracks.size()));
+
+    const RunResult json = RunCli({"convert", "--gapless", "--in-place", "--json", album.string()},
+                                  WithFileSizeLimit(10000));
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    ASSERT_EQ(report.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(report[i].at("joined"), false);
+        EXPECT_EQ(report[i].at("cause"), "system-error");
+        // The count the file still has.
+        EXPECT_EQ(report[i].at("sampleCount"), tracks[i].blocks.audioBytes * 8);
+    }
+}
+
+// A join killed at any moment, then run again, ends with the bytes of a join never stopped,
+// and leaves no file of its own. The moments are spread over the length of a whole run.
+TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped) {
+    Workspace work;
+    const auto writeAlbum = [](const fs::path& folder) {
+        for (std::uint64_t track = 0; track < 6; ++track) {
+            const BlockedTrack blocks{2, 4096, 200 * 4096 + 500 * (track + 1), 201};
+            WriteBytes(folder / ("0" + std::to_string(track + 1) + ".dsf"),
+                       dsftest::BuildDsf(blocks.Fixture()));
+        }
+    };
+    const auto contents = [](const fs::path& folder) {
+        std::map<std::string, dsftest::Bytes> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            files[entry.path().filename().string()] = dsftest::ReadFile(entry.path());
+        }
+        return files;
+    };
+    writeAlbum(work / "expected");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(
+        RunCli({"convert", "--gapless", "--in-place", (work / "expected").string()}).exitStatus, 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const std::map<std::string, dsftest::Bytes> expected = contents(work / "expected");
+
+    constexpr int kMoments = 24;
+    int killed = 0;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        const fs::path folder = work / ("killed" + std::to_string(moment));
+        SCOPED_TRACE(folder);
+        writeAlbum(folder);
+        {
+            RunningCli run({"convert", "--gapless", "--in-place", folder.string()});
+            std::this_thread::sleep_for(whole * moment / kMoments);
+            run.Signal(SIGKILL);
+            killed += run.Wait().exitStatus == 128 + SIGKILL ? 1 : 0;
+        }
+        const RunResult again = RunCli({"convert", "--gapless", "--in-place", folder.string()});
+        EXPECT_EQ(again.exitStatus, 0) << again.err;
+        EXPECT_EQ(contents(folder), expected);
+    }
+    RecordProperty("killedMidway", killed);
+    // Most moments fall inside the run (the start of a process takes part of its length).
+    EXPECT_GT(killed, kMoments / 3);
+}
+
+TEST(GaplessUsageTest, JoinedTracksHaveNoFillToRestore) {
+    const RunResult result = RunCli({"convert", "--gapless", "--in-place", "--restore", "a.dsf"});
 
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");

@@ -94,9 +94,10 @@ std::string WithoutData(std::string line, const Workspace& work) {
 // The English words in a line: words of two letters or more, but the names of the program,
 // its subcommands and options, of the file format and its chunks, and of byte values.
 std::vector<std::string> EnglishWords(const std::string& line) {
-    static const std::regex names(R"(dsf-hushtail-cli|--?[a-z][a-z-]*|0x[0-9a-f]+|\.dsf|\.DSF)");
-    static const std::set<std::string> formatWords = {"DSF",  "DSD",     "ID",      "fmt", "data",
-                                                      "JSON", "inspect", "convert", "Hz"};
+    static const std::regex names(
+        R"(dsf-hushtail-cli|--?[a-z][a-z-]*|0x[0-9a-f]+|\.dsf|\.DSF|_tail\.svg)");
+    static const std::set<std::string> formatWords = {
+        "DSF", "DSD", "ID", "fmt", "data", "JSON", "inspect", "convert", "Hz", "plot", "SVG"};
     static const std::regex word("[A-Za-z]{2,}");
     const std::string rest = std::regex_replace(line, names, " ");
     std::vector<std::string> words;
@@ -197,6 +198,7 @@ const LanguageRun kRuns[] = {
     {"no files", Only({"convert", "--in-place", "empty"})},
     {"no subcommand", Only({})},
     {"no path", Only({"inspect"})},
+    {"plot help", Only({"plot", "--help"})},
     {"options that exclude each other", Only({"convert", "--yes", "--no", "a.dsf"})},
     {"an option that needs another", Only({"convert", "--keep-mtime", "a.dsf"})},
     {"an option without its value", Only({"convert", "a.dsf", "--output-dir"})},

@@ -97,9 +97,10 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
     ExpectWords(EveryValue(dsf::FileProblem::kZeroRun),
                 {"file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run"});
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});
-    ExpectWords(EveryValue(dsf::JoinCause::kShortTrack),
+    ExpectWords(EveryValue(dsf::JoinCause::kLinked),
                 {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order",
-                 "layout", "formats-differ", "unaligned", "short-track"});
+                 "layout", "formats-differ", "unaligned", "short-track", "interrupted-join",
+                 "linked"});
 }
 
 // A layout that does not add up is told by its problem's word, in both commands: never by

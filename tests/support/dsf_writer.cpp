@@ -1,6 +1,7 @@
 #include "dsf_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -95,6 +96,35 @@ Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::ui
         for (std::uint32_t channel = 0; channel < channels; ++channel) {
             const std::uint64_t at = (group * channels + channel) * blockSize + i % blockSize;
             data[at] = static_cast<std::uint8_t>(i * 7 + channel * 13 + 1);
+        }
+    }
+    return data;
+}
+
+Bytes ModulatedTone(std::size_t bytes, double cyclesPerSample, double amplitude, bool msbFirst) {
+    constexpr double kTwoPi = 6.283185307179586;
+    Bytes tone(bytes, 0);
+    double integrated = 0;
+    for (std::size_t sample = 0; sample < bytes * 8; ++sample) {
+        const double wanted =
+            amplitude * std::sin(kTwoPi * cyclesPerSample * static_cast<double>(sample));
+        const bool one = integrated >= 0;
+        integrated += wanted - (one ? 1.0 : -1.0);
+        if (one) {
+            const std::size_t bit = msbFirst ? 7 - sample % 8 : sample % 8;
+            tone[sample / 8] = static_cast<std::uint8_t>(tone[sample / 8] | (1u << bit));
+        }
+    }
+    return tone;
+}
+
+Bytes Interleaved(const std::vector<Bytes>& channels, std::uint32_t blockSize) {
+    Bytes data;
+    const std::size_t blocks = channels.empty() ? 0 : channels.front().size() / blockSize;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (const Bytes& channel : channels) {
+            const auto begin = channel.begin() + static_cast<std::ptrdiff_t>(block * blockSize);
+            data.insert(data.end(), begin, begin + blockSize);
         }
     }
     return data;

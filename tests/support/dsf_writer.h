@@ -32,6 +32,17 @@ Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::ui
 // groups of 4096-byte blocks, the sample count saying so, and 0x00 padding after the audio.
 DsfFixture TrackOfAlbum(std::uint64_t audioBytes, std::uint64_t groups);
 
+// One channel's bytes of a tone as a first-order delta-sigma modulator makes it: amplitude of
+// full scale, cyclesPerSample cycles every one-bit sample. Each byte holds its earliest sample
+// in its least significant bit, or in its most significant one with msbFirst (8 bits per
+// sample).
+Bytes ModulatedTone(std::size_t bytes, double cyclesPerSample, double amplitude,
+                    bool msbFirst = false);
+
+// Sample data from each channel's bytes, which are a whole number of blocks each and as
+// many for every channel: one block per channel in turn, as DSF stores them.
+Bytes Interleaved(const std::vector<Bytes>& channels, std::uint32_t blockSize = 4096);
+
 // The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
 Bytes BuildDsf(const DsfFixture& fixture);
 // The same at 2822400 Hz, stereo, with no trailer.

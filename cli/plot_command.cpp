@@ -1,0 +1,171 @@
+#include "plot_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+#include "candidates.h"
+#include "cli_app.h"
+#include "file_copy.h"
+#include "platform.h"
+#include "reasons.h"
+#include "tail_plot.h"
+#include "tail_svg.h"
+#include "tail_waveform.h"
+#include "terminal_text.h"
+#include "translation.h"
+
+namespace hushtail {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The picture's size in pixels: a row of 150 for each channel, at least 420 in all.
+constexpr double kPictureWidth = 960;
+constexpr double kRowHeight = 150;
+constexpr double kLeastHeight = 420;
+
+// What a failed reading of the file is called, as convert words it.
+dsf::ConversionOutcome AsConversion(const fs::path& path, const dsf::TailWaveformOutcome& read) {
+    dsf::ConversionOutcome outcome;
+    outcome.source = path;
+    outcome.output = path;
+    outcome.stage = dsf::FailureStage::kReadingSource;
+    outcome.cause = *read.failure;
+    outcome.error = read.error;
+    outcome.layoutProblem = read.layoutProblem;
+    return outcome;
+}
+
+// Says why there is no picture, on standard error; true when there is none.
+bool ReportedUnreadable(const fs::path& path, const dsf::TailWaveformOutcome& read) {
+    if (!read.inspection.IsAccepted()) {
+        ReportRefusal(read.inspection);
+        return true;
+    }
+    if (read.failure) {
+        const dsf::ConversionOutcome outcome = AsConversion(path, read);
+        WriteVisibleLine(std::cerr, FailureSentence(outcome) + ": " + FailureText(outcome));
+        return true;
+    }
+    return false;
+}
+
+// Divided by a power of ten, the rounded value is the double nearest its decimal digits, which
+// the JSON then gives as they are.
+double Rounded(double value, double powerOfTen) {
+    return std::round(value * powerOfTen) / powerOfTen;
+}
+
+// Four decimals say more of a level than a picture can show; the times to a nanosecond.
+void WriteJson(const dsf::TailWaveform& waveform) {
+    nlohmann::ordered_json channels = nlohmann::ordered_json::array();
+    nlohmann::ordered_json times = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < waveform.LevelCount(); ++i) {
+        times.push_back(Rounded(waveform.Milliseconds(waveform.LevelAt(i)), 1e6));
+    }
+    for (std::size_t channel = 0; channel < waveform.channels.size(); ++channel) {
+        const dsf::ChannelLevels& levels = waveform.channels[channel];
+        nlohmann::ordered_json before = nlohmann::ordered_json::array();
+        nlohmann::ordered_json after = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < levels.before.size(); ++i) {
+            before.push_back(Rounded(levels.before[i], 1e4));
+            after.push_back(Rounded(levels.after[i], 1e4));
+        }
+        channels.push_back({{"label", plot::ChannelLabel(waveform, channel)},
+                            {"timeMs", times},
+                            {"before", std::move(before)},
+                            {"after", std::move(after)}});
+    }
+    nlohmann::ordered_json boundaries = nlohmann::ordered_json::array();
+    for (const std::int64_t boundary : waveform.blockBoundaries) {
+        boundaries.push_back(Rounded(waveform.Milliseconds(boundary), 1e6));
+    }
+    const nlohmann::ordered_json document = {{"channels", std::move(channels)},
+                                             {"sampleRate", waveform.sampleRate},
+                                             {"sampleCount", waveform.sampleCount},
+                                             {"blockBoundariesMs", std::move(boundaries)}};
+    std::cout << document.dump() << '\n';
+}
+
+fs::path OutputPathFor(const PlotOptions& options, const fs::path& file) {
+    const fs::path given = options.output.empty()
+                               ? dsf::PathFromText(dsf::SplitFileName(file).base + "_tail.svg")
+                               : dsf::PathFromText(options.output);
+    std::error_code error;
+    const fs::path absolute = fs::absolute(given, error);
+    return error ? given : absolute;
+}
+
+std::error_code LastWriteError() {
+    return errno != 0 ? std::error_code(errno, std::generic_category())
+                      : std::make_error_code(std::errc::io_error);
+}
+
+// The document in a new file beside output, which takes output's name only once it is
+// whole: an existing picture is replaced in one step, and a failed write leaves none.
+std::error_code WriteWhole(const fs::path& output, const std::string& document) {
+    const fs::path temporary = dsf::TemporaryPathIn(output.parent_path());
+    std::error_code error;
+    {
+        errno = 0;
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(document.data(), static_cast<std::streamsize>(document.size()));
+        out.close();
+        if (!out) {
+            error = LastWriteError();
+        }
+    }
+    if (!error) {
+        error = dsf::MoveReplacing(temporary, output);
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
+}
+
+plot::PlotTexts TextsFor(const fs::path& file) {
+    return {Format(Tr("The end of %s"), {dsf::PathText(file.filename())}),
+            // Translators: the legend of the trace of the bytes as they are.
+            Tr("before"),
+            // Translators: the legend of the trace of the bytes as the repair writes them.
+            Tr("after")};
+}
+
+}  // namespace
+
+int RunPlot(const PlotOptions& options) {
+    const fs::path file = dsf::PathFromText(options.file);
+    const dsf::TailWaveformOutcome read =
+        dsf::ReadTailWaveform(file, std::chrono::milliseconds(options.milliseconds));
+    if (ReportedUnreadable(file, read)) {
+        return kExitIncomplete;
+    }
+    const dsf::TailWaveform& waveform = *read.waveform;
+    if (options.json) {
+        WriteJson(waveform);
+        return kExitSuccess;
+    }
+    const double height =
+        std::max(kLeastHeight, 80 + kRowHeight * static_cast<double>(waveform.channels.size()));
+    const std::string document =
+        TailSvg(plot::LayOutTailPlot(waveform, TextsFor(file), kPictureWidth, height));
+    const fs::path output = OutputPathFor(options, file);
+    if (const std::error_code error = WriteWhole(output, document)) {
+        WriteVisibleLine(std::cerr, Format(Tr("%s could not be written"), {dsf::PathText(output)}) +
+                                        ": " + ErrorText(error));
+        return kExitIncomplete;
+    }
+    WriteVisibleLine(std::cout, dsf::PathText(output));
+    return kExitSuccess;
+}
+
+}  // namespace hushtail

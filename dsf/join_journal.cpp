@@ -1,0 +1,197 @@
+// The journal is a few lines of text: a first line that says what it is, one line per track
+// with both names in hexadecimal (a name may hold spaces, line breaks or bytes of no
+// encoding) and the source's size and time, and a last line with the count, so that anything
+// but a whole journal is known for what it is.
+#include "join_journal.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include "dsf_inspect.h"
+#include "file_copy.h"
+
+namespace dsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kJournalName = ".hushtail-join";
+constexpr std::string_view kJoinedPrefix = ".hushtail-join-";
+constexpr std::string_view kJoinedSuffix = ".tmp";
+constexpr std::string_view kFirstLine = "dsf-hushtail join journal 1";
+// The names hold no ".dsf": inside a folder, the intake takes up any file whose path does.
+// A journal names at most a folder's tracks; anything longer is not one.
+constexpr std::uint64_t kMostJournalBytes = 64 * 1024 * 1024;
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xf];
+    }
+    return hex;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (error != std::errc() || end != hex.data() + i + 2) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(value);
+    }
+    return bytes;
+}
+
+// A plain file name: no folder, and not a name that means one.
+std::optional<fs::path> NameFromHex(std::string_view hex) {
+    const std::optional<std::string> text = FromHex(hex);
+    if (!text || text->empty() || *text == "." || *text == ".." ||
+        text->find_first_of("/\\") != std::string::npos || text->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return PathFromText(*text);
+}
+
+std::optional<JournalEntry> EntryOf(const std::string& line) {
+    std::istringstream fields(line);
+    std::string joined, track;
+    JournalEntry entry;
+    if (!(fields >> joined >> track >> entry.source.size >> entry.source.seconds >>
+          entry.source.nanoseconds) ||
+        !(fields >> std::ws).eof()) {
+        return std::nullopt;
+    }
+    std::optional<fs::path> joinedName = NameFromHex(joined);
+    std::optional<fs::path> trackName = NameFromHex(track);
+    if (!joinedName || !IsJoinLeftover(*joinedName) || !trackName) {
+        return std::nullopt;
+    }
+    entry.joinedName = std::move(*joinedName);
+    entry.trackName = std::move(*trackName);
+    return entry;
+}
+
+std::error_code WriteWhole(const fs::path& path, const std::string& text) {
+    RegularFile file;
+    if (std::error_code error = file.Create(path)) {
+        return error;
+    }
+    std::error_code error = file.WriteAt(0, text.data(), text.size());
+    if (!error) {
+        error = file.Sync();
+    }
+    const std::error_code closeError = file.Close();
+    return error ? error : closeError;
+}
+
+}  // namespace
+
+fs::path JournalPathIn(const fs::path& folder) {
+    return folder / fs::path(std::string(kJournalName));
+}
+
+fs::path JoinedTrackPathIn(const fs::path& folder, std::size_t track) {
+    return folder / fs::path(std::string(kJoinedPrefix) + std::to_string(track) +
+                             std::string(kJoinedSuffix));
+}
+
+bool IsJoinLeftover(const fs::path& name) {
+    const std::string text = PathText(name.filename());
+    if (text == std::string(kJournalName) + std::string(kJoinedSuffix)) {
+        return true;  // a journal never put in place
+    }
+    if (!text.starts_with(kJoinedPrefix) || !text.ends_with(kJoinedSuffix)) {
+        return false;
+    }
+    const std::string_view number(text.data() + kJoinedPrefix.size(),
+                                  text.size() - kJoinedPrefix.size() - kJoinedSuffix.size());
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string JournalText(const std::vector<JournalEntry>& entries) {
+    std::string text = std::string(kFirstLine) + "\n";
+    for (const JournalEntry& entry : entries) {
+        text += Hex(PathText(entry.joinedName)) + " " + Hex(PathText(entry.trackName)) + " " +
+                std::to_string(entry.source.size) + " " + std::to_string(entry.source.seconds) +
+                " " + std::to_string(entry.source.nanoseconds) + "\n";
+    }
+    return text + "end " + std::to_string(entries.size()) + "\n";
+}
+
+std::optional<std::vector<JournalEntry>> JournalEntriesOf(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kFirstLine) {
+        return std::nullopt;
+    }
+    std::vector<JournalEntry> entries;
+    while (std::getline(lines, line)) {
+        if (line == "end " + std::to_string(entries.size())) {
+            // Nothing may follow the last line.
+            return lines.peek() == std::char_traits<char>::eof() ? std::optional(entries)
+                                                                 : std::nullopt;
+        }
+        std::optional<JournalEntry> entry = EntryOf(line);
+        if (!entry) {
+            return std::nullopt;
+        }
+        entries.push_back(std::move(*entry));
+    }
+    return std::nullopt;
+}
+
+std::error_code WriteJournal(const fs::path& folder, const std::vector<JournalEntry>& entries) {
+    const fs::path written =
+        folder / fs::path(std::string(kJournalName) + std::string(kJoinedSuffix));
+    if (std::error_code error = WriteWhole(written, JournalText(entries))) {
+        std::error_code ignored;
+        fs::remove(written, ignored);
+        return error;
+    }
+    if (std::error_code error = MoveReplacing(written, JournalPathIn(folder))) {
+        std::error_code ignored;
+        fs::remove(written, ignored);
+        return error;
+    }
+    return SyncFolder(folder);
+}
+
+std::optional<std::vector<JournalEntry>> ReadJournal(const fs::path& folder,
+                                                     std::error_code& error) {
+    error.clear();
+    std::error_code statusError;
+    if (fs::symlink_status(JournalPathIn(folder), statusError).type() == fs::file_type::not_found) {
+        return std::nullopt;
+    }
+    RegularFile file;
+    if (const std::error_code openError =
+            file.Open(JournalPathIn(folder), RegularFile::Access::kRead)) {
+        error = openError;
+        return std::nullopt;
+    }
+    if (file.Size() > kMostJournalBytes) {
+        error = std::make_error_code(std::errc::illegal_byte_sequence);
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    const std::optional<std::size_t> got = file.ReadAt(0, text.data(), text.size(), error);
+    if (!got) {
+        return std::nullopt;
+    }
+    text.resize(*got);
+    std::optional<std::vector<JournalEntry>> entries = JournalEntriesOf(text);
+    if (!entries) {
+        error = std::make_error_code(std::errc::illegal_byte_sequence);
+    }
+    return entries;
+}
+
+}  // namespace dsf

@@ -205,6 +205,14 @@ std::string_view JoinCauseText(dsf::JoinCause cause) {
             return "最後以外の曲のサンプル数が8の倍数ではありません。";
         case dsf::JoinCause::kShortTrack:
             return "最後以外の曲に完全なブロックが1つも残りません。";
+        case dsf::JoinCause::kInterruptedJoin:
+            return "フォルダの直接の結合が中断されたまま完了していません。次にフォルダを直接結合す"
+                   "ると"
+                   "完了します。";
+        case dsf::JoinCause::kLinked:
+            return "シンボリックリンクまたは他のハードリンクを持つ曲があり、直接の結合ではそれらと"
+                   "切り"
+                   "離されます。";
     }
     return {};
 }

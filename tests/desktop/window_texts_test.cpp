@@ -140,7 +140,7 @@ namespace {
 // Why an album was not joined: every cause has a sentence of its own.
 TEST(JoinCauseTextTest, EveryCauseHasASentenceOfItsOwn) {
     std::set<std::string_view> sentences;
-    for (int cause = 0; cause <= static_cast<int>(dsf::JoinCause::kShortTrack); ++cause) {
+    for (int cause = 0; cause <= static_cast<int>(dsf::JoinCause::kLinked); ++cause) {
         const std::string_view sentence = texts::JoinCauseText(static_cast<dsf::JoinCause>(cause));
         SCOPED_TRACE(cause);
         EXPECT_TRUE(sentence.ends_with("。")) << sentence;

@@ -53,11 +53,12 @@ void BatchRun::StopAndWait() {
 }
 
 void BatchRun::Work() {
-    // The in-place join is not offered yet: a run in place that would join repairs each file.
-    Tally tally = settings_.gapless && !settings_.inPlace ? RunAlbums() : RunRows();
+    Tally tally = settings_.gapless ? RunAlbums() : RunRows();
     Summary summary;
     summary.converted = tally.converted;
-    summary.report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
+    // An album left unjoined is told of even when nothing else would be.
+    summary.report =
+        (settings_.allRows ? tally.handled > 0 : tally.converted > 0) || !tally.notJoined.empty();
     summary.notJoined = std::move(tally.notJoined);
     handOver_.Call([&] { ended_(summary); });
 }
@@ -167,8 +168,9 @@ BatchRun::Tally BatchRun::RunAlbums() {
     return tally;
 }
 
-// The album's joined copies, each row counted as its copy went; or, when it may not be
-// joined, each track converted on its own, and the album kept for the report.
+// The album joined, as copies or in place, each row counted as its track went; an album not
+// joined is kept for the report, and each of its tracks converted on its own unless it is to
+// be left as it is. Of a join that stopped, only the track at fault tells its failure.
 void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally) {
     std::vector<std::filesystem::path> tracks;
     for (const RunFile& file : album) {
@@ -176,20 +178,26 @@ void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tal
     }
     const std::string folder = ValidUtf8(dsf::PathText(tracks.front().parent_path()));
     handOver_.Call([&] { view_.ShowStep(folder, tally.converted + 1, total); });
-    AlbumOutcome outcome = JoinAlbumCopies(tracks, CopyRequestOf());
-    if (outcome.Joined()) {
-        for (std::size_t i = 0; i < album.size() && i < outcome.tracks.size(); ++i) {
-            TellOfFailure(outcome.tracks[i]);
-            Count(album[i].row, outcome.tracks[i].Converted(), tally);
+    AlbumOutcome outcome =
+        settings_.inPlace ? JoinAlbumInItsFolder(tracks) : JoinAlbumCopies(tracks, CopyRequestOf());
+    if (outcome.notJoined) {
+        tally.notJoined.push_back(std::move(*outcome.notJoined));
+    }
+    if (outcome.convertEach) {
+        for (const RunFile& file : album) {
+            ConvertFile(file.path, file.row, total, tally);
+            if (!view_.ContinueRequested()) {
+                return;
+            }
         }
         return;
     }
-    tally.notJoined.push_back(std::move(*outcome.notJoined));
-    for (const RunFile& file : album) {
-        ConvertFile(file.path, file.row, total, tally);
-        if (!view_.ContinueRequested()) {
-            return;
+    for (std::size_t i = 0; i < album.size(); ++i) {
+        const bool written = i < outcome.tracks.size();
+        if (written && (!outcome.stopped || outcome.stoppedBy == i)) {
+            TellOfFailure(outcome.tracks[i]);
         }
+        Count(album[i].row, written && outcome.tracks[i].Converted(), tally);
     }
 }
 

@@ -229,6 +229,37 @@ std::string AlbumUnreadText(const std::string& fileName, const std::string& syst
     return ReadFailedText(fileName.empty() ? "フォルダ" : fileName) + "（" + systemReason + "）";
 }
 
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
+                                const std::string& systemReason) {
+    const std::string name = dsf::PathText(interrupted.causedBy.filename());
+    switch (interrupted.problem.value_or(dsf::InterruptedJoinProblem::kNotFinished)) {
+        case dsf::InterruptedJoinProblem::kJournalUnreadable:
+            if (interrupted.error == std::errc::illegal_byte_sequence) {
+                return name +
+                       "はこのプログラムのジャーナルではありません。アルバムを再び結合するには"
+                       "削除してください。";
+            }
+            return "ジャーナル" + name + "を読み込めませんでした（" + systemReason + "）";
+        case dsf::InterruptedJoinProblem::kTrackChanged:
+            return name +
+                   "は結合の中断後に変更されたため、そのままにしました。前後の曲の境目で数ミリ秒の"
+                   "音声が重複または欠落している可能性があります。";
+        case dsf::InterruptedJoinProblem::kNotFinished:
+            break;
+    }
+    return name + "を置き換えられませんでした（" + systemReason +
+           "）。結合をもう一度実行すると完了します。";
+}
+
+std::string StoppedJoinText(const std::string& fileName) {
+    return "アルバムの結合が" + fileName + "で止まりました。曲はそのままです。";
+}
+
+std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason) {
+    return "ジャーナル" + fileName + "に書き込めませんでした（" + systemReason +
+           "）。曲はそのままです。";
+}
+
 std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined) {
     std::string text = DoneText(converted);
     if (notJoined.empty()) {

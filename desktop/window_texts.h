@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "album_join.h"
+#include "album_join_in_place.h"
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
 
@@ -160,6 +161,15 @@ std::string NotJoinedText(dsf::JoinCause cause, const std::string& fileName);
 // An album that could not be planned: fileName + "を読み込めませんでした（" + reason + "）", or
 // the folder's own when fileName is empty (it could not be listed).
 std::string AlbumUnreadText(const std::string& fileName, const std::string& systemReason);
+// An album a join in place left as it stands, since a join of its folder that was cut short
+// before could not be finished (interrupted.problem): why, naming the journal or the track,
+// with the system's words where it gave any.
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
+                                const std::string& systemReason);
+// A join in place that stopped before it replaced any track: at the track named, whose own
+// message says why; or because its journal could not be written.
+std::string StoppedJoinText(const std::string& fileName);
+std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason);
 // The report at the end of a run: DoneText, and after it, past a blank line, the albums that
 // were not joined: the first few, each its folder and the reason on the next line, and how
 // many more there are.

@@ -3,6 +3,7 @@
 // the wake-ups as an event loop would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "dsf_writer.h"
 #include "file_list.h"
+#include "join_journal.h"
+#include "regular_file.h"
 #include "run_controller.h"
 
 namespace {
@@ -492,6 +495,107 @@ TEST_F(GaplessRunTest, JoinedCopiesThatFailKeepTheirRows) {
                                                    "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"01", "s", "02"}));
     ExpectSourcesKept();
+}
+
+// With the repair in place chosen too, the run asks once, then joins the album in its own
+// folder: the tracks themselves become the joined ones, and nothing else is left there. The
+// lone track gets its repair in place.
+TEST_F(GaplessRunTest, WithTheRepairInPlaceTheAlbumIsJoinedInItsFolder) {
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(SampleCountOf(first_), 4096u * 8);
+    EXPECT_EQ(fs::file_size(first_), 92u + 2 * 4096);
+    EXPECT_EQ(SampleCountOf(second_), (1000u + 3000) * 8);
+    EXPECT_EQ(SampleCountOf(single_), 5000u * 8);
+    EXPECT_EQ(fs::file_size(single_), originals_[1].size());
+    EXPECT_NE(dsftest::ReadFile(single_), originals_[1]);
+    std::vector<fs::path> inAlbum;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "Album")) {
+        inAlbum.push_back(entry.path());
+    }
+    std::sort(inAlbum.begin(), inAlbum.end());
+    EXPECT_EQ(inAlbum, (std::vector<fs::path>{first_, second_}));
+    EXPECT_TRUE(fs::is_empty(Out()));
+    EXPECT_EQ(list_.Count(), 0);
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{Report(3, {dsf::PathText(dir_ / "Single") +
+                                                   "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+}
+
+// A join in place cut short before whose journal cannot be read keeps its album as it stands,
+// not even repaired, so that nothing stands in the way of finishing it; the report says why.
+TEST_F(GaplessRunTest, AnAlbumWhoseEarlierJoinCannotBeFinishedIsLeftAsItIs) {
+    const fs::path journal = dsf::JournalPathIn(dir_ / "Album");
+    dsftest::WriteFile(journal, {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'});
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_EQ(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"01", "02"}));
+    EXPECT_EQ(
+        window_.informs,
+        (std::vector<std::string>{Report(
+            1, {dsf::PathText(dir_ / "Album") + "\n" + dsf::PathText(journal.filename()) +
+                    "はこのプログラムのジャーナルではありません。アルバムを再び結合するには"
+                    "削除してください。",
+                dsf::PathText(dir_ / "Single") + "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+}
+
+// A join in place that cannot hold one of its tracks (another repair holds it, for longer than
+// the join waits) stops before it changes any: that track's failure is told, the rows stay,
+// and the report says where the join stopped.
+TEST_F(GaplessRunTest, AJoinInPlaceThatStopsLeavesEveryTrackAsItWas) {
+    dsf::RegularFile held;
+    ASSERT_FALSE(held.Open(second_, dsf::RegularFile::Access::kReadWrite));
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    held.Close();
+
+    EXPECT_EQ(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_EQ(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"01", "02"}));
+    ASSERT_EQ(window_.informs.size(), 2u);
+    EXPECT_TRUE(window_.informs[0].starts_with(
+        "DSFファイル書き込み失敗: " + dsf::PathText(second_) + "に書き込めませんでした"))
+        << window_.informs[0];
+    EXPECT_EQ(
+        window_.informs[1],
+        Report(1, {dsf::PathText(dir_ / "Album") +
+                       "\nアルバムの結合が02.dsfで止まりました。曲はそのままです。",
+                   dsf::PathText(dir_ / "Single") + "\nフォルダの曲が1曲だけです。（s.dsf）"}));
+}
+
+// A track with another name is not joined in place, which would part it from that name: each
+// track gets the repair in place instead, which writes through every name.
+TEST_F(GaplessRunTest, AnAlbumWithALinkedTrackIsRepairedTrackByTrack) {
+    const fs::path otherName = dir_ / "elsewhere.dsf";
+    std::error_code error;
+    fs::create_hard_link(second_, otherName, error);
+    if (error) {
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    }
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(SampleCountOf(first_), (4096u + 1000) * 8);
+    EXPECT_NE(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_NE(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_EQ(dsftest::ReadFile(otherName), dsftest::ReadFile(second_));
+    EXPECT_EQ(list_.Count(), 0);
+    ASSERT_EQ(window_.informs.size(), 1u);
+    EXPECT_NE(window_.informs[0].find(dsf::PathText(dir_ / "Album") +
+                                      "\nシンボリックリンクまたは他のハードリンクを持つ曲があり、"
+                                      "直接の結合ではそれらと切り離されます。（02.dsf）"),
+              std::string::npos)
+        << window_.informs[0];
 }
 
 // A window going away mid-run: the controller stops the run and serves the worker's last

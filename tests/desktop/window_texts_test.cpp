@@ -191,3 +191,51 @@ TEST(RunReportTextTest, NamesTheFirstAlbumsNotJoinedAndCountsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+struct InterruptedCase {
+    dsf::InterruptedJoinProblem problem;
+    std::error_code error;
+    const char* causedBy;
+    std::string text;
+};
+
+// Why an earlier join in place keeps its album as it stands: the journal or the track at
+// fault by its name, and the system's words where it gave any.
+TEST(InterruptedJoinTextTest, NamesTheJournalOrTheTrackAndWhatToDo) {
+    using dsf::InterruptedJoinProblem;
+    const InterruptedCase cases[] = {
+        {InterruptedJoinProblem::kJournalUnreadable,
+         std::make_error_code(std::errc::illegal_byte_sequence), "/m/A/.journal",
+         ".journalはこのプログラムのジャーナルではありません。アルバムを再び結合するには削除して"
+         "ください。"},
+        {InterruptedJoinProblem::kJournalUnreadable,
+         std::make_error_code(std::errc::permission_denied), "/m/A/.journal",
+         "ジャーナル.journalを読み込めませんでした（理由）"},
+        {InterruptedJoinProblem::kTrackChanged,
+         {},
+         "/m/A/02.dsf",
+         "02."
+         "dsfは結合の中断後に変更されたため、そのままにしました。前後の曲の境目で数ミリ秒の音声が"
+         "重複または欠落している可能性があります。"},
+        {InterruptedJoinProblem::kNotFinished, std::make_error_code(std::errc::permission_denied),
+         "/m/A/02.dsf",
+         "02.dsfを置き換えられませんでした（理由）。結合をもう一度実行すると完了します。"},
+    };
+    for (const InterruptedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        dsf::InterruptedJoin interrupted;
+        interrupted.found = true;
+        interrupted.problem = c.problem;
+        interrupted.error = c.error;
+        interrupted.causedBy = dsf::PathFromText(c.causedBy);
+        EXPECT_EQ(texts::InterruptedJoinText(interrupted, "理由"), c.text);
+    }
+    EXPECT_EQ(texts::StoppedJoinText("02.dsf"),
+              "アルバムの結合が02.dsfで止まりました。曲はそのままです。");
+    EXPECT_EQ(texts::JournalUnwrittenText(".journal", "理由"),
+              "ジャーナル.journalに書き込めませんでした（理由）。曲はそのままです。");
+}
+
+}  // namespace

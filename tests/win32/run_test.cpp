@@ -489,6 +489,38 @@ TEST_F(RunTest, GaplessRunsJoinAnAlbumOrNameItWithTheReason) {
     }
 }
 
+// With the repair in place chosen too, the run asks once and joins the album in its own
+// folder: the tracks themselves become the joined ones, and nothing else is written.
+TEST_F(RunTest, GaplessRunInPlaceJoinsTheTracksThemselves) {
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_GAPLESS, 0);
+    const fs::path first =
+        Write("Album/01.dsf", dsftest::BuildDsf(dsftest::TrackOfAlbum(4096 + 1000, 2)));
+    const fs::path second =
+        Write("Album/02.dsf", dsftest::BuildDsf(dsftest::TrackOfAlbum(3000, 1)));
+    Drop(Main(), {first.parent_path()});
+    dialogs.answer = true;
+
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, Wide(hushtail::texts::InPlaceQuestion(2)));
+    EXPECT_EQ(dsf::InspectDsf(first).sampleCount, 4096u * 8);
+    EXPECT_EQ(fs::file_size(first), 92u + 2 * 4096);
+    EXPECT_EQ(dsf::InspectDsf(second).sampleCount, (1000u + 3000) * 8);
+    std::vector<fs::path> inAlbum;
+    for (const fs::directory_entry& entry : fs::directory_iterator(first.parent_path())) {
+        inAlbum.push_back(entry.path());
+    }
+    std::sort(inAlbum.begin(), inAlbum.end());
+    EXPECT_EQ(inAlbum, (std::vector<fs::path>{first, second}));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(Informs(), std::vector<std::wstring>{Done(2)});
+}
+
 // The system's own message boxes, found and answered as a person would: the overwrite
 // question (No, then Yes), and the report at the end; and a refusal.
 TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {

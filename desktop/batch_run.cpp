@@ -168,9 +168,8 @@ BatchRun::Tally BatchRun::RunAlbums() {
     return tally;
 }
 
-// The album joined, as copies or in place, each row counted as its track went; an album not
-// joined is kept for the report, and each of its tracks converted on its own unless it is to
-// be left as it is. Of a join that stopped, only the track at fault tells its failure.
+// The album joined, as copies or in place; an album not joined is kept for the report, and
+// each of its tracks converted on its own unless it is to be left as it is.
 void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally) {
     std::vector<std::filesystem::path> tracks;
     for (const RunFile& file : album) {
@@ -183,15 +182,22 @@ void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tal
     if (outcome.notJoined) {
         tally.notJoined.push_back(std::move(*outcome.notJoined));
     }
-    if (outcome.convertEach) {
-        for (const RunFile& file : album) {
-            ConvertFile(file.path, file.row, total, tally);
-            if (!view_.ContinueRequested()) {
-                return;
-            }
-        }
+    if (!outcome.convertEach) {
+        CountAlbum(album, outcome, tally);
         return;
     }
+    for (const RunFile& file : album) {
+        ConvertFile(file.path, file.row, total, tally);
+        if (!view_.ContinueRequested()) {
+            return;
+        }
+    }
+}
+
+// Each row counted as its track went. Of a join that stopped, only the track at fault tells
+// its failure; an album left as it is has no outcomes, and keeps its rows.
+void BatchRun::CountAlbum(const std::vector<RunFile>& album, const AlbumOutcome& outcome,
+                          Tally& tally) {
     for (std::size_t i = 0; i < album.size(); ++i) {
         const bool written = i < outcome.tracks.size();
         if (written && (!outcome.stopped || outcome.stoppedBy == i)) {

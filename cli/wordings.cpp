@@ -112,8 +112,8 @@ constexpr std::array<Wording<JoinCause>, 11> kJoinCauses = {{
     {JoinCause::kShortTrack, "short-track",
      TrNoop("a track other than the last would be left without a whole block")},
     {JoinCause::kInterruptedJoin, "interrupted-join",
-     TrNoop("a join in place of the folder was cut short and is not finished; convert "
-            "--gapless --in-place finishes it")},
+     TrNoop("a join in place of the folder was cut short and is not finished; the next join "
+            "in place of the folder finishes it")},
     {JoinCause::kLinked, "linked",
      TrNoop("a track is a symbolic link or has other hard links, which a join in place would "
             "part it from")},

@@ -198,6 +198,9 @@ bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {
         case IDM_IN_PLACE:
             m_systemMenu->ToggleInPlace();
             return true;
+        case IDM_GAPLESS:
+            m_systemMenu->ToggleGapless();
+            return true;
         default:
             return false;
     }

@@ -32,6 +32,7 @@
 #define IDM_ABOUTBOX 0x0010
 #define IDM_PADDING_ONLY 0x0020
 #define IDM_IN_PLACE 0x0030
+#define IDM_GAPLESS 0x0040
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

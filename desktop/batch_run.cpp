@@ -177,7 +177,7 @@ void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tal
     }
     const std::string folder = ValidUtf8(dsf::PathText(tracks.front().parent_path()));
     handOver_.Call([&] { view_.ShowStep(folder, tally.converted + 1, total); });
-    AlbumOutcome outcome =
+    AlbumRunOutcome outcome =
         settings_.inPlace ? JoinAlbumInItsFolder(tracks) : JoinAlbumCopies(tracks, CopyRequestOf());
     if (outcome.notJoined) {
         tally.notJoined.push_back(std::move(*outcome.notJoined));
@@ -196,7 +196,7 @@ void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tal
 
 // Each row counted as its track went. Of a join that stopped, only the track at fault tells
 // its failure; an album left as it is has no outcomes, and keeps its rows.
-void BatchRun::CountAlbum(const std::vector<RunFile>& album, const AlbumOutcome& outcome,
+void BatchRun::CountAlbum(const std::vector<RunFile>& album, const AlbumRunOutcome& outcome,
                           Tally& tally) {
     for (std::size_t i = 0; i < album.size(); ++i) {
         const bool written = i < outcome.tracks.size();

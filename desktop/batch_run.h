@@ -92,7 +92,8 @@ class BatchRun {
     // The rows of the run still listed, with their paths, in run order.
     std::vector<RunFile> ListedFiles();
     void RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally);
-    void CountAlbum(const std::vector<RunFile>& album, const AlbumOutcome& outcome, Tally& tally);
+    void CountAlbum(const std::vector<RunFile>& album, const AlbumRunOutcome& outcome,
+                    Tally& tally);
     dsf::CopyRequest CopyRequestOf();
     dsf::ConversionOutcome SilenceTail(const std::string& path);
     void TellOfFailure(const dsf::ConversionOutcome& outcome);

@@ -68,10 +68,11 @@ texts::UnjoinedAlbum UnjoinedAlbumOf(const fs::path& folder, const dsf::AlbumPla
                                            : texts::AlbumUnreadText(fileName, ErrorText(error)));
 }
 
-AlbumOutcome JoinAlbumCopies(const std::vector<fs::path>& tracks, const dsf::CopyRequest& request) {
+AlbumRunOutcome JoinAlbumCopies(const std::vector<fs::path>& tracks,
+                                const dsf::CopyRequest& request) {
     std::error_code error;
     const dsf::AlbumPlan plan = dsf::PlanAlbum(tracks, error);
-    AlbumOutcome outcome;
+    AlbumRunOutcome outcome;
     if (!plan.Joined()) {
         outcome.notJoined = UnjoinedAlbumOf(FolderOf(tracks), plan, error);
         outcome.convertEach = true;
@@ -85,10 +86,10 @@ AlbumOutcome JoinAlbumCopies(const std::vector<fs::path>& tracks, const dsf::Cop
 
 // An earlier join that could not be finished keeps the album as it stands: a repair of one of
 // its tracks would keep the next join from finishing it.
-AlbumOutcome JoinAlbumInItsFolder(const std::vector<fs::path>& tracks) {
+AlbumRunOutcome JoinAlbumInItsFolder(const std::vector<fs::path>& tracks) {
     const fs::path folder = FolderOf(tracks);
     dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(tracks);
-    AlbumOutcome outcome;
+    AlbumRunOutcome outcome;
     if (join.interrupted.problem) {
         outcome.notJoined = Unjoined(
             folder,

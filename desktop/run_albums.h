@@ -29,7 +29,7 @@ struct RunFile {
 std::vector<std::vector<RunFile>> AlbumsOf(const std::vector<RunFile>& files);
 
 // What became of an album.
-struct AlbumOutcome {
+struct AlbumRunOutcome {
     // When the join wrote its tracks, or stopped before it replaced any: one per track, in
     // album order.
     std::vector<dsf::ConversionOutcome> tracks;
@@ -46,12 +46,12 @@ struct AlbumOutcome {
 
 // Plans the album of tracks (one folder's files, in its order) and, when they may be joined,
 // writes their joined copies as request says (its mode does not apply).
-AlbumOutcome JoinAlbumCopies(const std::vector<std::filesystem::path>& tracks,
-                             const dsf::CopyRequest& request);
+AlbumRunOutcome JoinAlbumCopies(const std::vector<std::filesystem::path>& tracks,
+                                const dsf::CopyRequest& request);
 
 // Joins the album of tracks in its own folder (dsf::JoinAlbumInPlace): the tracks themselves
 // become the joined ones.
-AlbumOutcome JoinAlbumInItsFolder(const std::vector<std::filesystem::path>& tracks);
+AlbumRunOutcome JoinAlbumInItsFolder(const std::vector<std::filesystem::path>& tracks);
 
 // The folder of an album, and why its plan did not join it: the cause, or the error that
 // kept it from being planned (with the file it is about, or the folder's own).

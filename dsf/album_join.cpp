@@ -490,23 +490,18 @@ std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Source
     return {};
 }
 
-// How many of the size bytes at a and b differ, eight at a time: a join compares every byte
-// it writes.
+// How many of the size bytes at a and b differ. A join compares every byte it writes: blocks
+// of a fixed size let the compiler compare many bytes at once.
 std::uint64_t BytesThatDiffer(const char* a, const char* b, std::size_t size) {
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::size_t kAtOnce = 64;
     std::uint64_t count = 0;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        const std::uint64_t diff = x ^ y;
-        // The high bit of each byte set where that byte of diff is not zero.
-        const std::uint64_t nonZero = ((diff & kLow7) + kLow7) | diff;
-        // One in the low bit of each such byte, summed by the multiplication into the top byte
-        // (a call to popcount would be a library call on a baseline x86-64).
-        count += (((nonZero & ~kLow7) >> 7) * 0x0101010101010101ULL) >> 56;
+    for (; i + kAtOnce <= size; i += kAtOnce) {
+        unsigned char differ = 0;  // at most kAtOnce
+        for (std::size_t k = 0; k < kAtOnce; ++k) {
+            differ = static_cast<unsigned char>(differ + (a[i + k] != b[i + k] ? 1 : 0));
+        }
+        count += differ;
     }
     for (; i < size; ++i) {
         count += a[i] != b[i] ? 1 : 0;

@@ -370,6 +370,34 @@ std::string NotJoinedText(const dsf::AlbumPlan& plan) {
     return text;
 }
 
+// A track of a joined album: said to be joined, with its count, when it was written; moved:
+// whether its samples or header changed, rather than its padding alone.
+FileOutcome JoinedOutcome(const dsf::Inspection& inspection, const dsf::JoinedTrack& track,
+                          const ConvertOptions& options, bool unasked, bool moved) {
+    FileOutcome outcome = OutcomeOf(inspection, track.outcome, options, unasked);
+    outcome.joined = outcome.converted;
+    if (outcome.converted) {
+        if (moved) {
+            outcome.change.result = FileResult::kJoined;
+        }
+        outcome.sampleCount = track.sampleCount;
+    }
+    return outcome;
+}
+
+// A track of an album that was not joined, which got the padding-only copy or repair: why,
+// where it has no failure of its own to tell.
+void MarkUnjoined(FileOutcome& outcome, const dsf::Inspection& inspection,
+                  const std::optional<dsf::JoinCause>& cause) {
+    outcome.joined = false;
+    if (!outcome.cause && cause) {
+        outcome.cause = WordingOf(*cause).word;
+    }
+    if (outcome.converted) {
+        outcome.sampleCount = inspection.sampleCount;
+    }
+}
+
 // The album's tracks joined into copies: each copy is reported as joined, with its count; how
 // many were written.
 std::size_t ReportJoined(const std::vector<const dsf::Inspection*>& album,
@@ -383,13 +411,8 @@ std::size_t ReportJoined(const std::vector<const dsf::Inspection*>& album,
     const bool unasked = run.prompts.TakeUnasked();
     std::size_t written = 0;
     for (std::size_t i = 0; i < album.size() && i < joined.size(); ++i) {
-        FileOutcome outcome = OutcomeOf(*album[i], joined[i].outcome, run.options, unasked);
-        outcome.joined = outcome.converted;
-        if (outcome.converted) {
-            outcome.change.result = FileResult::kJoined;
-            outcome.sampleCount = joined[i].sampleCount;
-            ++written;
-        }
+        const FileOutcome outcome = JoinedOutcome(*album[i], joined[i], run.options, unasked, true);
+        written += outcome.converted ? 1 : 0;
         run.report.Add(*album[i], outcome);
     }
     return written;
@@ -402,13 +425,7 @@ void ReportUnjoined(const std::vector<const dsf::Inspection*>& album,
     for (const dsf::Inspection* inspection : album) {
         FileOutcome outcome =
             Convert(*inspection, run.options, run.outputFolder, run.prompts, run.produced);
-        outcome.joined = false;
-        if (!outcome.cause && cause) {
-            outcome.cause = WordingOf(*cause).word;
-        }
-        if (outcome.converted) {
-            outcome.sampleCount = inspection->sampleCount;
-        }
+        MarkUnjoined(outcome, *inspection, cause);
         run.report.Add(*inspection, outcome);
     }
 }
@@ -513,16 +530,10 @@ std::size_t ReportJoinedInPlace(const std::vector<const dsf::Inspection*>& album
                                 const dsf::InPlaceJoin& join, RepairRun& run) {
     std::size_t written = 0;
     for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
-        const dsf::JoinedTrack& track = join.tracks[i];
-        FileOutcome outcome = OutcomeOf(*album[i], track.outcome, run.options, false);
-        outcome.joined = outcome.converted;
-        if (outcome.converted) {
-            if (!dsf::MovesNothing(join.plan, join.plan.tracks[i])) {
-                outcome.change.result = FileResult::kJoined;
-            }
-            outcome.sampleCount = track.sampleCount;
-            ++written;
-        }
+        const bool moved = !dsf::MovesNothing(join.plan, join.plan.tracks[i]);
+        const FileOutcome outcome =
+            JoinedOutcome(*album[i], join.tracks[i], run.options, false, moved);
+        written += outcome.converted ? 1 : 0;
         run.report.Add(*album[i], outcome);
     }
     return written;
@@ -536,13 +547,9 @@ void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
         FileOutcome outcome = OutcomeOf(
             *inspection, dsf::RepairInPlace(inspection->path, RepairOptionsOf(run.options)),
             run.options, false);
-        outcome.joined = false;
-        if (!outcome.cause && cause) {
-            outcome.cause = WordingOf(*cause).word;
-        }
-        if (outcome.converted) {
-            outcome.sampleCount = inspection->sampleCount;
-        }
+        MarkUnjoined(outcome, *inspection, cause);
+        // Repaired or not, the file keeps its count.
+        outcome.sampleCount = inspection->sampleCount;
         run.report.Add(*inspection, outcome);
     }
 }
@@ -559,6 +566,7 @@ void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
     for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
         FileOutcome outcome = OutcomeOf(*album[i], join.tracks[i].outcome, run.options, false);
         outcome.joined = false;
+        outcome.sampleCount = album[i]->sampleCount;
         if (join.stoppedBy != i) {
             // What is said of the file at fault, but that this one was left as it was.
             outcome.message =
@@ -589,7 +597,8 @@ void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run
         outcome.source = dsf::PathText(inspection->path);
         outcome.change.result = FileResult::kFailed;
         outcome.joined = false;
-        outcome.cause = "interrupted-join";
+        outcome.cause = WordingOf(dsf::JoinCause::kInterruptedJoin).word;
+        outcome.sampleCount = inspection->sampleCount;
         outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
                                     "short before is not finished"),
                                  {outcome.source});

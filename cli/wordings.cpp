@@ -92,7 +92,7 @@ constexpr std::array<Wording<PaddingState>, 4> kPaddingStates = {{
 
 using dsf::JoinCause;
 
-constexpr std::array<Wording<JoinCause>, 10> kJoinCauses = {{
+constexpr std::array<Wording<JoinCause>, 11> kJoinCauses = {{
     {JoinCause::kIncomplete, "incomplete",
      TrNoop("not every DSF file of the folder is in the run")},
     {JoinCause::kHoldsCopies, "holds-copies",
@@ -111,6 +111,9 @@ constexpr std::array<Wording<JoinCause>, 10> kJoinCauses = {{
      TrNoop("a track other than the last ends inside a byte of its samples")},
     {JoinCause::kShortTrack, "short-track",
      TrNoop("a track other than the last would be left without a whole block")},
+    {JoinCause::kInterruptedJoin, "interrupted-join",
+     TrNoop("a join in place of the folder was cut short and is not finished; the next join "
+            "in place of the folder finishes it")},
     {JoinCause::kLinked, "linked",
      TrNoop("a track is a symbolic link or has other hard links, which a join in place would "
             "part it from")},

@@ -1,4 +1,4 @@
-// A batch run on its worker thread: the loop over the rows, one file at a time.
+// A batch run on its worker thread: the loop over the rows, one file or one album at a time.
 #include "batch_run.h"
 
 #include <optional>
@@ -53,49 +53,57 @@ void BatchRun::StopAndWait() {
 }
 
 void BatchRun::Work() {
-    const Tally tally = RunRows();
-    const bool report = settings_.allRows ? tally.handled > 0 : tally.converted > 0;
-    handOver_.Call([&] { ended_(tally.converted, report); });
+    Tally tally = settings_.gapless ? RunAlbums() : RunRows();
+    Summary summary;
+    summary.converted = tally.converted;
+    // An album left unjoined is told of even when nothing else would be.
+    summary.report =
+        (settings_.allRows ? tally.handled > 0 : tally.converted > 0) || !tally.notJoined.empty();
+    summary.notJoined = std::move(tally.notJoined);
+    handOver_.Call([&] { ended_(summary); });
 }
 
-// Converts one file, or repairs it in place, and tells the user of a failure: the
-// converter's message, with the reason after it in a padding-only or in-place run, which can
-// leave a file alone for its layout. The overwrite question is asked while the copy waits.
+// The overwrite question is asked while the copy waits.
+dsf::CopyRequest BatchRun::CopyRequestOf() {
+    dsf::CopyRequest request;
+    request.outputFolder = settings_.outputFolder;
+    request.mode = settings_.mode;
+    request.runOutputs = &outputs_;
+    request.replaceExisting = [this](const std::filesystem::path& existing) {
+        const std::string question = ValidUtf8(texts::OverwriteQuestion(dsf::PathText(existing)));
+        return handOver_.Call(
+            [&] { return view_.Ask(question, std::string(texts::kOverwriteCaption)); });
+    };
+    return request;
+}
+
+// The converter's message, with the reason after it in a padding-only or in-place run, which
+// can leave a file alone for its layout.
+void BatchRun::TellOfFailure(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return;
+    }
+    texts::Message message = texts::FailureMessage(outcome);
+    const bool paddingOnly = settings_.inPlace || settings_.mode == dsf::SilenceMode::kPaddingOnly;
+    if (const std::string reason = texts::LeftAloneReason(outcome);
+        paddingOnly && !reason.empty()) {
+        message.text += "\n" + reason;
+    }
+    handOver_.Call([&] { view_.Inform(ValidUtf8(message.text), message.caption); });
+}
+
+// Converts one file, or repairs it in place, and tells the user of a failure.
 dsf::ConversionOutcome BatchRun::SilenceTail(const std::string& path) {
     const std::filesystem::path file = dsf::PathFromText(path);
-    dsf::ConversionOutcome outcome;
-    if (settings_.inPlace) {
-        outcome = dsf::RepairInPlace(file);
-    } else {
-        dsf::CopyRequest request;
-        request.outputFolder = settings_.outputFolder;
-        request.mode = settings_.mode;
-        request.runOutputs = &outputs_;
-        request.replaceExisting = [this](const std::filesystem::path& existing) {
-            const std::string question =
-                ValidUtf8(texts::OverwriteQuestion(dsf::PathText(existing)));
-            return handOver_.Call(
-                [&] { return view_.Ask(question, std::string(texts::kOverwriteCaption)); });
-        };
-        outcome = dsf::WriteSilencedCopy(file, request);
-    }
-    if (outcome.status == dsf::ConversionStatus::kFailed) {
-        texts::Message message = texts::FailureMessage(outcome);
-        const bool paddingOnly =
-            settings_.inPlace || settings_.mode == dsf::SilenceMode::kPaddingOnly;
-        if (const std::string reason = texts::LeftAloneReason(outcome);
-            paddingOnly && !reason.empty()) {
-            message.text += "\n" + reason;
-        }
-        handOver_.Call([&] { view_.Inform(ValidUtf8(message.text), message.caption); });
-    }
+    const dsf::ConversionOutcome outcome = settings_.inPlace
+                                               ? dsf::RepairInPlace(file)
+                                               : dsf::WriteSilencedCopy(file, CopyRequestOf());
+    TellOfFailure(outcome);
     return outcome;
 }
 
-// Shows the file, converts it, and removes its row when that worked.
-void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
-    handOver_.Call([&] { view_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
-    const bool converted = SilenceTail(path).Converted();
+// A converted file's row leaves the list.
+void BatchRun::Count(RowId row, bool converted, Tally& tally) {
     ++tally.handled;
     if (converted) {
         handOver_.Call([&] {
@@ -105,6 +113,12 @@ void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally&
         });
         ++tally.converted;
     }
+}
+
+// Shows the file and converts it.
+void BatchRun::ConvertFile(const std::string& path, RowId row, int total, Tally& tally) {
+    handOver_.Call([&] { view_.ShowStep(ValidUtf8(path), tally.converted + 1, total); });
+    Count(row, SilenceTail(path).Converted(), tally);
 }
 
 // The list lives on the UI thread; the worker only names rows by their ids. A row deleted
@@ -126,6 +140,71 @@ BatchRun::Tally BatchRun::RunRows() {
         }
     }
     return tally;
+}
+
+std::vector<RunFile> BatchRun::ListedFiles() {
+    return handOver_.Call([&] {
+        std::vector<RunFile> files;
+        for (const RowId row : settings_.rows) {
+            if (const std::optional<int> at = list_.RowOf(row)) {
+                files.push_back({row, list_.FilePath(*at)});
+            }
+        }
+        return files;
+    });
+}
+
+// An album is planned from all its tracks at once, so the run takes its rows as they stand
+// at its start; a stop comes between albums, or between the files of one not joined.
+BatchRun::Tally BatchRun::RunAlbums() {
+    const int total = static_cast<int>(settings_.rows.size());
+    Tally tally;
+    for (const std::vector<RunFile>& album : AlbumsOf(ListedFiles())) {
+        RunAlbum(album, total, tally);
+        if (!view_.ContinueRequested()) {
+            break;
+        }
+    }
+    return tally;
+}
+
+// The album joined, as copies or in place; an album not joined is kept for the report, and
+// each of its tracks converted on its own unless it is to be left as it is.
+void BatchRun::RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally) {
+    std::vector<std::filesystem::path> tracks;
+    for (const RunFile& file : album) {
+        tracks.push_back(dsf::PathFromText(file.path));
+    }
+    const std::string folder = ValidUtf8(dsf::PathText(tracks.front().parent_path()));
+    handOver_.Call([&] { view_.ShowStep(folder, tally.converted + 1, total); });
+    AlbumRunOutcome outcome =
+        settings_.inPlace ? JoinAlbumInItsFolder(tracks) : JoinAlbumCopies(tracks, CopyRequestOf());
+    if (outcome.notJoined) {
+        tally.notJoined.push_back(std::move(*outcome.notJoined));
+    }
+    if (!outcome.convertEach) {
+        CountAlbum(album, outcome, tally);
+        return;
+    }
+    for (const RunFile& file : album) {
+        ConvertFile(file.path, file.row, total, tally);
+        if (!view_.ContinueRequested()) {
+            return;
+        }
+    }
+}
+
+// Each row counted as its track went. Of a join that stopped, only the track at fault tells
+// its failure; an album left as it is has no outcomes, and keeps its rows.
+void BatchRun::CountAlbum(const std::vector<RunFile>& album, const AlbumRunOutcome& outcome,
+                          Tally& tally) {
+    for (std::size_t i = 0; i < album.size(); ++i) {
+        const bool written = i < outcome.tracks.size();
+        if (written && (!outcome.stopped || outcome.stoppedBy == i)) {
+            TellOfFailure(outcome.tracks[i]);
+        }
+        Count(album[i].row, written && outcome.tracks[i].Converted(), tally);
+    }
 }
 
 }  // namespace hushtail

@@ -1,6 +1,7 @@
 // A batch run: rows of the file list converted one after another on a worker thread that
-// the run owns. The rows are fixed at its start, in list order, and followed wherever
-// earlier removals move them; converted rows leave the list, failed rows stay.
+// the run owns, file by file or, in a run that joins albums, folder by folder. The rows are
+// fixed at its start, in list order, and followed wherever earlier removals move them;
+// converted rows leave the list, failed rows stay.
 #pragma once
 
 #include <atomic>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "file_list.h"
+#include "run_albums.h"
 #include "tail_silencer.h"
 #include "ui_hand_over.h"
+#include "window_texts.h"
 
 namespace hushtail {
 
@@ -41,11 +44,22 @@ class BatchRun {
         dsf::SilenceMode mode = dsf::SilenceMode::kTail;
         // Repair the files themselves (the padding only); no copy, no output folder.
         bool inPlace = false;
+        // Join the tracks of each folder at their blocks (in the padding-only mode, which an
+        // album not joined gets).
+        bool gapless = false;
     };
 
-    // The run is over: converted files, and whether the user should be told so. Called on
-    // the UI thread while the worker waits.
-    using Ended = std::function<void(int converted, bool report)>;
+    // What the run did, for its report.
+    struct Summary {
+        int converted = 0;
+        // Whether the user should be told of the end.
+        bool report = false;
+        // In a run that joins albums, those it did not join, in the run's order.
+        std::vector<texts::UnjoinedAlbum> notJoined;
+    };
+
+    // The run is over. Called on the UI thread while the worker waits.
+    using Ended = std::function<void(const Summary& summary)>;
 
     // list and view are used on the UI thread only, through handOver.
     BatchRun(FileList& list, RunView& view, Ended ended, UiHandOver& handOver, Settings settings);
@@ -69,12 +83,22 @@ class BatchRun {
     struct Tally {
         int handled = 0;    // files taken up, converted or not
         int converted = 0;  // files converted
+        std::vector<texts::UnjoinedAlbum> notJoined;
     };
 
     void Work();
     Tally RunRows();
+    Tally RunAlbums();
+    // The rows of the run still listed, with their paths, in run order.
+    std::vector<RunFile> ListedFiles();
+    void RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally);
+    void CountAlbum(const std::vector<RunFile>& album, const AlbumRunOutcome& outcome,
+                    Tally& tally);
+    dsf::CopyRequest CopyRequestOf();
     dsf::ConversionOutcome SilenceTail(const std::string& path);
+    void TellOfFailure(const dsf::ConversionOutcome& outcome);
     void ConvertFile(const std::string& path, RowId row, int total, Tally& tally);
+    void Count(RowId row, bool converted, Tally& tally);
 
     FileList& list_;
     RunView& view_;

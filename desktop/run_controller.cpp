@@ -69,10 +69,11 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
     settings.outputFolder = choices.outputFolder;
     settings.mode = choices.mode;
     settings.inPlace = inPlace;
+    settings.gapless = choices.JoinsAlbums();
     // The end of a run passes through the controller (idle state, report) before the
     // window hears of it.
     run_ = std::make_unique<BatchRun>(
-        list_, window_, [this](int converted, bool report) { OnRunEnded(converted, report); },
+        list_, window_, [this](const BatchRun::Summary& summary) { OnRunEnded(summary); },
         handOver_, std::move(settings));
     if (!run_->Start([this] { window_.WakeUiThread(); })) {
         // No thread, no run: the click has no effect.
@@ -97,12 +98,13 @@ void RunController::EndBusy() {
     focusBeforeRun_.reset();
 }
 
-// The worker waits while this runs: the window goes idle, and then the count is reported,
-// unless the window is closing.
-void RunController::OnRunEnded(int converted, bool report) {
+// The worker waits while this runs: the window goes idle, and then the count is reported
+// with the albums not joined, unless the window is closing.
+void RunController::OnRunEnded(const BatchRun::Summary& summary) {
     EndBusy();
-    if (report && !closePending_) {
-        window_.Inform(texts::DoneText(converted), std::string(texts::kDoneCaption));
+    if (summary.report && !closePending_) {
+        window_.Inform(texts::RunReportText(summary.converted, summary.notJoined),
+                       std::string(texts::kDoneCaption));
     }
 }
 

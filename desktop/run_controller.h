@@ -30,6 +30,15 @@ constexpr bool InPlaceAllowed(dsf::SilenceMode mode) {
 constexpr bool RepairsInPlace(dsf::SilenceMode mode, bool inPlaceChecked) {
     return inPlaceChecked && InPlaceAllowed(mode);
 }
+// The join of albums moves no byte but the padding, which it silences as the padding-only mode
+// does, and an album it cannot join gets that mode's copies: only that mode offers it.
+constexpr bool GaplessAllowed(dsf::SilenceMode mode) {
+    return mode == dsf::SilenceMode::kPaddingOnly;
+}
+// Whether a run joins each folder's tracks: the gapless item checked, in a mode that allows it.
+constexpr bool JoinsAlbums(dsf::SilenceMode mode, bool gaplessChecked) {
+    return gaplessChecked && GaplessAllowed(mode);
+}
 // The mode the menus' padding-only item chooses.
 constexpr dsf::SilenceMode SilenceModeOf(bool paddingOnly) {
     return paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
@@ -66,8 +75,11 @@ class RunController {
         // Repair the files themselves, as the menu's item says; only where InPlaceAllowed,
         // and only after the user said yes to changing them.
         bool inPlace = false;
+        // Join the tracks of each folder, as the menu's item says; only where GaplessAllowed.
+        bool gapless = false;
 
         bool RepairsInPlace() const { return hushtail::RepairsInPlace(mode, inPlace); }
+        bool JoinsAlbums() const { return hushtail::JoinsAlbums(mode, gapless); }
     };
 
     // No run starts while the intake, if given, is taking items in.
@@ -96,7 +108,7 @@ class RunController {
     void Start(std::vector<RowId> rows, const Choices& choices);
     void BeginBusy();
     void EndBusy();
-    void OnRunEnded(int converted, bool report);
+    void OnRunEnded(const BatchRun::Summary& summary);
 
     FileList& list_;
     Window& window_;

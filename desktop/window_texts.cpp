@@ -1,6 +1,8 @@
 // The texts of the desktop windows that are made from numbers and paths.
 #include "window_texts.h"
 
+#include <algorithm>
+
 namespace hushtail::texts {
 
 std::string OverwriteQuestion(const std::string& path) {
@@ -179,6 +181,100 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
             break;
     }
     return {};
+}
+
+std::string_view JoinCauseText(dsf::JoinCause cause) {
+    switch (cause) {
+        case dsf::JoinCause::kIncomplete:
+            return "フォルダのDSFファイルの一部しか実行に含まれていません。";
+        case dsf::JoinCause::kHoldsCopies:
+            return "フォルダに以前のコピーが元のファイルと並んでいます。";
+        case dsf::JoinCause::kSingleTrack:
+            return "フォルダの曲が1曲だけです。";
+        case dsf::JoinCause::kAlbumsDiffer:
+            return "曲ごとにアルバム名が異なります。";
+        case dsf::JoinCause::kTrackOrder:
+            return "トラック番号がファイル名の順に増えていません。";
+        case dsf::JoinCause::kLayout:
+            return "曲のパディングの位置がわからないか、サンプルデータの後にID3タグ以外のバイトが"
+                   "あります。";
+        case dsf::JoinCause::kFormatsDiffer:
+            return "曲ごとにチャンネル数・サンプリングレート・サンプルあたりのビット数が異なるか、"
+                   "ブロックサイズが4096ではありません。";
+        case dsf::JoinCause::kUnaligned:
+            return "最後以外の曲のサンプル数が8の倍数ではありません。";
+        case dsf::JoinCause::kShortTrack:
+            return "最後以外の曲に完全なブロックが1つも残りません。";
+        case dsf::JoinCause::kInterruptedJoin:
+            return "フォルダの直接の結合が中断されたまま完了していません。次にフォルダを直接結合す"
+                   "ると"
+                   "完了します。";
+        case dsf::JoinCause::kLinked:
+            return "シンボリックリンクまたは他のハードリンクを持つ曲があり、直接の結合ではそれらと"
+                   "切り"
+                   "離されます。";
+    }
+    return {};
+}
+
+std::string NotJoinedText(dsf::JoinCause cause, const std::string& fileName) {
+    std::string text(JoinCauseText(cause));
+    if (!fileName.empty()) {
+        text += "（" + fileName + "）";
+    }
+    return text;
+}
+
+std::string AlbumUnreadText(const std::string& fileName, const std::string& systemReason) {
+    return ReadFailedText(fileName.empty() ? "フォルダ" : fileName) + "（" + systemReason + "）";
+}
+
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
+                                const std::string& systemReason) {
+    const std::string name = dsf::PathText(interrupted.causedBy.filename());
+    switch (interrupted.problem.value_or(dsf::InterruptedJoinProblem::kNotFinished)) {
+        case dsf::InterruptedJoinProblem::kJournalUnreadable:
+            if (interrupted.error == std::errc::illegal_byte_sequence) {
+                return name +
+                       "はこのプログラムのジャーナルではありません。アルバムを再び結合するには"
+                       "削除してください。";
+            }
+            return "ジャーナル" + name + "を読み込めませんでした（" + systemReason + "）";
+        case dsf::InterruptedJoinProblem::kTrackChanged:
+            return name +
+                   "は結合の中断後に変更されたため、そのままにしました。前後の曲の境目で数ミリ秒の"
+                   "音声が重複または欠落している可能性があります。";
+        case dsf::InterruptedJoinProblem::kNotFinished:
+            break;
+    }
+    return name + "を置き換えられませんでした（" + systemReason +
+           "）。結合をもう一度実行すると完了します。";
+}
+
+std::string StoppedJoinText(const std::string& fileName) {
+    return "アルバムの結合が" + fileName + "で止まりました。曲はそのままです。";
+}
+
+std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason) {
+    return "ジャーナル" + fileName + "に書き込めませんでした（" + systemReason +
+           "）。曲はそのままです。";
+}
+
+std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined) {
+    std::string text = DoneText(converted);
+    if (notJoined.empty()) {
+        return text;
+    }
+    text +=
+        "\n\n次の" + std::to_string(notJoined.size()) + "件のフォルダは曲間をつなぎませんでした。";
+    const std::size_t named = std::min(notJoined.size(), kUnjoinedAlbumsNamed);
+    for (std::size_t i = 0; i < named; ++i) {
+        text += "\n\n" + notJoined[i].folder + "\n" + notJoined[i].reason;
+    }
+    if (notJoined.size() > named) {
+        text += "\n\nほか" + std::to_string(notJoined.size() - named) + "件";
+    }
+    return text;
 }
 
 std::string NoTailPlotText(const dsf::TailWaveformOutcome& read) {

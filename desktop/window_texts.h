@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "album_join.h"
+#include "album_join_in_place.h"
 #include "dsf_inspect.h"
 #include "tail_silencer.h"
 #include "tail_waveform.h"
@@ -40,6 +42,9 @@ inline constexpr std::string_view kAboutItem = "バージョン情報 DSF_Hushta
 inline constexpr std::string_view kPaddingOnlyItem = "各チャンネルのパディングのみ変換(&P)";
 // Usable only while the padding-only choice is on: runs repair the files themselves.
 inline constexpr std::string_view kInPlaceItem = "元のファイルを直接修復(&R)";
+// Usable only while the padding-only choice is on: runs join the listed tracks of each folder
+// at their blocks.
+inline constexpr std::string_view kGaplessItem = "曲間をつなぐ（ギャップレス）(&G)";
 // Opens the window with the picture of the selected file's end (MayShowTail says when).
 inline constexpr std::string_view kTailPlotItem = "末尾の波形を表示(&W)";
 
@@ -152,6 +157,33 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);
 // intake words it, else what a padding-only run would say of the file, the reason after the
 // message. Empty for a file that has a picture.
 std::string NoTailPlotText(const dsf::TailWaveformOutcome& read);
+// Why an album's tracks were not joined, in a sentence.
+std::string_view JoinCauseText(dsf::JoinCause cause);
+// An album a run did not join: its folder, and why (NotJoinedText or AlbumUnreadText).
+struct UnjoinedAlbum {
+    std::string folder;
+    std::string reason;
+    bool operator==(const UnjoinedAlbum&) const = default;
+};
+// The cause's sentence, and after it in brackets the name of the file it is about, if any.
+std::string NotJoinedText(dsf::JoinCause cause, const std::string& fileName);
+// An album that could not be planned: fileName + "を読み込めませんでした（" + reason + "）", or
+// the folder's own when fileName is empty (it could not be listed).
+std::string AlbumUnreadText(const std::string& fileName, const std::string& systemReason);
+// An album a join in place left as it stands, since a join of its folder that was cut short
+// before could not be finished (interrupted.problem): why, naming the journal or the track,
+// with the system's words where it gave any.
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
+                                const std::string& systemReason);
+// A join in place that stopped before it replaced any track: at the track named, whose own
+// message says why; or because its journal could not be written.
+std::string StoppedJoinText(const std::string& fileName);
+std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason);
+// The report at the end of a run: DoneText, and after it, past a blank line, the albums that
+// were not joined: the first few, each its folder and the reason on the next line, and how
+// many more there are.
+inline constexpr std::size_t kUnjoinedAlbumsNamed = 5;
+std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined);
 
 // The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
 std::string InPlaceQuestion(int files);

@@ -47,6 +47,9 @@ enum class JoinCause {
     kUnaligned,
     // A track other than the last would be left with no whole block.
     kShortTrack,
+    // A join in place of the folder was cut short and is not finished yet: its tracks are
+    // part joined. The next join in place finishes it.
+    kInterruptedJoin,
     // Joined in place only: a track is a symbolic link, or a file with other names. A moved
     // track is a new file, which would part from them; the repair in place writes through
     // every name instead.

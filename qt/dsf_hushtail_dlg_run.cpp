@@ -33,7 +33,7 @@ void CDSF_HushtailDlg::CreateRunController() {
 
 hushtail::RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     return {NativePathOf(m_strOutputFolder), hushtail::SilenceModeOf(m_systemMenu->PaddingOnly()),
-            m_systemMenu->InPlace()};
+            m_systemMenu->InPlace(), m_systemMenu->Gapless()};
 }
 
 void CDSF_HushtailDlg::OnBnClickedRun() {

@@ -14,6 +14,7 @@ namespace {
 
 const char kPaddingOnlySetting[] = "convert/paddingOnly";
 const char kInPlaceSetting[] = "convert/inPlace";
+const char kGaplessSetting[] = "convert/gapless";
 
 // A checkable item whose state is kept under setting from one start to the next.
 QAction* RememberedChoice(QMenu& menu, std::string_view text, const char* name,
@@ -33,14 +34,17 @@ WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent
     setObjectName(QStringLiteral("m_systemMenu"));
     paddingOnlyAction_ = RememberedChoice(*this, hushtail::texts::kPaddingOnlyItem,
                                           "paddingOnlyAction", kPaddingOnlySetting);
-    // The repair in place is there to choose only where the mode allows it.
+    // The repair in place and the join are there to choose only where the mode allows them.
     inPlaceAction_ =
         RememberedChoice(*this, hushtail::texts::kInPlaceItem, "inPlaceAction", kInPlaceSetting);
-    const auto offerInPlace = [this](bool paddingOnly) {
+    gaplessAction_ =
+        RememberedChoice(*this, hushtail::texts::kGaplessItem, "gaplessAction", kGaplessSetting);
+    const auto offerModeChoices = [this](bool paddingOnly) {
         inPlaceAction_->setEnabled(InPlaceAllowed(SilenceModeOf(paddingOnly)));
+        gaplessAction_->setEnabled(GaplessAllowed(SilenceModeOf(paddingOnly)));
     };
-    offerInPlace(paddingOnlyAction_->isChecked());
-    connect(paddingOnlyAction_, &QAction::toggled, this, offerInPlace);
+    offerModeChoices(paddingOnlyAction_->isChecked());
+    connect(paddingOnlyAction_, &QAction::toggled, this, offerModeChoices);
     tailPlotAction_ = addAction(DisplayText(hushtail::texts::kTailPlotItem), this,
                                 &WindowMenu::tailPlotRequested);
     tailPlotAction_->setObjectName(QStringLiteral("tailPlotAction"));
@@ -58,6 +62,10 @@ bool WindowMenu::PaddingOnly() const {
 
 bool WindowMenu::InPlace() const {
     return RepairsInPlace(SilenceModeOf(PaddingOnly()), inPlaceAction_->isChecked());
+}
+
+bool WindowMenu::Gapless() const {
+    return JoinsAlbums(SilenceModeOf(PaddingOnly()), gaplessAction_->isChecked());
 }
 
 void WindowMenu::SetTailPlotUsable(bool usable) {

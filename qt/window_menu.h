@@ -1,6 +1,7 @@
-// The main window's own menu, reached with a right click: the padding-only choice and the
-// repair in place, remembered from one start to the next, the picture of the selected file's
-// end, and the About item on platforms where the window cannot add to the system menu.
+// The main window's own menu, reached with a right click: the padding-only choice, the
+// repair in place and the join of albums, remembered from one start to the next, the picture
+// of the selected file's end, and the About item on platforms where the window cannot add to
+// the system menu.
 #pragma once
 
 #include <QMenu>
@@ -20,6 +21,8 @@ class WindowMenu : public QMenu {
     bool PaddingOnly() const;
     // Runs repair the files themselves: the item checked where the mode allows it.
     bool InPlace() const;
+    // Runs join each folder's tracks: the item checked where the mode allows it.
+    bool Gapless() const;
     // The picture's item, usable as the window's rule says (MayShowTail).
     void SetTailPlotUsable(bool usable);
 
@@ -30,6 +33,7 @@ class WindowMenu : public QMenu {
   private:
     QAction* paddingOnlyAction_ = nullptr;
     QAction* inPlaceAction_ = nullptr;
+    QAction* gaplessAction_ = nullptr;
     QAction* tailPlotAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
 };

@@ -202,6 +202,9 @@ bool CDSF_HushtailDlg::OnSysCommand(WPARAM command) {
         case IDM_IN_PLACE:
             m_systemMenu->ToggleInPlace();
             return true;
+        case IDM_GAPLESS:
+            m_systemMenu->ToggleGapless();
+            return true;
         case IDM_TAIL_PLOT:
             OnShowTailPlot();
             return true;

@@ -83,12 +83,14 @@ void CDSF_HushtailDlg::OnBnClickedRun() {
     m_runs->RunSelected(m_listView->SelectedRows(), RunChoices());
 }
 
-// Read when a run starts: the folder, the mode and the repair in place chosen by then.
+// Read when a run starts: the folder, the mode, the repair in place and the join chosen by
+// then.
 RunController::Choices CDSF_HushtailDlg::RunChoices() const {
     RunController::Choices choices;
     choices.outputFolder = std::filesystem::path(m_strOutputFolder);
     choices.mode = SilenceModeOf(m_systemMenu->PaddingOnly());
     choices.inPlace = m_systemMenu->InPlace();
+    choices.gapless = m_systemMenu->Gapless();
     return choices;
 }
 

@@ -39,4 +39,12 @@ void SettingsStore::SetInPlace(bool on) const {
     WriteChoice(kInPlaceValue, on);
 }
 
+bool SettingsStore::Gapless() const {
+    return ReadChoice(kGaplessValue);
+}
+
+void SettingsStore::SetGapless(bool on) const {
+    WriteChoice(kGaplessValue, on);
+}
+
 }  // namespace hushtail::win32

@@ -11,6 +11,7 @@ class SettingsStore {
     static constexpr wchar_t kKey[] = L"Software\\DSF Hushtail";
     static constexpr wchar_t kPaddingOnlyValue[] = L"PaddingOnly";
     static constexpr wchar_t kInPlaceValue[] = L"InPlace";
+    static constexpr wchar_t kGaplessValue[] = L"Gapless";
 
     // Off when nothing was stored yet, or the value cannot be read.
     bool PaddingOnly() const;
@@ -19,6 +20,9 @@ class SettingsStore {
     // As PaddingOnly: the repair in place, off when nothing was stored.
     bool InPlace() const;
     void SetInPlace(bool on) const;
+    // As PaddingOnly: the join of albums, off when nothing was stored.
+    bool Gapless() const;
+    void SetGapless(bool on) const;
 };
 
 }  // namespace hushtail::win32

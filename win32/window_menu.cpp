@@ -14,10 +14,19 @@ UINT Checked(bool on) {
     return on ? MF_CHECKED : MF_UNCHECKED;
 }
 
-// The repair in place is there to choose only where the mode allows it; its check mark
-// stays while it is greyed, as the choice is kept for when the mode comes back.
-UINT Usable(bool paddingOnly) {
-    return InPlaceAllowed(SilenceModeOf(paddingOnly)) ? MF_ENABLED : MF_GRAYED;
+// The repair in place and the join are there to choose only where the mode allows them; a
+// check mark stays while its item is greyed, as the choice is kept for when the mode comes
+// back.
+UINT Usable(bool allowed) {
+    return allowed ? MF_ENABLED : MF_GRAYED;
+}
+
+UINT InPlaceUsable(bool paddingOnly) {
+    return Usable(InPlaceAllowed(SilenceModeOf(paddingOnly)));
+}
+
+UINT GaplessUsable(bool paddingOnly) {
+    return Usable(GaplessAllowed(SilenceModeOf(paddingOnly)));
 }
 
 }  // namespace
@@ -36,10 +45,13 @@ void WindowMenu::AppendItems(const std::wstring& aboutText) {
     }
     paddingOnly_ = settings_.PaddingOnly();
     inPlace_ = settings_.InPlace();
+    gapless_ = settings_.Gapless();
     ::AppendMenuW(menu, MF_STRING | Checked(paddingOnly_), IDM_PADDING_ONLY,
                   Wide(texts::kPaddingOnlyItem).c_str());
-    ::AppendMenuW(menu, MF_STRING | Checked(inPlace_) | Usable(paddingOnly_), IDM_IN_PLACE,
+    ::AppendMenuW(menu, MF_STRING | Checked(inPlace_) | InPlaceUsable(paddingOnly_), IDM_IN_PLACE,
                   Wide(texts::kInPlaceItem).c_str());
+    ::AppendMenuW(menu, MF_STRING | Checked(gapless_) | GaplessUsable(paddingOnly_), IDM_GAPLESS,
+                  Wide(texts::kGaplessItem).c_str());
     ::AppendMenuW(menu, MF_STRING | MF_GRAYED, IDM_TAIL_PLOT, Wide(texts::kTailPlotItem).c_str());
 }
 
@@ -47,7 +59,8 @@ void WindowMenu::TogglePaddingOnly() {
     paddingOnly_ = !paddingOnly_;
     const HMENU menu = ::GetSystemMenu(window_, FALSE);
     ::CheckMenuItem(menu, IDM_PADDING_ONLY, MF_BYCOMMAND | Checked(paddingOnly_));
-    ::EnableMenuItem(menu, IDM_IN_PLACE, MF_BYCOMMAND | Usable(paddingOnly_));
+    ::EnableMenuItem(menu, IDM_IN_PLACE, MF_BYCOMMAND | InPlaceUsable(paddingOnly_));
+    ::EnableMenuItem(menu, IDM_GAPLESS, MF_BYCOMMAND | GaplessUsable(paddingOnly_));
     settings_.SetPaddingOnly(paddingOnly_);
 }
 
@@ -65,6 +78,15 @@ void WindowMenu::ToggleInPlace() {
     ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_IN_PLACE,
                     MF_BYCOMMAND | Checked(inPlace_));
     settings_.SetInPlace(inPlace_);
+}
+
+void WindowMenu::ToggleGapless() {
+    if (!GaplessAllowed(SilenceModeOf(paddingOnly_))) {
+        return;
+    }
+    gapless_ = !gapless_;
+    ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_GAPLESS, MF_BYCOMMAND | Checked(gapless_));
+    settings_.SetGapless(gapless_);
 }
 
 }  // namespace hushtail::win32

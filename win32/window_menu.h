@@ -1,6 +1,6 @@
-// The main window's own items in its system menu: the About box, the padding-only choice and
-// the repair in place, both remembered between runs of the program, and the picture of the
-// selected file's end.
+// The main window's own items in its system menu: the About box, the padding-only choice, the
+// repair in place and the join of albums, all three remembered between runs of the program,
+// and the picture of the selected file's end.
 #pragma once
 
 #include <string>
@@ -15,19 +15,23 @@ class WindowMenu {
   public:
     WindowMenu(HWND window, const SettingsStore& settings);
 
-    // Appends a separator, the About item (when aboutText is not empty), the padding-only item
-    // and the repair in place, checked as last remembered, the latter greyed unless
+    // Appends a separator, the About item (when aboutText is not empty), the padding-only item,
+    // the repair in place and the join, checked as last remembered, the last two greyed unless
     // padding-only is checked; and the picture's item, greyed.
     void AppendItems(const std::wstring& aboutText);
     bool PaddingOnly() const { return paddingOnly_; }
     // Runs repair the files themselves: the item checked where the mode allows it.
     bool InPlace() const { return RepairsInPlace(SilenceModeOf(paddingOnly_), inPlace_); }
+    // Runs join each folder's tracks: the item checked where the mode allows it.
+    bool Gapless() const { return JoinsAlbums(SilenceModeOf(paddingOnly_), gapless_); }
     // The padding-only item's command: checks or unchecks it, remembers that, and makes the
-    // repair in place usable or greyed.
+    // repair in place and the join usable or greyed.
     void TogglePaddingOnly();
     // The repair in place's command: checks or unchecks it and remembers that; nothing while
     // the item is greyed.
     void ToggleInPlace();
+    // The join's command, as the repair in place's.
+    void ToggleGapless();
     // The picture's item, usable as the window's rule says (MayShowTail).
     void SetTailPlotUsable(bool usable) const;
 
@@ -36,6 +40,7 @@ class WindowMenu {
     const SettingsStore& settings_;
     bool paddingOnly_ = false;
     bool inPlace_ = false;
+    bool gapless_ = false;
 };
 
 }  // namespace hushtail::win32

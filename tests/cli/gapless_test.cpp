@@ -220,6 +220,17 @@ TEST_F(GaplessTest, AJoinInPlaceThatCannotWriteChangesNoTrack) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(tracks.size()));
+
+    const RunResult json = RunCli({"convert", "--gapless", "--in-place", "--json", album.string()},
+                                  WithFileSizeLimit(10000));
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    ASSERT_EQ(report.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(report[i].at("joined"), false);
+        EXPECT_EQ(report[i].at("cause"), "system-error");
+        // The count the file still has.
+        EXPECT_EQ(report[i].at("sampleCount"), tracks[i].blocks.audioBytes * 8);
+    }
 }
 
 // A join killed at any moment, then run again, ends with the bytes of a join never stopped,

@@ -97,9 +97,10 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
     ExpectWords(EveryValue(dsf::FileProblem::kZeroRun),
                 {"file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run"});
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});
-    ExpectWords(EveryValue(dsf::JoinCause::kLinked),
-                {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order",
-                 "layout", "formats-differ", "unaligned", "short-track", "linked"});
+    ExpectWords(
+        EveryValue(dsf::JoinCause::kLinked),
+        {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order", "layout",
+         "formats-differ", "unaligned", "short-track", "interrupted-join", "linked"});
 }
 
 // A layout that does not add up is told by its problem's word, in both commands: never by
@@ -208,6 +209,15 @@ TEST(FactSentenceTest, WhyAFileWasLeftAloneIsTheWindowsSentenceInJapanese) {
         if (!window.empty()) {
             EXPECT_EQ(hushtail::FailureText(outcome), window);
         }
+    }
+}
+
+// Why an album was not joined: the tool's Japanese is the windows' sentence for each cause.
+TEST(FactSentenceTest, WhyAnAlbumWasNotJoinedIsTheWindowsSentenceInJapanese) {
+    const JapaneseMessages japanese;
+    for (const dsf::JoinCause cause : EveryValue(dsf::JoinCause::kLinked)) {
+        SCOPED_TRACE(std::string(hushtail::WordingOf(cause).word));
+        EXPECT_EQ(hushtail::TextOf(cause), texts::JoinCauseText(cause));
     }
 }
 

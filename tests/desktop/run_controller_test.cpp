@@ -3,6 +3,7 @@
 // the wake-ups as an event loop would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +14,8 @@
 
 #include "dsf_writer.h"
 #include "file_list.h"
+#include "join_journal.h"
+#include "regular_file.h"
 #include "run_controller.h"
 
 namespace {
@@ -337,6 +340,262 @@ TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
     EXPECT_EQ(window_.questions.size(), 2u);
     EXPECT_TRUE(fs::exists(Out() / "a_Hushtail.dsf"));
     EXPECT_EQ(dsftest::ReadFile(dir_ / "a.dsf"), original);
+}
+
+// Runs that join albums: Album/01.dsf (one block and 1000 bytes per channel) hands its 1000
+// bytes to Album/02.dsf (3000 bytes); Single/s.dsf, listed between them, is alone in its folder.
+class GaplessRunTest : public RunControllerTest {
+  protected:
+    GaplessRunTest() {
+        first_ = Track("Album/01.dsf", 4096 + 1000, 2);
+        single_ = Track("Single/s.dsf", 5000, 2);
+        second_ = Track("Album/02.dsf", 3000, 1);
+        fs::create_directories(Out());
+    }
+
+    fs::path Track(const std::string& relative, std::uint64_t audioBytes, std::uint64_t groups) {
+        const fs::path path = dir_ / relative;
+        fs::create_directories(path.parent_path());
+        dsftest::WriteFile(path, dsftest::BuildDsf(dsftest::TrackOfAlbum(audioBytes, groups)));
+        originals_.push_back(dsftest::ReadFile(path));
+        List(list_, path);
+        return path;
+    }
+    RunController::Choices Gapless(dsf::SilenceMode mode = dsf::SilenceMode::kPaddingOnly) const {
+        return {Out(), mode, false, true};
+    }
+    fs::path CopyOf(const char* name) const {
+        return Out() / (std::string(name) + "_Hushtail.dsf");
+    }
+    static std::uint64_t SampleCountOf(const fs::path& file) {
+        return dsf::InspectDsf(file).sampleCount.value_or(0);
+    }
+    // The report at the end with the albums not joined, each its folder and reason.
+    static std::string Report(int converted, const std::vector<std::string>& albums) {
+        std::string text = Done(converted);
+        if (!albums.empty()) {
+            text += "\n\n次の" + std::to_string(albums.size()) +
+                    "件のフォルダは曲間をつなぎませんでした。";
+        }
+        for (const std::string& album : albums) {
+            text += "\n\n" + album;
+        }
+        return text;
+    }
+    void ExpectSourcesKept() const {
+        const std::vector<fs::path> sources = {first_, single_, second_};
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            EXPECT_EQ(dsftest::ReadFile(sources[i]), originals_[i]) << sources[i];
+        }
+    }
+
+    fs::path first_;
+    fs::path single_;
+    fs::path second_;
+    std::vector<dsftest::Bytes> originals_;
+};
+
+// The album is taken up where its first row stands and joined: the first copy ends on its
+// last whole block, the second starts with the fragment. The lone track is copied in the
+// padding-only mode, and the report names its folder with the reason.
+TEST_F(GaplessRunTest, AnAlbumIsJoinedAndALoneTrackIsNamedInTheReport) {
+    controller_.RunAll(Gapless());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.paths,
+              (std::vector<std::string>{dsf::PathText(dir_ / "Album"),
+                                        dsf::PathText(dir_ / "Single"), dsf::PathText(single_)}));
+    EXPECT_EQ(window_.counters, (std::vector<std::string>{"1/3", "3/3", "3/3"}));
+    EXPECT_EQ(SampleCountOf(CopyOf("01")), 4096u * 8);
+    EXPECT_EQ(fs::file_size(CopyOf("01")), 92u + 2 * 4096);
+    EXPECT_EQ(SampleCountOf(CopyOf("02")), (1000u + 3000) * 8);
+    EXPECT_EQ(SampleCountOf(CopyOf("s")), 5000u * 8);
+    EXPECT_EQ(fs::file_size(CopyOf("s")), fs::file_size(single_));
+    EXPECT_EQ(list_.Count(), 0);
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{Report(3, {dsf::PathText(dir_ / "Single") +
+                                                   "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+    ExpectSourcesKept();
+}
+
+// 実行 on one track of the album runs that track alone: the album is incomplete, and the track
+// gets its padding-only copy, whole.
+TEST_F(GaplessRunTest, ASelectionOfPartOfAnAlbumIsNotJoined) {
+    controller_.RunSelected({0}, Gapless());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(SampleCountOf(CopyOf("01")), (4096u + 1000) * 8);
+    EXPECT_EQ(fs::file_size(CopyOf("01")), fs::file_size(first_));
+    EXPECT_FALSE(fs::exists(CopyOf("02")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"s", "02"}));
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{Report(
+                  1, {dsf::PathText(dir_ / "Album") +
+                      "\nフォルダのDSFファイルの一部しか実行に含まれていません。（02.dsf）"})}));
+}
+
+// The join works in the padding-only mode only: in the tail mode the choice is passed over,
+// and each file gets the tail mode's copy.
+TEST_F(GaplessRunTest, TheTailModeJoinsNothing) {
+    controller_.RunAll(Gapless(dsf::SilenceMode::kTail));
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.counters, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+    EXPECT_EQ(SampleCountOf(CopyOf("01")), (4096u + 1000) * 8);
+    EXPECT_EQ(SampleCountOf(CopyOf("02")), 3000u * 8);
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(3)}));
+}
+
+// A stop asked for during the first album takes effect after it: the next album is not taken
+// up, and so not named.
+TEST_F(GaplessRunTest, AStopComesBetweenAlbums) {
+    window_.onStep = [this](int n) {
+        if (n == 1) {
+            window_.RequestStop();
+        }
+    };
+    controller_.RunAll(Gapless());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.counters, (std::vector<std::string>{"1/3"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"s"}));
+    EXPECT_EQ(SampleCountOf(CopyOf("02")), (1000u + 3000) * 8);
+    EXPECT_FALSE(fs::exists(CopyOf("s")));
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(2)}));
+}
+
+// A joined copy asks before it replaces a file, as any copy does; No keeps the file and its
+// row, and the rest of the album is joined all the same.
+TEST_F(GaplessRunTest, AJoinedCopyAsksBeforeItReplacesAFile) {
+    dsftest::WriteFile(CopyOf("02"), {1, 2, 3});
+    controller_.RunAll(Gapless());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.questions, (std::vector<std::string>{dsf::PathText(CopyOf("02")) +
+                                                           "は既に存在します。上書きしますか？"}));
+    EXPECT_EQ(dsftest::ReadFile(CopyOf("02")), (dsftest::Bytes{1, 2, 3}));
+    EXPECT_EQ(SampleCountOf(CopyOf("01")), 4096u * 8);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"02"}));
+}
+
+// Joined copies that cannot be written fail as copies do, each with its message, and keep
+// their rows; the album was joined, so the report does not name it.
+TEST_F(GaplessRunTest, JoinedCopiesThatFailKeepTheirRows) {
+    fs::remove(Out());
+    dsftest::WriteFile(Out(), {'x'});
+    controller_.RunAll(Gapless());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    const auto failed = [this](const char* name) {
+        return "DSFファイル書き込み失敗: " + dsf::PathText(CopyOf(name)) + "に書き込めませんでした";
+    };
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{failed("01"), failed("02"), failed("s"),
+                                        Report(0, {dsf::PathText(dir_ / "Single") +
+                                                   "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"01", "s", "02"}));
+    ExpectSourcesKept();
+}
+
+// With the repair in place chosen too, the run asks once, then joins the album in its own
+// folder: the tracks themselves become the joined ones, and nothing else is left there. The
+// lone track gets its repair in place.
+TEST_F(GaplessRunTest, WithTheRepairInPlaceTheAlbumIsJoinedInItsFolder) {
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(window_.questions.size(), 1u);
+    EXPECT_EQ(SampleCountOf(first_), 4096u * 8);
+    EXPECT_EQ(fs::file_size(first_), 92u + 2 * 4096);
+    EXPECT_EQ(SampleCountOf(second_), (1000u + 3000) * 8);
+    EXPECT_EQ(SampleCountOf(single_), 5000u * 8);
+    EXPECT_EQ(fs::file_size(single_), originals_[1].size());
+    EXPECT_NE(dsftest::ReadFile(single_), originals_[1]);
+    std::vector<fs::path> inAlbum;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "Album")) {
+        inAlbum.push_back(entry.path());
+    }
+    std::sort(inAlbum.begin(), inAlbum.end());
+    EXPECT_EQ(inAlbum, (std::vector<fs::path>{first_, second_}));
+    EXPECT_TRUE(fs::is_empty(Out()));
+    EXPECT_EQ(list_.Count(), 0);
+    EXPECT_EQ(window_.informs,
+              (std::vector<std::string>{Report(3, {dsf::PathText(dir_ / "Single") +
+                                                   "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+}
+
+// A join in place cut short before whose journal cannot be read keeps its album as it stands,
+// not even repaired, so that nothing stands in the way of finishing it; the report says why.
+TEST_F(GaplessRunTest, AnAlbumWhoseEarlierJoinCannotBeFinishedIsLeftAsItIs) {
+    const fs::path journal = dsf::JournalPathIn(dir_ / "Album");
+    dsftest::WriteFile(journal, {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'});
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_EQ(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"01", "02"}));
+    EXPECT_EQ(
+        window_.informs,
+        (std::vector<std::string>{Report(
+            1, {dsf::PathText(dir_ / "Album") + "\n" + dsf::PathText(journal.filename()) +
+                    "はこのプログラムのジャーナルではありません。アルバムを再び結合するには"
+                    "削除してください。",
+                dsf::PathText(dir_ / "Single") + "\nフォルダの曲が1曲だけです。（s.dsf）"})}));
+}
+
+// A join in place that cannot hold one of its tracks (another repair holds it, for longer than
+// the join waits) stops before it changes any: that track's failure is told, the rows stay,
+// and the report says where the join stopped.
+TEST_F(GaplessRunTest, AJoinInPlaceThatStopsLeavesEveryTrackAsItWas) {
+    dsf::RegularFile held;
+    ASSERT_FALSE(held.Open(second_, dsf::RegularFile::Access::kReadWrite));
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    held.Close();
+
+    EXPECT_EQ(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_EQ(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"01", "02"}));
+    ASSERT_EQ(window_.informs.size(), 2u);
+    EXPECT_TRUE(window_.informs[0].starts_with(
+        "DSFファイル書き込み失敗: " + dsf::PathText(second_) + "に書き込めませんでした"))
+        << window_.informs[0];
+    EXPECT_EQ(
+        window_.informs[1],
+        Report(1, {dsf::PathText(dir_ / "Album") +
+                       "\nアルバムの結合が02.dsfで止まりました。曲はそのままです。",
+                   dsf::PathText(dir_ / "Single") + "\nフォルダの曲が1曲だけです。（s.dsf）"}));
+}
+
+// A track with another name is not joined in place, which would part it from that name: each
+// track gets the repair in place instead, which writes through every name.
+TEST_F(GaplessRunTest, AnAlbumWithALinkedTrackIsRepairedTrackByTrack) {
+    const fs::path otherName = dir_ / "elsewhere.dsf";
+    std::error_code error;
+    fs::create_hard_link(second_, otherName, error);
+    if (error) {
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    }
+    window_.answer = true;
+    controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
+    ASSERT_TRUE(window_.PumpUntilFinished());
+
+    EXPECT_EQ(SampleCountOf(first_), (4096u + 1000) * 8);
+    EXPECT_NE(dsftest::ReadFile(first_), originals_[0]);
+    EXPECT_NE(dsftest::ReadFile(second_), originals_[2]);
+    EXPECT_EQ(dsftest::ReadFile(otherName), dsftest::ReadFile(second_));
+    EXPECT_EQ(list_.Count(), 0);
+    ASSERT_EQ(window_.informs.size(), 1u);
+    EXPECT_NE(window_.informs[0].find(dsf::PathText(dir_ / "Album") +
+                                      "\nシンボリックリンクまたは他のハードリンクを持つ曲があり、"
+                                      "直接の結合ではそれらと切り離されます。（02.dsf）"),
+              std::string::npos)
+        << window_.informs[0];
 }
 
 // A window going away mid-run: the controller stops the run and serves the worker's last

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -166,6 +167,111 @@ TEST(NoTailPlotTextTest, SaysWhatTheIntakeOrAPaddingOnlyRunSaysOfTheFile) {
     for (const Case& c : cases) {
         EXPECT_EQ(read(c.rejection, c.failure), c.text) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Why an album was not joined: every cause has a sentence of its own.
+TEST(JoinCauseTextTest, EveryCauseHasASentenceOfItsOwn) {
+    std::set<std::string_view> sentences;
+    for (int cause = 0; cause <= static_cast<int>(dsf::JoinCause::kLinked); ++cause) {
+        const std::string_view sentence = texts::JoinCauseText(static_cast<dsf::JoinCause>(cause));
+        SCOPED_TRACE(cause);
+        EXPECT_TRUE(sentence.ends_with("。")) << sentence;
+        EXPECT_TRUE(sentences.insert(sentence).second) << sentence;
+    }
+    EXPECT_EQ(texts::NotJoinedText(dsf::JoinCause::kSingleTrack, "01.dsf"),
+              "フォルダの曲が1曲だけです。（01.dsf）");
+    EXPECT_EQ(texts::NotJoinedText(dsf::JoinCause::kSingleTrack, ""),
+              "フォルダの曲が1曲だけです。");
+    EXPECT_EQ(texts::AlbumUnreadText("02.dsf", "Permission denied"),
+              "02.dsfを読み込めませんでした（Permission denied）");
+    EXPECT_EQ(texts::AlbumUnreadText("", "Permission denied"),
+              "フォルダを読み込めませんでした（Permission denied）");
+}
+
+std::vector<texts::UnjoinedAlbum> Albums(int count) {
+    std::vector<texts::UnjoinedAlbum> albums;
+    for (int i = 1; i <= count; ++i) {
+        albums.push_back({"/m/A" + std::to_string(i), "理由" + std::to_string(i)});
+    }
+    return albums;
+}
+
+struct ReportCase {
+    int albums;
+    std::string text;
+};
+
+// The end of a run names the albums it did not join under the count: a few of them, each its
+// folder with the reason on the next line, and how many more.
+TEST(RunReportTextTest, NamesTheFirstAlbumsNotJoinedAndCountsTheRest) {
+    const ReportCase cases[] = {
+        {0, "4件の処理を実行しました"},
+        {1,
+         "4件の処理を実行しました\n\n次の1件のフォルダは曲間をつなぎませんでした。\n\n/m/"
+         "A1\n理由1"},
+        {5,
+         "4件の処理を実行しました\n\n次の5件のフォルダは曲間をつなぎませんでした。\n\n/m/A1\n理由1"
+         "\n\n/m/A2\n理由2\n\n/m/A3\n理由3\n\n/m/A4\n理由4\n\n/m/A5\n理由5"},
+        {7,
+         "4件の処理を実行しました\n\n次の7件のフォルダは曲間をつなぎませんでした。\n\n/m/A1\n理由1"
+         "\n\n/m/A2\n理由2\n\n/m/A3\n理由3\n\n/m/A4\n理由4\n\n/m/A5\n理由5\n\nほか2件"},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.albums);
+        EXPECT_EQ(texts::RunReportText(4, Albums(c.albums)), c.text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct InterruptedCase {
+    dsf::InterruptedJoinProblem problem;
+    std::error_code error;
+    const char* causedBy;
+    std::string text;
+};
+
+// Why an earlier join in place keeps its album as it stands: the journal or the track at
+// fault by its name, and the system's words where it gave any.
+TEST(InterruptedJoinTextTest, NamesTheJournalOrTheTrackAndWhatToDo) {
+    using dsf::InterruptedJoinProblem;
+    const InterruptedCase cases[] = {
+        {InterruptedJoinProblem::kJournalUnreadable,
+         std::make_error_code(std::errc::illegal_byte_sequence), "/m/A/.journal",
+         ".journalはこのプログラムのジャーナルではありません。アルバムを再び結合するには削除して"
+         "ください。"},
+        {InterruptedJoinProblem::kJournalUnreadable,
+         std::make_error_code(std::errc::permission_denied), "/m/A/.journal",
+         "ジャーナル.journalを読み込めませんでした（理由）"},
+        {InterruptedJoinProblem::kTrackChanged,
+         {},
+         "/m/A/02.dsf",
+         "02."
+         "dsfは結合の中断後に変更されたため、そのままにしました。前後の曲の境目で数ミリ秒の音声が"
+         "重複または欠落している可能性があります。"},
+        {InterruptedJoinProblem::kNotFinished, std::make_error_code(std::errc::permission_denied),
+         "/m/A/02.dsf",
+         "02.dsfを置き換えられませんでした（理由）。結合をもう一度実行すると完了します。"},
+    };
+    for (const InterruptedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        dsf::InterruptedJoin interrupted;
+        interrupted.found = true;
+        interrupted.problem = c.problem;
+        interrupted.error = c.error;
+        interrupted.causedBy = dsf::PathFromText(c.causedBy);
+        EXPECT_EQ(texts::InterruptedJoinText(interrupted, "理由"), c.text);
+    }
+    EXPECT_EQ(texts::StoppedJoinText("02.dsf"),
+              "アルバムの結合が02.dsfで止まりました。曲はそのままです。");
+    EXPECT_EQ(texts::JournalUnwrittenText(".journal", "理由"),
+              "ジャーナル.journalに書き込めませんでした（理由）。曲はそのままです。");
 }
 
 }  // namespace

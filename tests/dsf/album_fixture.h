@@ -158,7 +158,11 @@ inline Bytes AlbumAudio(const AlbumShape& album, std::uint32_t channel) {
 }
 
 inline std::string TrackName(std::size_t track) {
-    return (track < 9 ? "0" : "") + std::to_string(track + 1) + ".dsf";
+    std::string name = std::to_string(track + 1);
+    if (name.size() < 2) {
+        name.insert(name.begin(), '0');
+    }
+    return name + ".dsf";
 }
 
 inline std::vector<fs::path> WriteAlbum(const AlbumShape& album, const fs::path& folder) {

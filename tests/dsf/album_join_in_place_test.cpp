@@ -255,6 +255,24 @@ TEST(InPlaceJoinKilled, AtEveryStepTheNextJoinEndsWithTheBytesOfOneNeverStopped)
     }
 }
 
+// Copies of an album whose join in place is half done would copy a fragment twice, or lose
+// it: the album is not joined until a join in place finishes.
+TEST(InPlaceJoinKilled, AHalfJoinedAlbumIsNotPlannedForCopies) {
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    JoinKilledAt(paths, kAlbum.tracks.size() + 2);  // two tracks replaced
+
+    std::error_code error;
+    const dsf::AlbumPlan plan = dsf::PlanAlbum(paths, error);
+
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(plan.notJoined, dsf::JoinCause::kInterruptedJoin);
+    EXPECT_EQ(plan.causedBy, dsf::JournalPathIn(dir / "album"));
+    Join(paths);
+    EXPECT_EQ(FolderContents(dir / "album"), expected);
+}
+
 TEST(InPlaceJoinKilled, ATrackChangedAfterTheKillKeepsItsChange) {
     dsftest::TempDir dir;
     const std::vector<fs::path> paths = WriteAlbum(dir / "album");

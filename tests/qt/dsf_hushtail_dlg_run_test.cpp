@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "dsf_hushtail_dlg.h"
+#include "dsf_inspect.h"
 #include "dsf_writer.h"
 #include "file_list_model.h"
 #include "progress_dlg.h"
@@ -144,6 +145,7 @@ class DlgRunTest : public QObject {
     void init() {
         QSettings().remove("convert/paddingOnly");
         QSettings().remove("convert/inPlace");
+        QSettings().remove("convert/gapless");
         dir = std::make_unique<dsftest::TempDir>();
         dialogs = std::make_shared<FakeDialogs>();
         dlg = std::make_unique<CDSF_HushtailDlg>(dialogs);
@@ -251,6 +253,75 @@ class DlgRunTest : public QObject {
         QCOMPARE(RowNames(), QStringList{"seven"});
         QVERIFY(dsftest::ReadFile(source) == original);
         QVERIFY(!fs::exists(out() / "seven_Hushtail.dsf"));
+    }
+
+    // With the join chosen, the run takes the listed tracks of a folder as an album: all of
+    // them are joined at their blocks (the first copy ends on its last whole block and hands
+    // its last 1000 bytes per channel to the second); one of them alone is not, its copy is
+    // the padding-only one, and the end of the run names the album and why.
+    void gaplessRuns_data() {
+        QTest::addColumn<QList<int>>("selected");             // empty: 全て実行
+        QTest::addColumn<QList<qulonglong>>("sampleCounts");  // of the copies, 0 for none
+        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<int>("converted");
+        QTest::addColumn<QString>("notJoinedBecause");  // empty: the album was joined
+
+        QTest::newRow("every track: joined")
+            << QList<int>{} << QList<qulonglong>{4096 * 8, (1000 + 3000) * 8} << QStringList{} << 2
+            << QString();
+        QTest::newRow("the second track alone: not joined")
+            << QList<int>{1} << QList<qulonglong>{0, 3000 * 8} << QStringList{"01"} << 1
+            << Utf8("フォルダのDSFファイルの一部しか実行に含まれていません。（01.dsf）");
+    }
+
+    void gaplessRuns() {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<qulonglong>, sampleCounts);
+        QFETCH(QStringList, remaining);
+        QFETCH(int, converted);
+        QFETCH(QString, notJoinedBecause);
+        const struct {
+            const char* name;
+            std::uint64_t audioBytes;
+            std::uint64_t groups;
+        } tracks[] = {{"01", 4096 + 1000, 2}, {"02", 3000, 1}};
+        fs::create_directories(dir->path() / "Album");
+        for (const auto& track : tracks) {
+            const fs::path path = dir->path() / "Album" / (std::string(track.name) + ".dsf");
+            dsftest::WriteFile(
+                path, dsftest::BuildDsf(dsftest::TrackOfAlbum(track.audioBytes, track.groups)));
+            originals.push_back(dsftest::ReadFile(path));
+            sources.push_back(path);
+        }
+        QVERIFY(Drop(dlg.get(), {dir->path() / "Album"}));
+        ChooseOutputFolder(PathText(out()));
+        ui().paddingOnlyAction->trigger();
+        ui().gaplessAction->trigger();
+        Select(selected);
+
+        QVERIFY(RunWith(selected.isEmpty() ? ui().m_btnRunAll : ui().m_btnRun));
+
+        for (std::size_t i = 0; i < std::size(tracks); ++i) {
+            const fs::path copy = out() / (std::string(tracks[i].name) + "_Hushtail.dsf");
+            const qulonglong expected = sampleCounts[static_cast<int>(i)];
+            QCOMPARE(fs::exists(copy), expected != 0);
+            if (expected != 0) {
+                QCOMPARE(qulonglong{dsf::InspectDsf(copy).sampleCount.value_or(0)}, expected);
+            }
+            QVERIFY(dsftest::ReadFile(sources[i]) == originals[i]);
+        }
+        if (sampleCounts[0] == 4096 * 8) {
+            QCOMPARE(fs::file_size(out() / "01_Hushtail.dsf"), std::uintmax_t{92 + 2 * 4096});
+        }
+        QCOMPARE(RowNames(), remaining);
+        QString report = Done(converted);
+        if (!notJoinedBecause.isEmpty()) {
+            report += Utf8("\n\n次の1件のフォルダは曲間をつなぎませんでした。\n\n") +
+                      PathText(dir->path() / "Album") + "\n" + notJoinedBecause;
+        }
+        QCOMPARE(dialogs->InformTexts(), QStringList{report});
+        QCOMPARE(dialogs->informs.back().caption, Utf8("処理完了"));
+        ExpectIdle();
     }
 
     void runs_data() {

@@ -343,12 +343,13 @@ class MainWindowTest : public QObject {
         QVERIFY(ui().aboutAction != nullptr);
         QCOMPARE(ui().aboutAction->text(), Utf8("バージョン情報 DSF_Hushtail(&A)..."));
         const QList<QAction*> actions = ui().m_systemMenu->actions();
-        QCOMPARE(actions.size(), 5);
+        QCOMPARE(actions.size(), 6);
         QCOMPARE(actions[0], ui().paddingOnlyAction);
         QCOMPARE(actions[1], ui().inPlaceAction);
-        QCOMPARE(actions[2], ui().m_systemMenu->findChild<QAction*>("tailPlotAction"));
-        QVERIFY(actions[3]->isSeparator());
-        QCOMPARE(actions[4], ui().aboutAction);
+        QCOMPARE(actions[2], ui().gaplessAction);
+        QCOMPARE(actions[3], ui().m_systemMenu->findChild<QAction*>("tailPlotAction"));
+        QVERIFY(actions[4]->isSeparator());
+        QCOMPARE(actions[5], ui().aboutAction);
 
         QSignalSpy spy(dlg.get(), &CDSF_HushtailDlg::aboutRequested);
         ui().aboutAction->trigger();
@@ -377,35 +378,59 @@ class MainWindowTest : public QObject {
         QVERIFY(!WindowControls(third).paddingOnlyAction->isChecked());
     }
 
-    // The repair in place is off at first, can be chosen only while the padding-only choice
-    // is on, and is remembered.
-    void inPlaceChoiceNeedsPaddingOnlyAndIsRemembered() {
-        QSettings().remove("convert/paddingOnly");
-        QSettings().remove("convert/inPlace");
+    // The repair in place and the join are each off at first, can be chosen only while the
+    // padding-only choice is on, and are remembered on their own.
+    void choiceNeedsPaddingOnlyAndIsRemembered_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("repair in place") << "inPlaceAction"
+                                         << "gaplessAction"
+                                         << "convert/inPlace" << Utf8("元のファイルを直接修復(&R)");
+        QTest::newRow("gapless") << "gaplessAction"
+                                 << "inPlaceAction"
+                                 << "convert/gapless" << Utf8("曲間をつなぐ（ギャップレス）(&G)");
+    }
+
+    void choiceNeedsPaddingOnlyAndIsRemembered() {
+        QFETCH(QString, item);
+        QFETCH(QString, other);
+        QFETCH(QString, setting);
+        QFETCH(QString, text);
+        for (const char* key : {"convert/paddingOnly", "convert/inPlace", "convert/gapless"}) {
+            QSettings().remove(key);
+        }
+        const auto action = [](const CDSF_HushtailDlg& window, const QString& name) {
+            return WindowControls::Find<QAction>(*WindowControls(window).m_systemMenu,
+                                                 name.toLatin1().constData());
+        };
         {
             CDSF_HushtailDlg first(dialogs);
-            const WindowControls controls(first);
-            QCOMPARE(controls.inPlaceAction->text(), Utf8("元のファイルを直接修復(&R)"));
-            QVERIFY(controls.inPlaceAction->isCheckable());
-            QVERIFY(!controls.inPlaceAction->isChecked());
-            QVERIFY(!controls.inPlaceAction->isEnabled());
-            controls.paddingOnlyAction->trigger();
-            QVERIFY(controls.inPlaceAction->isEnabled());
-            controls.inPlaceAction->trigger();
-            QVERIFY(controls.inPlaceAction->isChecked());
+            QCOMPARE(action(first, item)->text(), text);
+            QVERIFY(action(first, item)->isCheckable());
+            QVERIFY(!action(first, item)->isChecked());
+            QVERIFY(!action(first, item)->isEnabled());
+            WindowControls(first).paddingOnlyAction->trigger();
+            QVERIFY(action(first, item)->isEnabled());
+            action(first, item)->trigger();
+            QVERIFY(action(first, item)->isChecked());
+            QVERIFY(!action(first, other)->isChecked());
         }
         QSettings().sync();
         {
             CDSF_HushtailDlg second(dialogs);
-            const WindowControls controls(second);
-            QVERIFY(controls.inPlaceAction->isChecked());
-            QVERIFY(controls.inPlaceAction->isEnabled());
-            controls.paddingOnlyAction->trigger();
-            QVERIFY(!controls.inPlaceAction->isEnabled());
+            QVERIFY(action(second, item)->isChecked());
+            QVERIFY(action(second, item)->isEnabled());
+            QVERIFY(!action(second, other)->isChecked());
+            WindowControls(second).paddingOnlyAction->trigger();
+            QVERIFY(!action(second, item)->isEnabled());
+            QVERIFY(action(second, item)->isChecked());
         }
         CDSF_HushtailDlg third(dialogs);
-        QVERIFY(!WindowControls(third).inPlaceAction->isEnabled());
-        QSettings().remove("convert/inPlace");
+        QVERIFY(!action(third, item)->isEnabled());
+        QCOMPARE(QSettings().value(setting).toBool(), true);
+        QSettings().remove(setting);
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {

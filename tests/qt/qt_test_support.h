@@ -117,6 +117,7 @@ struct WindowControls {
           m_systemMenu(Find<QMenu>(window, "m_systemMenu")),
           paddingOnlyAction(Find<QAction>(*m_systemMenu, "paddingOnlyAction")),
           inPlaceAction(Find<QAction>(*m_systemMenu, "inPlaceAction")),
+          gaplessAction(Find<QAction>(*m_systemMenu, "gaplessAction")),
           aboutAction(m_systemMenu->findChild<QAction*>("aboutAction")) {}
 
     template <typename T>
@@ -141,6 +142,7 @@ struct WindowControls {
     QMenu* m_systemMenu;
     QAction* paddingOnlyAction;
     QAction* inPlaceAction;
+    QAction* gaplessAction;
     QAction* aboutAction;  // null when the window has no About item in this menu
 };
 

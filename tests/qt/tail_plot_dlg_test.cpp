@@ -176,7 +176,7 @@ class TailPlotDlgTest : public QObject {
         QCOMPARE(Item()->text(), Utf8("末尾の波形を表示(&W)"));
         QVERIFY(!Item()->isCheckable());
         const QList<QAction*> actions = ui().m_systemMenu->actions();
-        QCOMPARE(actions.indexOf(Item()), actions.indexOf(ui().inPlaceAction) + 1);
+        QCOMPARE(actions.indexOf(Item()), actions.indexOf(ui().gaplessAction) + 1);
     }
 
     // One row, and no run: with none, two, or a run going, the item cannot be used.

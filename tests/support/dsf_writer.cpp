@@ -40,6 +40,13 @@ void AppendLittleEndian(Bytes& out, Unsigned value) {
 
 }  // namespace
 
+DsfFixture TrackOfAlbum(std::uint64_t audioBytes, std::uint64_t groups) {
+    DsfFixture fixture;
+    fixture.sampleData = BlockedSampleData(fixture.channels, fixture.blockSize, audioBytes, groups);
+    fixture.sampleCount = audioBytes * 8;
+    return fixture;
+}
+
 Bytes BuildDsf(const DsfFixture& fixture) {
     const std::uint64_t dataSize = fixture.dataChunkSize.value_or(12 + fixture.sampleData.size());
     const std::uint64_t total =

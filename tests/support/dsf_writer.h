@@ -28,6 +28,10 @@ struct DsfFixture {
 Bytes BlockedSampleData(std::uint32_t channels, std::uint32_t blockSize, std::uint64_t audioBytes,
                         std::uint64_t groups);
 
+// A stereo track as a ripper cuts an album: audioBytes bytes of audio per channel in groups
+// groups of 4096-byte blocks, the sample count saying so, and 0x00 padding after the audio.
+DsfFixture TrackOfAlbum(std::uint64_t audioBytes, std::uint64_t groups);
+
 // One channel's bytes of a tone as a first-order delta-sigma modulator makes it: amplitude of
 // full scale, cyclesPerSample cycles every one-bit sample. Each byte holds its earliest sample
 // in its least significant bit, or in its most significant one with msbFirst (8 bits per

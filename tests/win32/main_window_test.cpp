@@ -339,103 +339,131 @@ bool Greyed(HWND window, UINT id) {
 }
 
 // The system menu's own items: a separator, the About item, the padding-only choice, the
-// repair in place and the picture's item; both choices off at first (as the fixture leaves
-// them), the repair in place and, with no row selected, the picture's item greyed.
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemTheTwoChoicesAndThePicture) {
+// repair in place, the join and the picture's item; the choices off at first (as the fixture
+// leaves them), the repair in place and the join greyed, and with no row selected the
+// picture's item too.
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemTheThreeChoicesAndThePicture) {
     const HMENU menu = ::GetSystemMenu(Main(), FALSE);
     const int count = ::GetMenuItemCount(menu);
-    ASSERT_GE(count, 5);
-    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 5), MF_BYPOSITION) & MF_SEPARATOR,
+    ASSERT_GE(count, 6);
+    EXPECT_EQ(::GetMenuState(menu, static_cast<UINT>(count - 6), MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
     const auto item = [menu](UINT id) {
         wchar_t text[128] = {};
         ::GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
         return std::wstring(text);
     };
-    EXPECT_EQ(::GetMenuItemID(menu, count - 4), static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 5), static_cast<UINT>(IDM_ABOUTBOX));
     EXPECT_EQ(item(IDM_ABOUTBOX), Wide(hushtail::texts::kAboutItem));
     EXPECT_EQ(item(IDM_ABOUTBOX), L"バージョン情報 DSF_Hushtail(&A)...");
-    EXPECT_EQ(::GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_PADDING_ONLY));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 4), static_cast<UINT>(IDM_PADDING_ONLY));
     EXPECT_EQ(item(IDM_PADDING_ONLY), Wide(hushtail::texts::kPaddingOnlyItem));
-    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_IN_PLACE));
+    EXPECT_EQ(::GetMenuItemID(menu, count - 3), static_cast<UINT>(IDM_IN_PLACE));
     EXPECT_EQ(item(IDM_IN_PLACE), Wide(hushtail::texts::kInPlaceItem));
     EXPECT_EQ(item(IDM_IN_PLACE), L"元のファイルを直接修復(&R)");
+    EXPECT_EQ(::GetMenuItemID(menu, count - 2), static_cast<UINT>(IDM_GAPLESS));
+    EXPECT_EQ(item(IDM_GAPLESS), Wide(hushtail::texts::kGaplessItem));
+    EXPECT_EQ(item(IDM_GAPLESS), L"曲間をつなぐ（ギャップレス）(&G)");
     EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_TAIL_PLOT));
+    EXPECT_EQ(item(IDM_TAIL_PLOT), Wide(hushtail::texts::kTailPlotItem));
     EXPECT_EQ(item(IDM_TAIL_PLOT), L"末尾の波形を表示(&W)");
 
     // A system command's low four bits are the system's, and its own commands start at
     // 0xF000: an id of ours must stay clear of both.
-    for (const UINT id : {IDM_ABOUTBOX, IDM_PADDING_ONLY, IDM_IN_PLACE, IDM_TAIL_PLOT}) {
+    for (const UINT id :
+         {IDM_ABOUTBOX, IDM_PADDING_ONLY, IDM_IN_PLACE, IDM_GAPLESS, IDM_TAIL_PLOT}) {
         EXPECT_EQ(id & 0xF, 0u) << id;
         EXPECT_LT(id, 0xF000u) << id;
     }
     EXPECT_TRUE(Greyed(Main(), IDM_TAIL_PLOT));
     EXPECT_FALSE(Checked(Main(), IDM_PADDING_ONLY));
     EXPECT_FALSE(Greyed(Main(), IDM_PADDING_ONLY));
-    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
-    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
+    for (const UINT id : {IDM_IN_PLACE, IDM_GAPLESS}) {
+        EXPECT_FALSE(Checked(Main(), id)) << id;
+        EXPECT_TRUE(Greyed(Main(), id)) << id;
+    }
 }
 
-// The repair in place can be chosen only while the padding-only choice is on, and is
-// remembered in the registry for the next window; its command does nothing while it is
-// greyed. (The fixture keeps the user's own values.)
-TEST_F(WindowTest, InPlaceChoiceNeedsPaddingOnlyAndIsRemembered) {
-    const hushtail::win32::SettingsStore settings;
-    const auto stored = [] {
-        DWORD value = 0xFFFF;
-        DWORD size = sizeof(value);
-        const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\DSF Hushtail",
-                                              L"InPlace", RRF_RT_REG_DWORD, nullptr, &value, &size);
-        return status == ERROR_SUCCESS ? value : 0xFFFFu;
+// A choice that needs the padding-only mode: the repair in place, or the join.
+struct DependentChoice {
+    const char* label;
+    UINT id;
+    const wchar_t* value;  // its value in the registry
+    UINT other;            // the other such choice, which keeps its state
+};
+
+class DependentChoiceTest : public WindowTest,
+                            public ::testing::WithParamInterface<DependentChoice> {};
+
+// The choice can be made only while the padding-only choice is on, and is remembered in the
+// registry for the next window; its command does nothing while it is greyed. (The fixture
+// keeps the user's own values.)
+TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
+    const UINT id = GetParam().id;
+    const auto stored = [value = GetParam().value] {
+        DWORD stored = 0xFFFF;
+        DWORD size = sizeof(stored);
+        const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\DSF Hushtail", value,
+                                              RRF_RT_REG_DWORD, nullptr, &stored, &size);
+        return status == ERROR_SUCCESS ? stored : 0xFFFFu;
     };
 
-    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
-    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
-    EXPECT_FALSE(settings.InPlace());
+    ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    EXPECT_FALSE(Checked(Main(), id));
+    EXPECT_EQ(stored(), 0u);
 
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
     EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
-    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
-    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
-    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
-    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Greyed(Main(), id));
+    EXPECT_FALSE(Checked(Main(), id));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    EXPECT_TRUE(Checked(Main(), id));
+    EXPECT_FALSE(Checked(Main(), GetParam().other));
     EXPECT_EQ(stored(), 1u);
 
     FakeDialogs second;
     Open(second);
     EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
-    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
-    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Checked(Main(), id));
+    EXPECT_FALSE(Checked(Main(), GetParam().other));
+    EXPECT_FALSE(Greyed(Main(), id));
     // Padding-only off greys the choice at once; it keeps its check for when it comes back,
     // and its command is passed over meanwhile.
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
-    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
-    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
-    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
-    EXPECT_TRUE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Greyed(Main(), id));
+    EXPECT_TRUE(Checked(Main(), id));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    EXPECT_TRUE(Checked(Main(), id));
     EXPECT_EQ(stored(), 1u);
 
     FakeDialogs third;
     Open(third);
     EXPECT_FALSE(Checked(Main(), IDM_PADDING_ONLY));
-    EXPECT_TRUE(Greyed(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Greyed(Main(), id));
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
-    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
-    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
-    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Greyed(Main(), id));
+    ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    EXPECT_FALSE(Checked(Main(), id));
     EXPECT_EQ(stored(), 0u);
 
     FakeDialogs fourth;
     Open(fourth);
     EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
-    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Checked(Main(), id));
 }
 
-// The menu on a window of its own, without an About item: runs repair in place only while
-// both choices are checked.
-TEST_F(WindowTest, WindowMenuRepairsInPlaceOnlyWithBothChoicesChecked) {
+INSTANTIATE_TEST_SUITE_P(
+    Choices, DependentChoiceTest,
+    ::testing::Values(DependentChoice{"InPlace", IDM_IN_PLACE, L"InPlace", IDM_GAPLESS},
+                      DependentChoice{"Gapless", IDM_GAPLESS, L"Gapless", IDM_IN_PLACE}),
+    [](const ::testing::TestParamInfo<DependentChoice>& info) { return info.param.label; });
+
+// The menu on a window of its own, without an About item: runs repair in place, or join
+// albums, only while the padding-only choice is checked with theirs.
+TEST_F(WindowTest, WindowMenuRepairsInPlaceOrJoinsOnlyWithPaddingOnlyChecked) {
     const hushtail::win32::SettingsStore settings;
     settings.SetInPlace(true);
+    settings.SetGapless(true);
     const HWND plain = ::CreateWindowExW(0, L"STATIC", L"plain", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                          100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(plain, nullptr);
@@ -443,25 +471,35 @@ TEST_F(WindowTest, WindowMenuRepairsInPlaceOnlyWithBothChoicesChecked) {
     hushtail::win32::WindowMenu menu(plain, settings);
     menu.AppendItems(L"");
     const HMENU system = ::GetSystemMenu(plain, FALSE);
-    ASSERT_EQ(::GetMenuItemCount(system), before + 4);
+    ASSERT_EQ(::GetMenuItemCount(system), before + 5);
     EXPECT_EQ(::GetMenuState(system, static_cast<UINT>(before), MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(::GetMenuItemID(system, before + 1), static_cast<UINT>(IDM_PADDING_ONLY));
     EXPECT_EQ(::GetMenuItemID(system, before + 2), static_cast<UINT>(IDM_IN_PLACE));
-    EXPECT_EQ(::GetMenuItemID(system, before + 3), static_cast<UINT>(IDM_TAIL_PLOT));
+    EXPECT_EQ(::GetMenuItemID(system, before + 3), static_cast<UINT>(IDM_GAPLESS));
+    EXPECT_EQ(::GetMenuItemID(system, before + 4), static_cast<UINT>(IDM_TAIL_PLOT));
 
     EXPECT_FALSE(menu.PaddingOnly());
     EXPECT_TRUE(Checked(plain, IDM_IN_PLACE));
+    EXPECT_TRUE(Checked(plain, IDM_GAPLESS));
     EXPECT_FALSE(menu.InPlace());
+    EXPECT_FALSE(menu.Gapless());
     menu.TogglePaddingOnly();
     EXPECT_TRUE(menu.InPlace());
+    EXPECT_TRUE(menu.Gapless());
     menu.ToggleInPlace();
     EXPECT_TRUE(menu.PaddingOnly());
     EXPECT_FALSE(menu.InPlace());
+    EXPECT_TRUE(menu.Gapless());
+    menu.ToggleGapless();
+    EXPECT_FALSE(menu.Gapless());
     menu.ToggleInPlace();
+    menu.ToggleGapless();
     EXPECT_TRUE(menu.InPlace());
+    EXPECT_TRUE(menu.Gapless());
     menu.TogglePaddingOnly();
     EXPECT_FALSE(menu.InPlace());
+    EXPECT_FALSE(menu.Gapless());
     ::DestroyWindow(plain);
 }
 

@@ -3,6 +3,7 @@
 // window's state while a run goes.
 #include <algorithm>
 
+#include "dsf_inspect.h"
 #include "intake.h"
 #include "settings_store.h"
 #include "tail_silencer.h"
@@ -419,6 +420,105 @@ TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
     EXPECT_EQ(Output("c"), Converted(c));
     EXPECT_EQ(dsftest::ReadFile(a), repaired);
     EXPECT_TRUE(Names().empty());
+}
+
+struct GaplessCase {
+    const char* folder;
+    std::vector<int> selected;                // empty: 全て実行
+    std::vector<std::uint64_t> sampleCounts;  // of the copies of 01 and 02, 0 for none
+    std::vector<std::wstring> remaining;
+    int converted;
+    std::wstring notJoinedBecause;  // empty: the album was joined
+};
+
+// With the join chosen, a run takes the listed tracks of a folder as an album: all of them are
+// joined at their blocks (01's copy ends on its last whole block and hands its last 1000 bytes
+// per channel on to 02's); one of them alone is not, it gets its padding-only copy, and the
+// end of the run names the album and why.
+TEST_F(RunTest, GaplessRunsJoinAnAlbumOrNameItWithTheReason) {
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_GAPLESS, 0);
+    const GaplessCase cases[] = {
+        {"joined", {}, {4096 * 8, (1000 + 3000) * 8}, {}, 2, L""},
+        {"alone",
+         {1},
+         {0, 3000 * 8},
+         {L"01"},
+         1,
+         L"フォルダのDSFファイルの一部しか実行に含まれていません。（01.dsf）"},
+    };
+    for (const GaplessCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path first = Write(fs::path(c.folder) / "01.dsf",
+                                     dsftest::BuildDsf(dsftest::TrackOfAlbum(4096 + 1000, 2)));
+        const fs::path second =
+            Write(fs::path(c.folder) / "02.dsf", dsftest::BuildDsf(dsftest::TrackOfAlbum(3000, 1)));
+        const fs::path album = first.parent_path();
+        // A folder the chooser gives is one that exists.
+        const fs::path copies = output / c.folder;
+        fs::create_directories(copies);
+        dialogs.chosenFolder = copies.wstring();
+        Click(IDC_BROWSE);
+        dialogs.informs.clear();
+        Click(IDC_DELETE_ALL);
+        Drop(Main(), {album});
+        SelectRows(List(), c.selected);
+
+        Click(c.selected.empty() ? IDC_RUN_ALL : IDC_RUN);
+        ASSERT_TRUE(RunToEnd());
+
+        EXPECT_EQ(Names(), c.remaining);
+        std::wstring report = Done(c.converted);
+        if (!c.notJoinedBecause.empty()) {
+            report += L"\n\n次の1件のフォルダは曲間をつなぎませんでした。\n\n" +
+                      Wide(dsf::PathText(album)) + L"\n" + c.notJoinedBecause;
+        }
+        EXPECT_EQ(Informs(), std::vector<std::wstring>{report});
+        const fs::path sources[] = {first, second};
+        for (std::size_t i = 0; i < std::size(sources); ++i) {
+            const fs::path copy = copies / (sources[i].stem().string() + "_Hushtail.dsf");
+            EXPECT_EQ(fs::exists(copy), c.sampleCounts[i] != 0) << copy;
+            if (c.sampleCounts[i] != 0) {
+                EXPECT_EQ(dsf::InspectDsf(copy).sampleCount, c.sampleCounts[i]) << copy;
+            }
+        }
+        if (c.notJoinedBecause.empty()) {
+            std::error_code error;
+            EXPECT_EQ(fs::file_size(copies / "01_Hushtail.dsf", error), 92u + 2 * 4096);
+        }
+    }
+}
+
+// With the repair in place chosen too, the run asks once and joins the album in its own
+// folder: the tracks themselves become the joined ones, and nothing else is written.
+TEST_F(RunTest, GaplessRunInPlaceJoinsTheTracksThemselves) {
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_GAPLESS, 0);
+    const fs::path first =
+        Write("Album/01.dsf", dsftest::BuildDsf(dsftest::TrackOfAlbum(4096 + 1000, 2)));
+    const fs::path second =
+        Write("Album/02.dsf", dsftest::BuildDsf(dsftest::TrackOfAlbum(3000, 1)));
+    Drop(Main(), {first.parent_path()});
+    dialogs.answer = true;
+
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(RunToEnd());
+
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].text, Wide(hushtail::texts::InPlaceQuestion(2)));
+    EXPECT_EQ(dsf::InspectDsf(first).sampleCount, 4096u * 8);
+    EXPECT_EQ(fs::file_size(first), 92u + 2 * 4096);
+    EXPECT_EQ(dsf::InspectDsf(second).sampleCount, (1000u + 3000) * 8);
+    std::vector<fs::path> inAlbum;
+    for (const fs::directory_entry& entry : fs::directory_iterator(first.parent_path())) {
+        inAlbum.push_back(entry.path());
+    }
+    std::sort(inAlbum.begin(), inAlbum.end());
+    EXPECT_EQ(inAlbum, (std::vector<fs::path>{first, second}));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(Informs(), std::vector<std::wstring>{Done(2)});
 }
 
 // The system's own message boxes, found and answered as a person would: the overwrite

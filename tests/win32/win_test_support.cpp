@@ -259,7 +259,8 @@ BoxAnswerer::Box BoxAnswerer::Read(HWND box) const {
 
 SavedChoices::SavedChoices() {
     using hushtail::win32::SettingsStore;
-    for (const wchar_t* name : {SettingsStore::kPaddingOnlyValue, SettingsStore::kInPlaceValue}) {
+    for (const wchar_t* name : {SettingsStore::kPaddingOnlyValue, SettingsStore::kInPlaceValue,
+                                SettingsStore::kGaplessValue}) {
         DWORD value = 0;
         DWORD size = sizeof(value);
         const bool stored =

@@ -28,6 +28,7 @@ class WindowTest : public ::testing::Test {
         const hushtail::win32::SettingsStore settings;
         settings.SetPaddingOnly(false);
         settings.SetInPlace(false);
+        settings.SetGapless(false);
         Open(dialogs);
     }
     void TearDown() override { window.reset(); }

@@ -1,0 +1,434 @@
+// Writing joined tracks a few groups of blocks at a time, each from the pieces of its sources
+// the plan names, and counting what differs from the track's source.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <span>
+
+#include "album_join.h"
+#include "file_copy.h"
+#include "regular_file.h"
+
+namespace dsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kBlock = kBlockSize;
+// Offset of the sample count in the fixed header: the "fmt " chunk's identifier is at 28.
+constexpr std::uint64_t kSampleCountOffset =
+    kFmtChunkOffset + kTokenSize + static_cast<std::uint64_t>(kFmtIdToSampleCount);
+
+std::uint64_t BlocksFor(std::uint64_t bytes) {
+    return bytes / kBlock + (bytes % kBlock != 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Writing the copies ----
+
+// Groups of blocks read and written at a time: a few hundred KiB, whatever the track's length.
+constexpr std::uint64_t kGroupsAtATime = 16;
+constexpr std::size_t kTagPiece = 1 << 16;
+
+JoinFailure ReadingFailure(FailureCause cause, std::error_code error = {}) {
+    return {FailureStage::kReadingSource, cause, error};
+}
+
+JoinFailure WritingFailure(std::error_code error) {
+    return {FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+}
+
+std::error_code ShortRead(const std::error_code& error) {
+    return error ? error : std::make_error_code(std::errc::io_error);
+}
+
+// One source, opened and checked against the plan, whose sample data is held a few groups of
+// blocks at a time with its zero runs silenced, as a repair silences them.
+class SourceBlocks {
+  public:
+    // Empty when the source is open and still as planned.
+    std::optional<JoinFailure> Open(const AlbumSource& source) {
+        source_ = &source;
+        if (const std::error_code error = file_.Open(source.path, RegularFile::Access::kRead)) {
+            return ReadingFailure(FailureCause::kSystemError, error);
+        }
+        if (file_.Stamp() != source.stamp) {
+            return ReadingFailure(FailureCause::kChangedWhileRepaired);
+        }
+        return std::nullopt;
+    }
+
+    bool StillAsPlanned() const {
+        return file_.ChangedSinceOpen(source_->path) == ChangeSinceOpen::kNone;
+    }
+
+    const RegularFile& File() const { return file_; }
+
+    // Holds groups [first, end) of the sample data; false with error set when they cannot be
+    // read.
+    bool Hold(std::uint64_t first, std::uint64_t end, std::error_code& error) {
+        if (first >= first_ && end <= first_ + Groups()) {
+            return true;
+        }
+        const std::uint64_t begin = kFixedHeaderSize + first * GroupSize();
+        const std::uint64_t size = (end - first) * GroupSize();
+        if (begin + size > source_->sampleDataEnd) {
+            error = std::make_error_code(std::errc::io_error);
+            return false;
+        }
+        bytes_.resize(size);
+        const std::optional<std::size_t> got = file_.ReadAt(begin, bytes_.data(), size, error);
+        if (!got || *got != size) {
+            error = ShortRead(error);
+            return false;
+        }
+        first_ = first;
+        SilenceZeroRuns({begin, begin + size});
+        return true;
+    }
+
+    // The held byte at offset of the channel's audio.
+    const char* At(std::uint32_t channel, std::uint64_t offset) const {
+        const std::uint64_t group = offset / kBlock - first_;
+        return bytes_.data() + (group * source_->channelCount + channel) * kBlock + offset % kBlock;
+    }
+
+  private:
+    std::uint64_t GroupSize() const { return std::uint64_t{source_->channelCount} * kBlock; }
+    std::uint64_t Groups() const { return bytes_.size() / GroupSize(); }
+
+    void SilenceZeroRuns(const ByteRange& held) {
+        for (const ByteRange& run : source_->zeroRuns) {
+            const std::uint64_t from = std::max(run.begin, held.begin);
+            const std::uint64_t to = std::min(run.end, held.end);
+            if (from < to) {
+                SilenceZeroBytes(std::span<char>(bytes_).subspan(from - held.begin, to - from));
+            }
+        }
+    }
+
+    const AlbumSource* source_ = nullptr;
+    RegularFile file_;
+    std::vector<char> bytes_;
+    std::uint64_t first_ = 0;
+};
+
+// The sources a track reads, each opened once. A map, so that each open file stays where it
+// was made.
+using Sources = std::map<std::size_t, SourceBlocks>;
+
+std::optional<JoinFailure> OpenSources(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources) {
+    std::vector<std::size_t> needed{track.source};
+    for (const StreamPiece& piece : track.pieces) {
+        needed.push_back(piece.source);
+    }
+    for (const std::size_t index : needed) {
+        if (auto [at, made] = sources.try_emplace(index); made) {
+            if (std::optional<JoinFailure> failure = at->second.Open(plan.sources[index])) {
+                return failure;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void PutLittleEndian(std::array<char, kFixedHeaderSize>& header, std::uint64_t offset,
+                     std::uint64_t value) {
+    for (std::size_t i = 0; i < 8; ++i) {
+        header[offset + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+// The source's header, but for the four fields the join sets.
+std::array<char, kFixedHeaderSize> HeaderOf(const AlbumPlan& plan, const TrackJoin& track) {
+    std::array<char, kFixedHeaderSize> header = plan.sources[track.source].header;
+    PutLittleEndian(header, kTotalFileSizeOffset, track.header.totalFileSize);
+    PutLittleEndian(header, kMetadataPointerOffset, track.header.metadataPointer);
+    PutLittleEndian(header, kSampleCountOffset, track.sampleCount);
+    PutLittleEndian(header, kDataChunkSizeOffset, track.header.dataChunkSize);
+    return header;
+}
+
+// Copies count bytes of a channel's audio from the source into the batch's blocks, starting
+// at the batch's byte at of that channel; a piece may cross blocks of either.
+void CopyChannel(const SourceBlocks& source, std::uint32_t channel, std::uint32_t channels,
+                 std::uint64_t from, std::uint64_t at, std::uint64_t count,
+                 std::vector<char>& batch) {
+    while (count > 0) {
+        const std::uint64_t take = std::min({count, kBlock - from % kBlock, kBlock - at % kBlock});
+        char* target = batch.data() + (at / kBlock * channels + channel) * kBlock + at % kBlock;
+        std::memcpy(target, source.At(channel, from), take);
+        from += take;
+        at += take;
+        count -= take;
+    }
+}
+
+// Fills the batch, which holds the track's groups from firstGroup on, from the pieces that
+// fall in it; what no piece fills stays silence.
+std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Sources& sources,
+                          std::uint64_t firstGroup, std::vector<char>& batch) {
+    const std::uint64_t batchBegin = firstGroup * kBlock;
+    const std::uint64_t batchEnd = std::min(track.audioBytes, batchBegin + batch.size() / channels);
+    std::uint64_t pieceStart = 0;
+    for (const StreamPiece& piece : track.pieces) {
+        const std::uint64_t begin = std::max(batchBegin, pieceStart);
+        const std::uint64_t end = std::min(batchEnd, pieceStart + piece.Size());
+        if (begin < end) {
+            const std::uint64_t from = piece.begin + (begin - pieceStart);
+            SourceBlocks& source = sources.at(piece.source);
+            std::error_code error;
+            if (!source.Hold(from / kBlock, BlocksFor(from + (end - begin)), error)) {
+                return error;
+            }
+            for (std::uint32_t channel = 0; channel < channels; ++channel) {
+                CopyChannel(source, channel, channels, from, begin - batchBegin, end - begin,
+                            batch);
+            }
+        }
+        pieceStart += piece.Size();
+    }
+    return {};
+}
+
+// How many of the size bytes at a and b differ. A join compares every byte it writes: blocks
+// of a fixed size let the compiler compare many bytes at once.
+std::uint64_t BytesThatDiffer(const char* a, const char* b, std::size_t size) {
+    constexpr std::size_t kAtOnce = 64;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + kAtOnce <= size; i += kAtOnce) {
+        unsigned char differ = 0;  // at most kAtOnce
+        for (std::size_t k = 0; k < kAtOnce; ++k) {
+            differ = static_cast<unsigned char>(differ + (a[i + k] != b[i + k] ? 1 : 0));
+        }
+        count += differ;
+    }
+    for (; i < size; ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// The joined track's file as it is written, and how many of its bytes differ from its
+// source's at the same offset: what a reader of the file, or a backup, sees changed.
+class JoinedOutput {
+  public:
+    JoinedOutput(RegularFile& out, const RegularFile& original) : out_(out), original_(original) {}
+
+    std::error_code Write(std::uint64_t offset, const char* data, std::size_t size) {
+        Count(offset, data, size);
+        return out_.WriteAt(offset, data, size);
+    }
+
+    // With what the source had past the new end; nothing when the source could not be read.
+    std::optional<std::uint64_t> ChangedBytes(std::uint64_t newSize) const {
+        if (unread_) {
+            return std::nullopt;
+        }
+        return changed_ + (original_.Size() > newSize ? original_.Size() - newSize : 0);
+    }
+
+  private:
+    void Count(std::uint64_t offset, const char* data, std::size_t size) {
+        const std::uint64_t held = offset < original_.Size()
+                                       ? std::min<std::uint64_t>(size, original_.Size() - offset)
+                                       : 0;
+        old_.resize(static_cast<std::size_t>(held));
+        std::error_code error;
+        const std::optional<std::size_t> got =
+            original_.ReadAt(offset, old_.data(), old_.size(), error);
+        if (!got || *got != old_.size()) {
+            unread_ = true;
+            return;
+        }
+        changed_ += size - old_.size() + BytesThatDiffer(old_.data(), data, old_.size());
+    }
+
+    RegularFile& out_;
+    const RegularFile& original_;
+    std::vector<char> old_;
+    std::uint64_t changed_ = 0;
+    bool unread_ = false;
+};
+
+std::optional<JoinFailure> WriteSampleData(const TrackJoin& track, std::uint32_t channels,
+                                           Sources& sources, JoinedOutput& out) {
+    const std::uint64_t groups = BlocksFor(track.audioBytes);
+    std::vector<char> batch;
+    for (std::uint64_t first = 0; first < groups; first += kGroupsAtATime) {
+        const std::uint64_t count = std::min(kGroupsAtATime, groups - first);
+        batch.assign(count * channels * kBlock, static_cast<char>(kSilenceByte));
+        if (const std::error_code error = FillBatch(track, channels, sources, first, batch)) {
+            return ReadingFailure(FailureCause::kSystemError, error);
+        }
+        const std::uint64_t offset = kFixedHeaderSize + first * channels * kBlock;
+        if (const std::error_code error = out.Write(offset, batch.data(), batch.size())) {
+            return WritingFailure(error);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<JoinFailure> WriteTag(const AlbumSource& source, const RegularFile& from,
+                                    std::uint64_t at, JoinedOutput& out) {
+    if (!source.tag) {
+        return std::nullopt;
+    }
+    std::vector<char> piece(kTagPiece);
+    for (std::uint64_t offset = source.tag->begin; offset < source.tag->end;) {
+        const auto size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(piece.size(), source.tag->end - offset));
+        std::error_code error;
+        const std::optional<std::size_t> got = from.ReadAt(offset, piece.data(), size, error);
+        if (!got || *got != size) {
+            return ReadingFailure(FailureCause::kSystemError, ShortRead(error));
+        }
+        if ((error = out.Write(at + (offset - source.tag->begin), piece.data(), size))) {
+            return WritingFailure(error);
+        }
+        offset += size;
+    }
+    return std::nullopt;
+}
+
+std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
+                                       Sources& sources, JoinedOutput& out) {
+    const std::array<char, kFixedHeaderSize> header = HeaderOf(plan, track);
+    if (const std::error_code error = out.Write(0, header.data(), header.size())) {
+        return WritingFailure(error);
+    }
+    const AlbumSource& own = plan.sources[track.source];
+    if (std::optional<JoinFailure> failure =
+            WriteSampleData(track, own.channelCount, sources, out)) {
+        return failure;
+    }
+    return WriteTag(own, sources.at(track.source).File(),
+                    track.header.totalFileSize - (own.tag ? own.tag->Size() : 0), out);
+}
+
+}  // namespace
+
+std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                            RegularFile& out, std::uint64_t& changedBytes) {
+    Sources sources;
+    if (std::optional<JoinFailure> failure = OpenSources(plan, track, sources)) {
+        return failure;
+    }
+    JoinedOutput output(out, sources.at(track.source).File());
+    if (std::optional<JoinFailure> failure = WriteJoined(plan, track, sources, output)) {
+        return failure;
+    }
+    if (const std::optional<std::uint64_t> changed =
+            output.ChangedBytes(track.header.totalFileSize)) {
+        changedBytes = *changed;
+    } else {
+        return ReadingFailure(FailureCause::kSystemError,
+                              std::make_error_code(std::errc::io_error));
+    }
+    for (const auto& [index, source] : sources) {
+        if (!source.StillAsPlanned()) {
+            return ReadingFailure(FailureCause::kChangedWhileRepaired);
+        }
+    }
+    return std::nullopt;
+}
+
+bool MovesNothing(const AlbumPlan& plan, const TrackJoin& track) {
+    const AlbumSource& own = plan.sources[track.source];
+    const std::vector<StreamPiece> whole{{track.source, 0, own.audioBytes}};
+    return track.pieces == whole && HeaderOf(plan, track) == own.header;
+}
+
+namespace {
+
+// Writes the joined track into a new file at path.
+std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
+                                         const fs::path& path, std::uint64_t& changedBytes) {
+    RegularFile out;
+    if (const std::error_code error = out.Create(path)) {
+        return WritingFailure(error);
+    }
+    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, changedBytes);
+    if (const std::error_code error = out.Close(); error && !failure) {
+        failure = WritingFailure(error);
+    }
+    return failure;
+}
+
+void Fail(ConversionOutcome& outcome, const JoinFailure& failure) {
+    outcome.status = ConversionStatus::kFailed;
+    outcome.changedBytes = 0;
+    outcome.stage = failure.stage;
+    outcome.cause = failure.cause;
+    outcome.error = failure.error;
+}
+
+// The output folder made if need be and the replace question asked, as for any copy; false
+// when the copy is not to be written, with the outcome saying why.
+bool ReadyToWrite(const fs::path& folder, const CopyRequest& request, ConversionOutcome& outcome,
+                  std::error_code& folderError) {
+    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
+        Fail(outcome, {FailureStage::kWritingOutput, FailureCause::kSameOutputInRun, {}});
+        return false;
+    }
+    if (!ReadyForCopy(folder, outcome.output, request.replaceExisting, folderError)) {
+        outcome.status = ConversionStatus::kDeclined;
+        return false;
+    }
+    return true;
+}
+
+JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
+                            const CopyRequest& request) {
+    JoinedTrack joined;
+    ConversionOutcome& outcome = joined.outcome;
+    outcome.source = plan.sources[track.source].path;
+    const fs::path folder = OutputFolderFor(outcome.source, request.outputFolder);
+    outcome.output = OutputPathFor(outcome.source, folder);
+    std::error_code folderError;
+    if (!ReadyToWrite(folder, request, outcome, folderError)) {
+        return joined;
+    }
+    const fs::path temporary = TemporaryPathIn(folder);
+    std::optional<JoinFailure> failure =
+        AssembleTrack(plan, track, temporary, outcome.changedBytes);
+    if (!failure) {
+        if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
+            failure = WritingFailure(error);
+        }
+    }
+    if (failure) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        if (folderError && failure->stage == FailureStage::kWritingOutput) {
+            failure =
+                JoinFailure{FailureStage::kWritingOutput, FailureCause::kOutputFolder, folderError};
+        }
+        Fail(outcome, *failure);
+        return joined;
+    }
+    outcome.status = ConversionStatus::kConverted;
+    joined.sampleCount = track.sampleCount;
+    if (request.runOutputs != nullptr) {
+        request.runOutputs->Add(outcome.output);
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::vector<JoinedTrack> WriteJoinedCopies(const AlbumPlan& plan, const CopyRequest& request) {
+    std::vector<JoinedTrack> joined;
+    for (const TrackJoin& track : plan.tracks) {
+        joined.push_back(WriteJoinedCopy(plan, track, request));
+    }
+    return joined;
+}
+
+}  // namespace dsf

@@ -274,8 +274,8 @@ void CDSF_HushtailDlg::OnBnClickedDeleteAll() {
     EnableTailPlotItem();
 }
 
-// The list view tells of a selection changed by hand, not of one a removal changed; the rule
-// is asked again when the menu opens as well.
+// Asked on every selection change the list view reports, after removals, whose effect on the
+// selection it need not report, and when the menu opens.
 void CDSF_HushtailDlg::EnableTailPlotItem() const {
     if (m_systemMenu == nullptr) {
         return;

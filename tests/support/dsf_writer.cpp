@@ -203,4 +203,17 @@ CurrentDir::~CurrentDir() {
     std::filesystem::current_path(saved_, error);
 }
 
+Bytes PaddedTone(std::uint64_t audioBytes, std::uint64_t blocks) {
+    std::vector<Bytes> channels;
+    for (const double cycles : {1.0 / 2000, 1.0 / 3100}) {
+        Bytes channel = ModulatedTone(static_cast<std::size_t>(audioBytes), cycles, 0.5);
+        channel.resize(static_cast<std::size_t>(blocks * 4096), 0x00);
+        channels.push_back(std::move(channel));
+    }
+    DsfFixture fixture;
+    fixture.sampleData = Interleaved(channels);
+    fixture.sampleCount = audioBytes * 8;
+    return BuildDsf(fixture);
+}
+
 }  // namespace dsftest

@@ -42,6 +42,9 @@ Bytes ModulatedTone(std::size_t bytes, double cyclesPerSample, double amplitude,
 // Sample data from each channel's bytes, which are a whole number of blocks each and as
 // many for every channel: one block per channel in turn, as DSF stores them.
 Bytes Interleaved(const std::vector<Bytes>& channels, std::uint32_t blockSize = 4096);
+// A stereo file whose channels hold a tone (a different one each) for audioBytes, then 0x00
+// to the end of their blocks-th block: the click that a picture of a track's end shows.
+Bytes PaddedTone(std::uint64_t audioBytes, std::uint64_t blocks);
 
 // The file: a 28-byte "DSD " chunk, a 52-byte "fmt " chunk, the data chunk, the trailer.
 Bytes BuildDsf(const DsfFixture& fixture);

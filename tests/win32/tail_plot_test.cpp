@@ -20,18 +20,9 @@ namespace plot = hushtail::plot;
 constexpr std::uint32_t kBlock = 4096;
 constexpr std::uint64_t kAudioBytes = 10000;
 
-// Stereo: each channel a tone for 10000 bytes, then 0x00 to the end of its third block.
+// Each channel: a tone for 10000 bytes, then 0x00 to the end of its third block.
 dsftest::Bytes PaddedTone() {
-    std::vector<dsftest::Bytes> channels;
-    for (const double cycles : {1.0 / 2000, 1.0 / 3100}) {
-        dsftest::Bytes channel = dsftest::ModulatedTone(kAudioBytes, cycles, 0.5);
-        channel.resize(3 * kBlock, 0x00);
-        channels.push_back(std::move(channel));
-    }
-    dsftest::DsfFixture fixture;
-    fixture.sampleData = dsftest::Interleaved(channels);
-    fixture.sampleCount = kAudioBytes * 8;
-    return dsftest::BuildDsf(fixture);
+    return dsftest::PaddedTone(kAudioBytes, 3);
 }
 
 bool Greyed(HWND window) {

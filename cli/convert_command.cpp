@@ -455,18 +455,20 @@ void ConvertAlbum(const std::vector<const dsf::Inspection*>& album, CopyRun& run
 // The accepted files of each folder, in the order the folder's first file came.
 std::vector<std::vector<const dsf::Inspection*>> AlbumsOf(
     const std::vector<dsf::Inspection>& candidates) {
-    std::vector<std::vector<const dsf::Inspection*>> albums;
-    std::unordered_map<std::string, std::size_t> byFolder;
+    std::vector<const dsf::Inspection*> accepted;
+    std::vector<fs::path> paths;
     for (const dsf::Inspection& inspection : candidates) {
-        if (!inspection.IsAccepted()) {
-            continue;
+        if (inspection.IsAccepted()) {
+            accepted.push_back(&inspection);
+            paths.push_back(inspection.path);
         }
-        const std::string key = dsf::PathKey(dsf::PathText(inspection.path.parent_path()));
-        const auto [at, added] = byFolder.emplace(key, albums.size());
-        if (added) {
-            albums.emplace_back();
+    }
+    std::vector<std::vector<const dsf::Inspection*>> albums;
+    for (const std::vector<std::size_t>& album : dsf::AlbumsAmong(paths)) {
+        std::vector<const dsf::Inspection*>& tracks = albums.emplace_back();
+        for (const std::size_t index : album) {
+            tracks.push_back(accepted[index]);
         }
-        albums[at->second].push_back(&inspection);
     }
     return albums;
 }

@@ -1,7 +1,6 @@
 // Grouping a run's rows into albums, and joining one album's tracks.
 #include "run_albums.h"
 
-#include <unordered_map>
 #include <utility>
 
 #include "album_join_in_place.h"
@@ -13,10 +12,6 @@ namespace hushtail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FolderKey(const std::string& path) {
-    return dsf::PathKey(dsf::PathText(dsf::PathFromText(path).parent_path()));
-}
 
 fs::path FolderOf(const std::vector<fs::path>& tracks) {
     return tracks.empty() ? fs::path() : tracks.front().parent_path();
@@ -47,14 +42,16 @@ std::string StoppedReason(const fs::path& folder, const dsf::InPlaceJoin& join) 
 }  // namespace
 
 std::vector<std::vector<RunFile>> AlbumsOf(const std::vector<RunFile>& files) {
-    std::vector<std::vector<RunFile>> albums;
-    std::unordered_map<std::string, std::size_t> byFolder;
+    std::vector<fs::path> paths;
     for (const RunFile& file : files) {
-        const auto [at, added] = byFolder.emplace(FolderKey(file.path), albums.size());
-        if (added) {
-            albums.emplace_back();
+        paths.push_back(dsf::PathFromText(file.path));
+    }
+    std::vector<std::vector<RunFile>> albums;
+    for (const std::vector<std::size_t>& album : dsf::AlbumsAmong(paths)) {
+        std::vector<RunFile>& rows = albums.emplace_back();
+        for (const std::size_t index : album) {
+            rows.push_back(files[index]);
         }
-        albums[at->second].push_back(file);
     }
     return albums;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dsf_inspect.h"
@@ -353,6 +354,19 @@ AlbumTrack AlbumTrackOf(const fs::path& path) {
         track.trackNumber = TrackNumberOf(*frames.trackNumber);
     }
     return track;
+}
+
+std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<fs::path>& paths) {
+    std::vector<std::vector<std::size_t>> albums;
+    std::unordered_map<std::string, std::size_t> byFolder;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto [at, added] = byFolder.emplace(KeyOf(paths[i].parent_path()), albums.size());
+        if (added) {
+            albums.emplace_back();
+        }
+        albums[at->second].push_back(i);
+    }
+    return albums;
 }
 
 AlbumPlan PlanAlbum(const std::vector<fs::path>& tracksInRun, std::error_code& error) {

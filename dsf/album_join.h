@@ -63,6 +63,11 @@ struct AlbumTrack {
     std::optional<std::uint32_t> trackNumber;
 };
 
+// The run's files grouped into albums, one a folder, as indices into paths: the albums in the
+// order of their first files, each album's files in the order given. Folders are compared as
+// the file system compares names.
+std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<std::filesystem::path>& paths);
+
 // The DSF files directly in folder (named .dsf or .DSF; regular files, or links to them), in
 // natural name order, as the intake lists them. error is set when the folder cannot be read.
 std::vector<std::filesystem::path> DsfFilesIn(const std::filesystem::path& folder,

@@ -520,6 +520,11 @@ void ReportInterrupted(const fs::path& folder, const dsf::InterruptedJoin& inter
             TrN("%s: finished the join cut short before, %s track replaced",
                 "%s: finished the join cut short before, %s tracks replaced", interrupted.finished),
             {dsf::PathText(folder), std::to_string(interrupted.finished)}));
+    } else if (!interrupted.causedBy.empty()) {
+        report.Note(
+            Format(Tr("%s: undid the join cut short before, since %s changed after it; "
+                      "every track is as it was before that join"),
+                   {dsf::PathText(folder), dsf::PathText(interrupted.causedBy.filename())}));
     } else {
         report.Note(Format(Tr("%s: removed what a join cut short before had written"),
                            {dsf::PathText(folder)}));
@@ -556,8 +561,9 @@ void RepairUnjoined(const std::vector<const dsf::Inspection*>& album,
     }
 }
 
-// A join that stopped before it replaced any track: the track at fault tells its failure, the
-// others that they were left as they were.
+// A join that stopped: the track at fault tells its failure, the others that they were left
+// as they were, or, when the join could not put every track back, that it is left for the
+// next join of the folder to end.
 void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
                        const dsf::InPlaceJoin& join, RepairRun& run) {
     const std::size_t atFault = join.stoppedBy.value_or(0);
@@ -565,6 +571,12 @@ void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
         OutcomeOf(*album.at(atFault), join.tracks.at(atFault).outcome, run.options, false);
     const std::string faultName = join.stoppedBy ? dsf::PathText(album.at(atFault)->path.filename())
                                                  : dsf::PathText(dsf::JournalPathIn({}));
+    if (join.undoError) {
+        run.report.Note(
+            Format(Tr("%s: the join stopped and could not put every track back: %s; "
+                      "the next join in place of the folder ends it"),
+                   {dsf::PathText(album.front()->path.parent_path()), ErrorText(join.undoError)}));
+    }
     for (std::size_t i = 0; i < album.size() && i < join.tracks.size(); ++i) {
         FileOutcome outcome = OutcomeOf(*album[i], join.tracks[i].outcome, run.options, false);
         outcome.joined = false;
@@ -572,8 +584,11 @@ void ReportStoppedJoin(const std::vector<const dsf::Inspection*>& album,
         if (join.stoppedBy != i) {
             // What is said of the file at fault, but that this one was left as it was.
             outcome.message =
-                Format(Tr("%s was left as it was: the join of its album stopped at %s"),
-                       {outcome.source, faultName});
+                join.undoError
+                    ? Format(Tr("%s may be part joined: the join of its album stopped at %s"),
+                             {outcome.source, faultName})
+                    : Format(Tr("%s was left as it was: the join of its album stopped at %s"),
+                             {outcome.source, faultName});
             outcome.windowMessage = fault.windowMessage;
         }
         run.report.Add(*album[i], outcome);
@@ -592,18 +607,24 @@ std::string StoppedJoinText(const dsf::InPlaceJoin& join) {
 }
 
 // An album whose interrupted join could not be finished is left as it stands: a repair of one
-// of its tracks would keep the next run from finishing the join.
-void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& run) {
+// of its tracks would keep the next run from finishing the join. So is one that another join
+// is working on.
+void LeaveAlbum(const std::vector<const dsf::Inspection*>& album, dsf::JoinCause cause,
+                RepairRun& run) {
     for (const dsf::Inspection* inspection : album) {
         FileOutcome outcome;
         outcome.source = dsf::PathText(inspection->path);
         outcome.change.result = FileResult::kFailed;
         outcome.joined = false;
-        outcome.cause = WordingOf(dsf::JoinCause::kInterruptedJoin).word;
+        outcome.cause = WordingOf(cause).word;
         outcome.sampleCount = inspection->sampleCount;
-        outcome.message = Format(Tr("%s was not repaired: the join of its folder that was cut "
-                                    "short before is not finished"),
-                                 {outcome.source});
+        outcome.message =
+            cause == dsf::JoinCause::kBusy
+                ? Format(Tr("%s was not repaired: another join of its folder is under way"),
+                         {outcome.source})
+                : Format(Tr("%s was not repaired: the join of its folder that was cut "
+                            "short before is not finished"),
+                         {outcome.source});
         run.report.Add(*inspection, outcome);
     }
 }
@@ -629,7 +650,11 @@ void RepairAlbum(const std::vector<const dsf::Inspection*>& album, RepairRun& ru
     AlbumOutcome outcome{dsf::PathText(folder), album.size(), 0, std::nullopt};
     if (join.interrupted.problem) {
         outcome.notJoinedBecause = InterruptedJoinText(join.interrupted);
-        LeaveAlbum(album, run);
+        LeaveAlbum(album, dsf::JoinCause::kInterruptedJoin, run);
+    } else if (join.plan.notJoined == dsf::JoinCause::kBusy) {
+        outcome.notJoinedBecause = NotJoinedText(join);
+        run.report.AlbumNotJoined(outcome);
+        LeaveAlbum(album, dsf::JoinCause::kBusy, run);
     } else if (join.plan.Joined() && !join.error && join.stopped) {
         outcome.notJoinedBecause = StoppedJoinText(join);
         run.report.AlbumNotJoined(outcome);

@@ -57,7 +57,7 @@ constexpr std::array<Wording<LayoutProblem>, 14> kLayoutProblems = {{
      TrNoop("blocks after the sample count hold audio, not padding")},
 }};
 
-constexpr std::array<Wording<FailureCause>, 7> kFailureCauses = {{
+constexpr std::array<Wording<FailureCause>, 8> kFailureCauses = {{
     // The system's own words.
     {FailureCause::kSystemError, "system-error"},
     {FailureCause::kOutputFolder, "output-folder",
@@ -72,6 +72,8 @@ constexpr std::array<Wording<FailureCause>, 7> kFailureCauses = {{
      TrNoop("the file changed size while it was being repaired")},
     {FailureCause::kChangedWhileRepaired, "changed-while-repaired",
      TrNoop("the file was changed or replaced while it was being repaired")},
+    {FailureCause::kUnfinishedJoin, "unfinished-join",
+     TrNoop("its folder holds a join in place that was cut short and could not be finished")},
 }};
 
 constexpr std::array<Wording<FileProblem>, 5> kFileProblems = {{
@@ -92,7 +94,7 @@ constexpr std::array<Wording<PaddingState>, 4> kPaddingStates = {{
 
 using dsf::JoinCause;
 
-constexpr std::array<Wording<JoinCause>, 11> kJoinCauses = {{
+constexpr std::array<Wording<JoinCause>, 13> kJoinCauses = {{
     {JoinCause::kIncomplete, "incomplete",
      TrNoop("not every DSF file of the folder is in the run")},
     {JoinCause::kHoldsCopies, "holds-copies",
@@ -117,6 +119,11 @@ constexpr std::array<Wording<JoinCause>, 11> kJoinCauses = {{
     {JoinCause::kLinked, "linked",
      TrNoop("a track is a symbolic link or has other hard links, which a join in place would "
             "part it from")},
+    {JoinCause::kBusy, "busy",
+     TrNoop("another join of the folder is under way; its tracks were left as they are")},
+    {JoinCause::kTooManyTracks, "too-many-tracks",
+     TrNoop("the album has more tracks than this program may hold open at once, which a join "
+            "in place must")},
 }};
 
 }  // namespace

@@ -31,6 +31,9 @@ texts::UnjoinedAlbum Unjoined(const fs::path& folder, const std::string& reason)
 
 // A join that stopped names the track at fault, or the journal.
 std::string StoppedReason(const fs::path& folder, const dsf::InPlaceJoin& join) {
+    if (join.undoError) {
+        return texts::JoinNotUndoneText(ErrorText(join.undoError));
+    }
     if (join.stoppedBy) {
         return texts::StoppedJoinText(FileNameText(join.tracks.at(*join.stoppedBy).outcome.source));
     }
@@ -95,7 +98,8 @@ AlbumRunOutcome JoinAlbumInItsFolder(const std::vector<fs::path>& tracks) {
     }
     if (join.error || !join.plan.Joined()) {
         outcome.notJoined = UnjoinedAlbumOf(folder, join.plan, join.error);
-        outcome.convertEach = true;
+        // Another join is working on the tracks: a repair of them now would undo it.
+        outcome.convertEach = join.plan.notJoined != dsf::JoinCause::kBusy;
         return outcome;
     }
     if (join.stopped) {

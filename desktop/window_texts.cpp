@@ -175,6 +175,8 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
             return "修復中にファイルのサイズが変わりました。";
         case dsf::FailureCause::kChangedWhileRepaired:
             return "修復中にファイルが書き換えられたか、別のファイルに置き換えられました。";
+        case dsf::FailureCause::kUnfinishedJoin:
+            return "フォルダに中断された直接の結合があり、完了できませんでした。";
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:
@@ -213,6 +215,10 @@ std::string_view JoinCauseText(dsf::JoinCause cause) {
             return "シンボリックリンクまたは他のハードリンクを持つ曲があり、直接の結合ではそれらと"
                    "切り"
                    "離されます。";
+        case dsf::JoinCause::kBusy:
+            return "フォルダの別の結合が実行中のため、曲はそのままにしました。";
+        case dsf::JoinCause::kTooManyTracks:
+            return "曲の数が同時に開けるファイルの数を超えるため、直接結合できません。";
     }
     return {};
 }
@@ -253,6 +259,11 @@ std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
 
 std::string StoppedJoinText(const std::string& fileName) {
     return "アルバムの結合が" + fileName + "で止まりました。曲はそのままです。";
+}
+
+std::string JoinNotUndoneText(const std::string& systemReason) {
+    return "アルバムの結合が止まり、すべての曲を元に戻せませんでした（" + systemReason +
+           "）。次にフォルダを直接結合すると完了します。";
 }
 
 std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason) {

@@ -178,6 +178,8 @@ std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
 // A join in place that stopped before it replaced any track: at the track named, whose own
 // message says why; or because its journal could not be written.
 std::string StoppedJoinText(const std::string& fileName);
+// A join that stopped and could not put every track back: the next join of the folder ends it.
+std::string JoinNotUndoneText(const std::string& systemReason);
 std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason);
 // The report at the end of a run: DoneText, and after it, past a blank line, the albums that
 // were not joined: the first few, each its folder and the reason on the next line, and how

@@ -104,6 +104,10 @@ std::optional<fs::path> OutOfOrder(const std::vector<AlbumTrack>& tracks) {
     return std::nullopt;
 }
 
+bool NaturallyBefore(const AlbumTrack& a, const AlbumTrack& b) {
+    return NaturalLess(PathText(a.path.filename()), PathText(b.path.filename()));
+}
+
 AlbumPlan NotJoined(JoinCause cause, fs::path causedBy) {
     AlbumPlan plan;
     plan.notJoined = cause;
@@ -288,9 +292,13 @@ AlbumPlan JoinTracks(std::vector<AlbumSource> sources) {
 
 }  // namespace
 
-AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
+AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksGiven,
                         const std::vector<fs::path>& dsfFilesInFolder, std::error_code& error) {
     error.clear();
+    // A shell gives 1, 10, 11, 2: joined in that order, each track's tail would open another
+    // track, and a second join would move the blocks again.
+    std::vector<AlbumTrack> tracksInRun = tracksGiven;
+    std::stable_sort(tracksInRun.begin(), tracksInRun.end(), NaturallyBefore);
     if (std::optional<AlbumPlan> verdict = FolderVerdict(tracksInRun, dsfFilesInFolder)) {
         return std::move(*verdict);
     }
@@ -365,6 +373,11 @@ std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<fs::path>& p
             albums.emplace_back();
         }
         albums[at->second].push_back(i);
+    }
+    for (std::vector<std::size_t>& album : albums) {
+        std::stable_sort(album.begin(), album.end(), [&paths](std::size_t a, std::size_t b) {
+            return NaturalLess(PathText(paths[a].filename()), PathText(paths[b].filename()));
+        });
     }
     return albums;
 }

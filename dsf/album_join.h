@@ -54,6 +54,12 @@ enum class JoinCause {
     // track is a new file, which would part from them; the repair in place writes through
     // every name instead.
     kLinked,
+    // Joined in place only: another join of the folder held it for longer than the join
+    // waits. Its tracks are left as they are, since that join is working on them.
+    kBusy,
+    // Joined in place only: the album has more tracks than the process may hold open at
+    // once, which a join in place must. Its tracks get the padding-only repair one by one.
+    kTooManyTracks,
 };
 
 // One track of a run, with what its tag says; the caller reads the tag, the plan only compares.
@@ -64,8 +70,9 @@ struct AlbumTrack {
 };
 
 // The run's files grouped into albums, one a folder, as indices into paths: the albums in the
-// order of their first files, each album's files in the order given. Folders are compared as
-// the file system compares names.
+// order of their first files, each album's files in the album's order, the natural order of
+// their names (as DsfFilesIn lists them), whatever order they were given in. Folders are
+// compared as the file system compares names.
 std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<std::filesystem::path>& paths);
 
 // The DSF files directly in folder (named .dsf or .DSF; regular files, or links to them), in
@@ -133,16 +140,17 @@ struct AlbumPlan {
 };
 
 // Reads and diagnoses every track (its header, the end of its sample data and its last group
-// of blocks) and checks that the album may be joined. tracksInRun comes in the album's order,
-// the natural order of the names; dsfFilesInFolder is every DSF file directly in its folder.
+// of blocks) and checks that the album may be joined. The album's order is the natural order
+// of the tracks' names, whatever order tracksInRun comes in: plan.sources follow it, and so
+// do the outcomes of a join. dsfFilesInFolder is every DSF file directly in its folder.
 // error is set, and nothing planned, when a track cannot be read (causedBy says which).
 AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
                         const std::vector<std::filesystem::path>& dsfFilesInFolder,
                         std::error_code& error);
 
-// The album of tracksInRun, which share a folder and come in its order: the folder listed, each
-// track's tag read, and the join planned. error is set when the folder cannot be listed (with
-// causedBy empty) or a track cannot be read (causedBy says which).
+// The album of tracksInRun, which share a folder, in any order: the folder listed, each
+// track's tag read, and the join planned in the album's order. error is set when the folder cannot
+// be listed (with causedBy empty) or a track cannot be read (causedBy says which).
 AlbumPlan PlanAlbum(const std::vector<std::filesystem::path>& tracksInRun, std::error_code& error);
 
 // What stopped a joined track from being written: where, and why.

@@ -1,9 +1,16 @@
 #include "album_join_in_place.h"
 
+#include <algorithm>
+
+#include "dsf_inspect.h"
 #include "file_copy.h"
 #include "folder_lock.h"
 #include "in_place_repair.h"
 #include "join_journal.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 namespace dsf {
 namespace {
@@ -33,10 +40,210 @@ void Remove(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
-// Puts the journal's joined tracks in place of their sources, but for a source that changed
-// since. The journal goes only once every track is done with.
-void FinishJournal(const fs::path& folder, const std::vector<JournalEntry>& entries,
+// ---- A journal's tracks, wherever a join left them ----
+
+// Where one track of the journal stands. A join keeps the source aside, then renames its
+// joined track into its place, and removes the originals only once every track is replaced.
+enum class EntryState {
+    kWaiting,   // the source in its place, its joined track beside it
+    kHalfway,   // the source aside (and, as a second name, in its place), its joined track not
+    kReplaced,  // the joined track in its place, the source aside
+    kDone,      // the joined track in its place, its original already removed
+    kUnknown,   // none of these: a name missing that the join never removes
+};
+
+struct EntryPaths {
+    fs::path joined;
+    fs::path track;
+    fs::path kept;
+};
+
+EntryPaths PathsOf(const fs::path& folder, const JournalEntry& entry) {
+    return {folder / entry.joinedName, folder / entry.trackName, folder / entry.keptName};
+}
+
+EntryState StateOf(const EntryPaths& at) {
+    const bool joined = Exists(at.joined);
+    const bool kept = Exists(at.kept);
+    const bool track = Exists(at.track);
+    if (joined && !kept && track) {
+        return EntryState::kWaiting;
+    }
+    if (joined && kept) {
+        return EntryState::kHalfway;
+    }
+    if (!joined && kept && track) {
+        return EntryState::kReplaced;
+    }
+    return !joined && !kept && track ? EntryState::kDone : EntryState::kUnknown;
+}
+
+// Whether the track may still take its joined form: nobody changed the source since the join
+// read it. A track in its joined form already may, even one changed since: a tagger's edit of
+// the joined track keeps the album whole once the others are joined too.
+bool MayFinish(EntryState state, const EntryPaths& at, const JournalEntry& entry) {
+    switch (state) {
+        case EntryState::kWaiting:
+            return StampOf(at.track) == entry.source;
+        case EntryState::kHalfway:
+            return StampOf(at.kept) == entry.source;
+        case EntryState::kReplaced:
+        case EntryState::kDone:
+            return true;
+        case EntryState::kUnknown:
+            break;
+    }
+    return false;
+}
+
+struct JournalTrack {
+    EntryPaths at;
+    FileStamp source;  // the source as the join read it
+    FileStamp joined;  // the joined track as the join wrote it
+    EntryState state = EntryState::kUnknown;
+    bool mayFinish = false;
+};
+
+std::vector<JournalTrack> TracksOf(const fs::path& folder,
+                                   const std::vector<JournalEntry>& entries) {
+    std::vector<JournalTrack> tracks;
+    for (const JournalEntry& entry : entries) {
+        JournalTrack& track = tracks.emplace_back();
+        track.at = PathsOf(folder, entry);
+        track.source = entry.source;
+        track.joined = entry.joined;
+        track.state = StateOf(track.at);
+        track.mayFinish = MayFinish(track.state, track.at, entry);
+    }
+    return tracks;
+}
+
+// The source kept aside under kept: as a second name where the file system has them, so that
+// the track's own name names a whole track at every moment, else renamed.
+std::error_code KeepAside(const fs::path& track, const fs::path& kept) {
+    std::error_code error;
+    fs::create_hard_link(track, kept, error);
+    return error ? MoveReplacing(track, kept) : std::error_code();
+}
+
+// Once every track is in its place, the originals go, then the journal.
+void RemoveOriginalsAndJournal(const fs::path& folder, const std::vector<JournalTrack>& tracks) {
+    SyncFolder(folder);
+    for (const JournalTrack& track : tracks) {
+        Remove(track.at.kept);
+    }
+    Remove(JournalPathIn(folder));
+    SyncFolder(folder);
+}
+
+// Every track in its joined form. A track whose rename fails stops it, and the journal stays.
+std::error_code FinishAll(const fs::path& folder, const std::vector<JournalTrack>& tracks,
+                          InterruptedJoin& result) {
+    for (const JournalTrack& track : tracks) {
+        std::error_code error;
+        if (track.state == EntryState::kWaiting) {
+            error = KeepAside(track.at.track, track.at.kept);
+        }
+        if (!error &&
+            (track.state == EntryState::kWaiting || track.state == EntryState::kHalfway)) {
+            error = MoveReplacing(track.at.joined, track.at.track);
+            result.finished += error ? 0 : 1;
+        }
+        if (error) {
+            result.problem = InterruptedJoinProblem::kNotFinished;
+            result.error = error;
+            result.causedBy = track.at.track;
+            return error;
+        }
+    }
+    RemoveOriginalsAndJournal(folder, tracks);
+    return {};
+}
+
+// Every track put back as it was before the join, the last replaced first. An original that
+// is aside goes back to its name, unless a file other than its joined track (or the original
+// itself, by a second name) stands there now: that one keeps its place. A rename that fails stops
+// it, and the journal stays for the next run.
+std::error_code UndoAll(const fs::path& folder, const std::vector<JournalTrack>& tracks,
+                        InterruptedJoin& result) {
+    for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
+        if (!Exists(track->at.kept)) {
+            continue;
+        }
+        const std::optional<FileStamp> now =
+            Exists(track->at.track) ? StampOf(track->at.track) : std::nullopt;
+        if (now && *now == track->source) {
+            Remove(track->at.kept);  // a second name of the track, which never left its place
+            continue;
+        }
+        if (Exists(track->at.track) && now != track->joined) {
+            continue;  // another file stands there now, which keeps its place
+        }
+        if (const std::error_code error = MoveReplacing(track->at.kept, track->at.track)) {
+            result.problem = InterruptedJoinProblem::kNotFinished;
+            result.error = error;
+            result.causedBy = track->at.track;
+            return error;
+        }
+        ++result.undone;
+    }
+    SyncFolder(folder);
+    for (const JournalTrack& track : tracks) {
+        Remove(track.at.joined);
+    }
+    Remove(JournalPathIn(folder));
+    SyncFolder(folder);
+    return {};
+}
+
+// The first track that is no longer as the join left it.
+const JournalTrack* FirstChanged(const std::vector<JournalTrack>& tracks) {
+    const auto changed = std::find_if(tracks.begin(), tracks.end(),
+                                      [](const JournalTrack& track) { return !track.mayFinish; });
+    return changed == tracks.end() ? nullptr : &*changed;
+}
+
+// The join finished when every track is as it left it, else undone; once its originals were
+// being removed it can only be finished, and a track changed since keeps its change.
+void SettleJournal(const fs::path& folder, const std::vector<JournalEntry>& entries,
                    InterruptedJoin& result) {
+    std::vector<JournalTrack> tracks = TracksOf(folder, entries);
+    const JournalTrack* changed = FirstChanged(tracks);
+    if (changed == nullptr) {
+        FinishAll(folder, tracks, result);
+        return;
+    }
+    const bool undoable = std::none_of(tracks.begin(), tracks.end(), [](const JournalTrack& t) {
+        return t.state == EntryState::kDone;
+    });
+    const fs::path changedTrack = changed->at.track;
+    if (undoable) {
+        if (!UndoAll(folder, tracks, result)) {
+            result.causedBy = changedTrack;
+        }
+        return;
+    }
+    for (JournalTrack& track : tracks) {
+        if (!track.mayFinish) {
+            // It keeps its change, and its place.
+            if (track.state == EntryState::kHalfway) {
+                MoveReplacing(track.at.kept, track.at.track);
+            }
+            Remove(track.at.joined);
+            track.state = EntryState::kDone;
+        }
+    }
+    if (!FinishAll(folder, tracks, result)) {
+        result.problem = InterruptedJoinProblem::kTrackChanged;
+        result.causedBy = changedTrack;
+    }
+}
+
+// A journal of the first version, which kept no originals: its joined tracks are put in place
+// of their sources, but for a source that changed since. The journal goes only once every
+// track is done with.
+void FinishFirstVersionJournal(const fs::path& folder, const std::vector<JournalEntry>& entries,
+                               InterruptedJoin& result) {
     for (const JournalEntry& entry : entries) {
         const fs::path joined = folder / entry.joinedName;
         const fs::path track = folder / entry.trackName;
@@ -63,8 +270,8 @@ void FinishJournal(const fs::path& folder, const std::vector<JournalEntry>& entr
     SyncFolder(folder);
 }
 
-// Joined tracks and journals that no journal in place names: their sources were never
-// replaced.
+// Joined tracks, originals and journals that no journal in place names: their sources were
+// never replaced, or every one was.
 void RemoveLeftovers(const fs::path& folder, InterruptedJoin& result) {
     std::vector<fs::path> leftovers;
     std::error_code error;
@@ -86,7 +293,17 @@ void RemoveLeftovers(const fs::path& folder, InterruptedJoin& result) {
 struct Rewrite {
     std::size_t track = 0;
     fs::path joined;
+    fs::path kept;
+    FileStamp joinedStamp;
 };
+
+JoinFailure SystemFailure(std::error_code error) {
+    return {FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+}
+
+JoinFailure ChangedSource() {
+    return {FailureStage::kReadingSource, FailureCause::kChangedWhileRepaired, {}};
+}
 
 class AlbumReplacement {
   public:
@@ -104,7 +321,8 @@ class AlbumReplacement {
     }
 
     ~AlbumReplacement() {
-        if (!committed_) {
+        // Once the journal is in place, what is left is the next run's to finish or undo.
+        if (!journalWritten_) {
             for (const Rewrite& rewrite : rewrites_) {
                 Remove(rewrite.joined);
             }
@@ -114,9 +332,10 @@ class AlbumReplacement {
     AlbumReplacement(const AlbumReplacement&) = delete;
     AlbumReplacement& operator=(const AlbumReplacement&) = delete;
 
-    // After Run: whether the join stopped before it replaced any source, and at which track.
+    // After Run: whether the join stopped, every track as it was, and at which track.
     bool Stopped() const { return stopped_; }
     std::optional<std::size_t> StoppedBy() const { return stoppedBy_; }
+    std::error_code UndoError() const { return undoError_; }
 
     std::vector<JoinedTrack> Run() {
         if (std::optional<JoinFailure> failure = HoldSources()) {
@@ -131,11 +350,13 @@ class AlbumReplacement {
         if (!rewrites_.empty()) {
             if (const std::error_code error = WriteJournal(folder_, JournalEntries())) {
                 stoppedBy_.reset();
-                return AllFailed({FailureStage::kWritingOutput, FailureCause::kSystemError, error});
+                return AllFailed(SystemFailure(error));
             }
-            committed_ = true;
+            journalWritten_ = true;
             Step(JoinStep::kJournalWritten, 0);
-            ReplaceSources();
+            if (std::optional<JoinFailure> failure = ReplaceSources()) {
+                return Undone(*failure);
+            }
         }
         RepairTheRest();
         return std::move(tracks_);
@@ -159,11 +380,10 @@ class AlbumReplacement {
             stoppedBy_ = i;
             if (const std::error_code error =
                     held_[i].Open(PathOf(i), RegularFile::Access::kReadWrite, options_.lockWait)) {
-                return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+                return SystemFailure(error);
             }
             if (held_[i].Stamp() != plan_.sources[plan_.tracks[i].source].stamp) {
-                return JoinFailure{
-                    FailureStage::kReadingSource, FailureCause::kChangedWhileRepaired, {}};
+                return ChangedSource();
             }
         }
         return std::nullopt;
@@ -174,7 +394,8 @@ class AlbumReplacement {
             if (MovesNothing(plan_, plan_.tracks[i])) {
                 continue;
             }
-            rewrites_.push_back({i, JoinedTrackPathIn(folder_, i)});
+            rewrites_.push_back(
+                {i, JoinedTrackPathIn(folder_, i), KeptTrackPathIn(folder_, i), {}});
             stoppedBy_ = i;
             if (std::optional<JoinFailure> failure = WriteJoinedTrackOf(rewrites_.back())) {
                 return failure;
@@ -185,33 +406,40 @@ class AlbumReplacement {
     }
 
     // Each joined track synced only once all are written: the disk takes each in, from its
-    // StartWriteback on, while the later ones are made.
-    std::optional<JoinFailure> SyncJoinedTracks() const {
-        for (const Rewrite& rewrite : rewrites_) {
+    // StartWriteback on, while the later ones are made. Its stamp is what the journal keeps,
+    // so that a later run knows whether it is still as written.
+    std::optional<JoinFailure> SyncJoinedTracks() {
+        for (Rewrite& rewrite : rewrites_) {
             RegularFile written;
+            // Windows syncs only a file open for writing.
             std::error_code error = written.Open(rewrite.joined, RegularFile::Access::kReadWrite);
             if (!error) {
                 error = written.Sync();
+                rewrite.joinedStamp = written.Stamp();
             }
             if (const std::error_code closeError = written.Close(); !error) {
                 error = closeError;
             }
             if (error) {
-                return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+                stoppedBy_ = rewrite.track;
+                return SystemFailure(error);
             }
         }
         return std::nullopt;
     }
 
-    // The joined track, with its source's permissions.
+    // The joined track, with its source's permissions. A file that cannot be made there is
+    // the folder's failure: the folder is what the user must let this program write.
     std::optional<JoinFailure> WriteJoinedTrackOf(const Rewrite& rewrite) {
         RegularFile out;
         if (const std::error_code error = out.Create(rewrite.joined)) {
-            return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
+            tracks_[rewrite.track].outcome.output = folder_;
+            stoppedBy_.reset();
+            return SystemFailure(error);
         }
-        std::uint64_t& changed = tracks_[rewrite.track].outcome.changedBytes;
+        ConversionOutcome& outcome = tracks_[rewrite.track].outcome;
         if (std::optional<JoinFailure> failure =
-                WriteJoinedTrack(plan_, plan_.tracks[rewrite.track], out, changed)) {
+                WriteJoinedTrack(plan_, plan_.tracks[rewrite.track], out, outcome.changedBytes)) {
             return failure;
         }
         out.StartWriteback();
@@ -220,18 +448,14 @@ class AlbumReplacement {
         if (const std::error_code closeError = out.Close(); !error) {
             error = closeError;
         }
-        if (error) {
-            return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
-        }
-        return std::nullopt;
+        return error ? std::optional(SystemFailure(error)) : std::nullopt;
     }
 
     std::optional<JoinFailure> CheckSources() {
         for (std::size_t i = 0; i < held_.size(); ++i) {
             if (held_[i].ChangedSinceOpen(PathOf(i)) != ChangeSinceOpen::kNone) {
                 stoppedBy_ = i;
-                return JoinFailure{
-                    FailureStage::kReadingSource, FailureCause::kChangedWhileRepaired, {}};
+                return ChangedSource();
             }
         }
         return std::nullopt;
@@ -241,33 +465,76 @@ class AlbumReplacement {
         std::vector<JournalEntry> entries;
         for (const Rewrite& rewrite : rewrites_) {
             entries.push_back({rewrite.joined.filename(), PathOf(rewrite.track).filename(),
-                               held_[rewrite.track].Stamp()});
+                               held_[rewrite.track].Stamp(), rewrite.kept.filename(),
+                               rewrite.joinedStamp});
         }
         return entries;
     }
 
-    // When a rename fails, the tracks not yet replaced say so, and the journal stays for the
-    // next join of the folder to finish.
-    void ReplaceSources() {
-        for (std::size_t done = 0; done < rewrites_.size(); ++done) {
-            const Rewrite& rewrite = rewrites_[done];
-            // Windows renames nothing over an open file.
-            held_[rewrite.track].Close();
-            if (const std::error_code error =
-                    MoveReplacing(rewrite.joined, PathOf(rewrite.track))) {
-                for (std::size_t left = done; left < rewrites_.size(); ++left) {
-                    Fail(rewrites_[left].track,
-                         {FailureStage::kWritingOutput, FailureCause::kSystemError, error});
-                }
-                return;
+    // Each track checked just before it is replaced, so that another program's change made
+    // while the join wrote its journal is kept, not written over.
+    std::optional<JoinFailure> ReplaceSources() {
+        for (const Rewrite& rewrite : rewrites_) {
+            stoppedBy_ = rewrite.track;
+            if (std::optional<JoinFailure> failure = ReplaceSource(rewrite)) {
+                return failure;
             }
-            tracks_[rewrite.track].outcome.status = ConversionStatus::kConverted;
             Step(JoinStep::kTrackReplaced, rewrite.track);
         }
-        SyncFolder(folder_);
-        Remove(JournalPathIn(folder_));
-        SyncFolder(folder_);
+        std::vector<JournalTrack> placed;
+        for (const Rewrite& rewrite : rewrites_) {
+            placed.push_back({{rewrite.joined, PathOf(rewrite.track), rewrite.kept}, {}, {}});
+        }
+        RemoveOriginalsAndJournal(folder_, placed);
+        for (const Rewrite& rewrite : rewrites_) {
+            tracks_[rewrite.track].outcome.status = ConversionStatus::kConverted;
+        }
         Step(JoinStep::kJournalRemoved, 0);
+        return std::nullopt;
+    }
+
+    std::optional<JoinFailure> ReplaceSource(const Rewrite& rewrite) {
+        RegularFile& source = held_[rewrite.track];
+        const fs::path& track = PathOf(rewrite.track);
+        if (source.ChangedSinceOpen(track) != ChangeSinceOpen::kNone) {
+            return ChangedSource();
+        }
+        if (std::optional<JoinFailure> failure = TakePermissionsAgain(rewrite)) {
+            return failure;
+        }
+        const FileStamp stamp = source.Stamp();
+        // Windows renames no file that is open.
+        source.Close();
+        if (const std::error_code error = KeepAside(track, rewrite.kept)) {
+            return SystemFailure(error);
+        }
+        Step(JoinStep::kOriginalKept, rewrite.track);
+        // Another program may have put a file under the name between the check and the rename.
+        if (StampOf(rewrite.kept) != stamp) {
+            return ChangedSource();
+        }
+        if (const std::error_code error = MoveReplacing(rewrite.joined, track)) {
+            return SystemFailure(error);
+        }
+        return std::nullopt;
+    }
+
+    // A source's permissions as they are now: one changed while the join ran is kept.
+    std::optional<JoinFailure> TakePermissionsAgain(const Rewrite& rewrite) {
+        RegularFile joined;
+        std::error_code error = joined.Open(rewrite.joined, RegularFile::Access::kRead);
+        if (!error) {
+            error = joined.TakeAttributesOf(held_[rewrite.track], false);
+        }
+        return error ? std::optional(SystemFailure(error)) : std::nullopt;
+    }
+
+    // A replacement that failed: every track put back as it was, and the joined ones removed.
+    std::vector<JoinedTrack> Undone(const JoinFailure& failure) {
+        InterruptedJoin undo;
+        std::vector<JournalEntry> entries = JournalEntries();
+        undoError_ = UndoAll(folder_, TracksOf(folder_, entries), undo);
+        return AllFailed(failure);
     }
 
     // The tracks the join leaves where they are: their padding silenced in place.
@@ -286,6 +553,7 @@ class AlbumReplacement {
         ConversionOutcome& outcome = tracks_[track].outcome;
         outcome.status = ConversionStatus::kFailed;
         outcome.changedBytes = 0;
+        outcome.changedInsideSamples = 0;
         outcome.stage = failure.stage;
         outcome.cause = failure.cause;
         outcome.error = failure.error;
@@ -305,10 +573,10 @@ class AlbumReplacement {
     std::vector<RegularFile> held_;
     std::vector<JoinedTrack> tracks_;
     std::vector<Rewrite> rewrites_;
-    // Once the journal is in place, the joined tracks are the album's and must stay.
-    bool committed_ = false;
+    bool journalWritten_ = false;
     bool stopped_ = false;
     std::optional<std::size_t> stoppedBy_;  // the track in hand when the join stopped
+    std::error_code undoError_;
 };
 
 // The first track that is a symbolic link or has other hard links.
@@ -324,13 +592,55 @@ std::optional<fs::path> LinkedTrack(const AlbumPlan& plan) {
     return std::nullopt;
 }
 
+// Files a join holds open beside its tracks: the joined track in hand, the journal, the
+// folder's lock, and what the process has open already.
+constexpr std::uint64_t kFilesBesideTracks = 64;
+
+// Whether the process may hold every track open at once, the limit raised as far as the
+// system lets a process raise it itself.
+bool MayHoldOpen(std::size_t tracks) {
+#if defined(_WIN32)
+    static_cast<void>(tracks);
+    return true;  // handles have no limit of that size
+#else
+    const rlim_t needed = static_cast<rlim_t>(tracks) + kFilesBesideTracks;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        limit.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed;
+#endif
+}
+
 void NotJoinedFor(JoinCause cause, fs::path causedBy, AlbumPlan& plan) {
     plan.tracks.clear();
     plan.notJoined = cause;
     plan.causedBy = std::move(causedBy);
 }
 
+// Why a planned album may not be joined in its folder, if it may not.
+void CheckForInPlace(AlbumPlan& plan) {
+    if (!plan.Joined()) {
+        return;
+    }
+    if (const std::optional<fs::path> linked = LinkedTrack(plan)) {
+        NotJoinedFor(JoinCause::kLinked, *linked, plan);
+    } else if (!MayHoldOpen(plan.tracks.size())) {
+        NotJoinedFor(JoinCause::kTooManyTracks, FolderOf(plan.sources.front().path), plan);
+    }
+}
+
 }  // namespace
+
+bool HoldsUnfinishedJoin(const fs::path& folder) {
+    return Exists(JournalPathIn(folder));
+}
 
 InterruptedJoin FinishInterruptedJoin(const fs::path& folder) {
     InterruptedJoin result;
@@ -345,7 +655,12 @@ InterruptedJoin FinishInterruptedJoin(const fs::path& folder) {
     }
     if (journal) {
         result.found = true;
-        FinishJournal(folder, *journal, result);
+        const bool firstVersion = !journal->empty() && journal->front().keptName.empty();
+        if (firstVersion) {
+            FinishFirstVersionJournal(folder, *journal, result);
+        } else {
+            SettleJournal(folder, *journal, result);
+        }
         if (result.problem == InterruptedJoinProblem::kNotFinished) {
             return result;
         }
@@ -364,6 +679,12 @@ InPlaceJoin JoinAlbumInPlace(const std::vector<fs::path>& tracksInRun,
     const fs::path folder = FolderOf(tracksInRun.front());
     FolderLock lock;
     if ((result.error = lock.Hold(folder, options.lockWait))) {
+        if (result.error == std::errc::device_or_resource_busy) {
+            // Another join is working on these tracks: anything done to them now would be
+            // undone by it, or would undo it.
+            result.error.clear();
+            NotJoinedFor(JoinCause::kBusy, folder, result.plan);
+        }
         result.plan.causedBy = folder;
         return result;
     }
@@ -374,15 +695,13 @@ InPlaceJoin JoinAlbumInPlace(const std::vector<fs::path>& tracksInRun,
         return result;
     }
     result.plan = PlanAlbum(tracksInRun, result.error);
-    if (const std::optional<fs::path> linked =
-            result.plan.Joined() ? LinkedTrack(result.plan) : std::nullopt) {
-        NotJoinedFor(JoinCause::kLinked, *linked, result.plan);
-    }
+    CheckForInPlace(result.plan);
     if (!result.error && result.plan.Joined()) {
         AlbumReplacement replacement(result.plan, options);
         result.tracks = replacement.Run();
         result.stopped = replacement.Stopped();
         result.stoppedBy = replacement.StoppedBy();
+        result.undoError = replacement.UndoError();
     }
     return result;
 }

@@ -1,7 +1,9 @@
 // Joining an album in its own folder. The tracks depend on each other once joined, so the
 // join is all or nothing: every joined track is written and synced beside its source before
-// any source is replaced, and a journal (join_journal.h) lets the next join of the folder
-// finish what a run that was killed began. Each track stays a whole DSF file throughout.
+// any source is replaced, every original is kept aside until all are replaced, and a journal
+// (join_journal.h) lets the next join of the folder finish, or undo, what a run that was
+// killed began. A track that cannot be replaced, or that another program changed, puts every
+// track back as it was.
 #pragma once
 
 #include <chrono>
@@ -20,9 +22,10 @@ namespace dsf {
 // The moments of a join at which a test may stop it.
 enum class JoinStep {
     kTrackWritten,    // a joined track is written beside its source (all are synced after)
-    kJournalWritten,  // the journal is in place: from here on the join is finished, not undone
+    kJournalWritten,  // the journal is in place: from here on a later run finishes or undoes it
+    kOriginalKept,    // a source is renamed aside, its joined track not yet in its place
     kTrackReplaced,   // a joined track has taken its source's name
-    kJournalRemoved,  // every track replaced and the journal gone
+    kJournalRemoved,  // every track replaced, the originals and the journal gone
 };
 
 struct InPlaceJoinOptions {
@@ -38,20 +41,24 @@ struct InPlaceJoinOptions {
 enum class InterruptedJoinProblem {
     // The journal is not one this program wrote, or cannot be read: nothing was touched.
     kJournalUnreadable,
-    // A track named in the journal changed after the join was cut short: it keeps its
-    // change, and its joined form is removed.
+    // A track named in the journal changed after the join was cut short, once the join could
+    // no longer be undone (its originals were being removed, or the journal was written by an
+    // earlier version that kept none): it keeps its change, and its joined form is removed.
     kTrackChanged,
-    // A joined track could not be renamed over its source; the journal stays for the next run.
+    // A track could not be renamed; the journal stays for the next run.
     kNotFinished,
 };
 
 struct InterruptedJoin {
-    bool found = false;         // a journal, or joined tracks never put in place
+    bool found = false;         // a journal, or joined tracks or originals left behind
     std::size_t finished = 0;   // tracks that took their joined form now
-    std::size_t discarded = 0;  // joined tracks removed, their sources never replaced
+    std::size_t undone = 0;     // tracks put back as they were before the join
+    std::size_t discarded = 0;  // files of the join's own removed
     std::optional<InterruptedJoinProblem> problem;
     std::error_code error;  // what the system reported, with kJournalUnreadable or kNotFinished
-    std::filesystem::path causedBy;  // the journal, or the track
+    // The journal, or the track. Without a problem, when the join was undone: the track that
+    // had changed since, which keeps its change.
+    std::filesystem::path causedBy;
 };
 
 struct InPlaceJoin {
@@ -63,27 +70,41 @@ struct InPlaceJoin {
     // The folder could not be held or listed, an interrupted join not finished, or a track
     // not read (plan.causedBy); nothing was joined.
     std::error_code error;
-    // When joined: one per track, in album order; outcome.output is the track itself. A
-    // failure before any source was replaced is the album's: every track then carries it,
-    // and none was changed (stopped).
+    // When joined: one per track, in album order (the natural order of their names, whatever
+    // order they were given in); outcome.source and outcome.output are the track itself. A
+    // failure is the album's: every track then carries it, and every track is as it was
+    // (stopped).
     std::vector<JoinedTrack> tracks;
     bool stopped = false;
-    // With stopped: the track the failure is about, unless it was the folder's journal.
+    // With stopped: the track the failure is about, unless it was the folder's journal or the
+    // folder itself (outcome.output then names the folder).
     std::optional<std::size_t> stoppedBy;
+    // With stopped: the tracks could not all be put back as they were. The journal stays, and
+    // the next join of the folder (or repair in place of one of its tracks) finishes or undoes
+    // the join.
+    std::error_code undoError;
 };
 
-// Finishes or undoes what an interrupted join left in folder. The caller holds the folder
-// (FolderLock).
+// Finishes or undoes what an interrupted join left in folder: finished when every track it
+// names is as the join left it, else undone, every track put back as it was, so that no
+// fragment of audio is lost or doubled. The caller holds the folder (FolderLock).
 InterruptedJoin FinishInterruptedJoin(const std::filesystem::path& folder);
 
-// Joins the album of tracksInRun (one folder's files, in its order) in place: the folder held
-// against other joins, an interrupted join finished first, then the album planned and, when it
-// may be joined, every track that changes written beside its source, checked, and renamed
-// over it in one journaled step. A track that the join leaves as it stands but for its padding
-// (every track of an album joined before) gets the padding-only repair in place instead, so a
-// second join writes nothing. An album with a track that is a symbolic link or has other hard
-// links is not joined (kLinked). A source no longer as the plan read it, or that cannot be opened
-// for writing, stops the join before any source is replaced.
+// Whether folder holds the journal of a join that was cut short.
+bool HoldsUnfinishedJoin(const std::filesystem::path& folder);
+
+// Joins the album of tracksInRun (one folder's files, in any order: the album's is the natural
+// order of their names) in place: the folder held against other joins (an album whose folder
+// another join holds past options.lockWait is not joined: kBusy, and nothing is touched), an
+// interrupted join finished first, then the album planned and, when it may be joined, every
+// track that changes written beside its source, checked, and put in its place in one
+// journaled step. A track that the join leaves as it stands but for its padding (every track of
+// an album joined before) gets the padding-only repair in place instead, so a second join
+// writes nothing. An album with a track that is a symbolic link or has other hard links is not
+// joined (kLinked), nor one of more tracks than the process may hold open (kTooManyTracks). A
+// source no longer as the plan read it, checked again just before it is replaced, one that
+// cannot be opened for writing, or a replacement that fails, stops the join and puts every
+// track back as it was.
 InPlaceJoin JoinAlbumInPlace(const std::vector<std::filesystem::path>& tracksInRun,
                              const InPlaceJoinOptions& options = {});
 

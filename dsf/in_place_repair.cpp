@@ -4,7 +4,9 @@
 #include <optional>
 #include <system_error>
 
+#include "album_join_in_place.h"
 #include "dsf_inspect.h"
+#include "folder_lock.h"
 #include "regular_file.h"
 #include "zero_rewrite.h"
 
@@ -84,9 +86,36 @@ std::optional<FailureCause> ChangeSincePlan(const fs::path& path, const RegularF
     return std::nullopt;
 }
 
+// A join in place cut short in the file's folder is finished or undone before any of its
+// tracks is written: the join's journal holds each track as it read it, and a track repaired
+// meanwhile would be taken for another program's change, its joined form discarded, and a
+// fragment of the album's audio lost with it. The failure, when the join cannot be settled.
+std::optional<ConversionOutcome> SettleUnfinishedJoin(const fs::path& path,
+                                                      const RepairOptions& options) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (!HoldsUnfinishedJoin(folder)) {
+        return std::nullopt;
+    }
+    FolderLock lock;
+    if (const std::error_code error = lock.Hold(folder, options.lockWait)) {
+        return Failure(OutcomeFor(path), FailureStage::kWritingOutput,
+                       FailureCause::kUnfinishedJoin, error);
+    }
+    const InterruptedJoin settled = FinishInterruptedJoin(folder);
+    if (settled.problem && settled.problem != InterruptedJoinProblem::kTrackChanged) {
+        return Failure(OutcomeFor(path), FailureStage::kWritingOutput,
+                       FailureCause::kUnfinishedJoin, settled.error);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ConversionOutcome RepairInPlace(const fs::path& path, const RepairOptions& options) {
+    // Before the file is opened: on Windows a join renames no file that is open.
+    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options)) {
+        return *failure;
+    }
     RegularFile file;
     if (const std::error_code error =
             file.Open(path, RegularFile::Access::kReadWrite, options.lockWait)) {
@@ -104,6 +133,11 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file,
 
 ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStream& in,
                                 const RepairOptions& options) {
+    // A track the join put in place or back is no longer the open file: the check before
+    // the writing tells it.
+    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options)) {
+        return *failure;
+    }
     ConversionOutcome outcome = OutcomeFor(path);
     const RewritePlan plan = PlanRewrite(in, SilenceMode::kPaddingOnly);
     if (plan.failure) {

@@ -1,11 +1,14 @@
 // The journal is a few lines of text: a first line that says what it is, one line per track
-// with both names in hexadecimal (a name may hold spaces, line breaks or bytes of no
-// encoding) and the source's size and time, and a last line with the count, so that anything
-// but a whole journal is known for what it is.
+// with its three names in hexadecimal (a name may hold spaces, line breaks or bytes of no
+// encoding), the source's size and time and the joined track's, and a last line with the
+// count, so that anything but a whole journal is known for what it is. The first version had
+// no kept name and no joined track's stamp; its journals are still read, so that a join cut
+// short by an earlier version is finished.
 #include "join_journal.h"
 
 #include <charconv>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "dsf_inspect.h"
@@ -18,8 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kJournalName = ".hushtail-join";
 constexpr std::string_view kJoinedPrefix = ".hushtail-join-";
+constexpr std::string_view kKeptPrefix = ".hushtail-kept-";
 constexpr std::string_view kJoinedSuffix = ".tmp";
-constexpr std::string_view kFirstLine = "dsf-hushtail join journal 1";
+constexpr std::string_view kFirstLine = "dsf-hushtail join journal 2";
+constexpr std::string_view kFirstVersionLine = "dsf-hushtail join journal 1";
 // The names hold no ".dsf": inside a folder, the intake takes up any file whose path does.
 // A journal names at most a folder's tracks; anything longer is not one.
 constexpr std::uint64_t kMostJournalBytes = 64 * 1024 * 1024;
@@ -60,23 +65,46 @@ std::optional<fs::path> NameFromHex(std::string_view hex) {
     return PathFromText(*text);
 }
 
-std::optional<JournalEntry> EntryOf(const std::string& line) {
+bool ReadStamp(std::istringstream& fields, FileStamp& stamp) {
+    return static_cast<bool>(fields >> stamp.size >> stamp.seconds >> stamp.nanoseconds);
+}
+
+// One line of the journal; withKept for the second version's, which names the original's
+// place and the joined track's stamp too.
+std::optional<JournalEntry> EntryOf(const std::string& line, bool withKept) {
     std::istringstream fields(line);
-    std::string joined, track;
+    std::string joined, track, kept;
     JournalEntry entry;
-    if (!(fields >> joined >> track >> entry.source.size >> entry.source.seconds >>
-          entry.source.nanoseconds) ||
+    if (!(fields >> joined >> track) || (withKept && !(fields >> kept)) ||
+        !ReadStamp(fields, entry.source) || (withKept && !ReadStamp(fields, entry.joined)) ||
         !(fields >> std::ws).eof()) {
         return std::nullopt;
     }
     std::optional<fs::path> joinedName = NameFromHex(joined);
     std::optional<fs::path> trackName = NameFromHex(track);
-    if (!joinedName || !IsJoinLeftover(*joinedName) || !trackName) {
+    std::optional<fs::path> keptName = withKept ? NameFromHex(kept) : fs::path();
+    if (!joinedName || !IsJoinedTrackName(*joinedName) || !trackName ||
+        !HasDsfExtension(*trackName) || !keptName || (withKept && !IsKeptTrackName(*keptName))) {
         return std::nullopt;
     }
     entry.joinedName = std::move(*joinedName);
     entry.trackName = std::move(*trackName);
+    entry.keptName = std::move(*keptName);
     return entry;
+}
+
+// Whether any name stands twice among the entries: a journal the join wrote never names a
+// file twice, and one that did could rename a track over another.
+bool NamesRepeat(const std::vector<JournalEntry>& entries) {
+    std::set<std::string> names;
+    for (const JournalEntry& entry : entries) {
+        for (const fs::path* name : {&entry.joinedName, &entry.trackName, &entry.keptName}) {
+            if (!name->empty() && !names.insert(PathKey(PathText(*name))).second) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::error_code WriteWhole(const fs::path& path, const std::string& text) {
@@ -103,25 +131,51 @@ fs::path JoinedTrackPathIn(const fs::path& folder, std::size_t track) {
                              std::string(kJoinedSuffix));
 }
 
-bool IsJoinLeftover(const fs::path& name) {
+namespace {
+
+// A name of the form prefix, a number, ".tmp".
+bool IsNumberedName(const fs::path& name, std::string_view prefix) {
     const std::string text = PathText(name.filename());
-    if (text == std::string(kJournalName) + std::string(kJoinedSuffix)) {
-        return true;  // a journal never put in place
-    }
-    if (!text.starts_with(kJoinedPrefix) || !text.ends_with(kJoinedSuffix)) {
+    if (text != PathText(name) || !text.starts_with(prefix) || !text.ends_with(kJoinedSuffix)) {
         return false;
     }
-    const std::string_view number(text.data() + kJoinedPrefix.size(),
-                                  text.size() - kJoinedPrefix.size() - kJoinedSuffix.size());
+    const std::string_view number(text.data() + prefix.size(),
+                                  text.size() - prefix.size() - kJoinedSuffix.size());
     return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+}  // namespace
+
+fs::path KeptTrackPathIn(const fs::path& folder, std::size_t track) {
+    return folder /
+           fs::path(std::string(kKeptPrefix) + std::to_string(track) + std::string(kJoinedSuffix));
+}
+
+bool IsJoinedTrackName(const fs::path& name) {
+    return IsNumberedName(name, kJoinedPrefix);
+}
+
+bool IsKeptTrackName(const fs::path& name) {
+    return IsNumberedName(name, kKeptPrefix);
+}
+
+bool IsJoinLeftover(const fs::path& name) {
+    if (PathText(name.filename()) == std::string(kJournalName) + std::string(kJoinedSuffix)) {
+        return true;  // a journal never put in place
+    }
+    return IsJoinedTrackName(name.filename()) || IsKeptTrackName(name.filename());
+}
+
 std::string JournalText(const std::vector<JournalEntry>& entries) {
+    const auto stamp = [](const FileStamp& of) {
+        return std::to_string(of.size) + " " + std::to_string(of.seconds) + " " +
+               std::to_string(of.nanoseconds);
+    };
     std::string text = std::string(kFirstLine) + "\n";
     for (const JournalEntry& entry : entries) {
         text += Hex(PathText(entry.joinedName)) + " " + Hex(PathText(entry.trackName)) + " " +
-                std::to_string(entry.source.size) + " " + std::to_string(entry.source.seconds) +
-                " " + std::to_string(entry.source.nanoseconds) + "\n";
+                Hex(PathText(entry.keptName)) + " " + stamp(entry.source) + " " +
+                stamp(entry.joined) + "\n";
     }
     return text + "end " + std::to_string(entries.size()) + "\n";
 }
@@ -129,17 +183,20 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
 std::optional<std::vector<JournalEntry>> JournalEntriesOf(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != kFirstLine) {
+    if (!std::getline(lines, line) || (line != kFirstLine && line != kFirstVersionLine)) {
         return std::nullopt;
     }
+    const bool withKept = line == kFirstLine;
     std::vector<JournalEntry> entries;
     while (std::getline(lines, line)) {
         if (line == "end " + std::to_string(entries.size())) {
             // Nothing may follow the last line.
-            return lines.peek() == std::char_traits<char>::eof() ? std::optional(entries)
-                                                                 : std::nullopt;
+            if (lines.peek() != std::char_traits<char>::eof() || NamesRepeat(entries)) {
+                return std::nullopt;
+            }
+            return entries;
         }
-        std::optional<JournalEntry> entry = EntryOf(line);
+        std::optional<JournalEntry> entry = EntryOf(line, withKept);
         if (!entry) {
             return std::nullopt;
         }

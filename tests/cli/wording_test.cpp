@@ -37,7 +37,7 @@ std::vector<Fact> EveryValue(Fact last) {
 const std::vector<dsf::LayoutProblem> kLayoutProblems =
     EveryValue(dsf::LayoutProblem::kAudioAfterCount);
 const std::vector<dsf::FailureCause> kFailureCauses =
-    EveryValue(dsf::FailureCause::kChangedWhileRepaired);
+    EveryValue(dsf::FailureCause::kUnfinishedJoin);
 const std::vector<dsf::RejectReason> kRejectReasons =
     EveryValue(dsf::RejectReason::kFolderUnsearched);
 
@@ -92,15 +92,16 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
                  "data-chunk-place", "data-chunk-size", "fmt-fields-missing", "channel-count",
                  "bits-per-sample", "block-size", "partial-block-group", "count-past-data",
                  "audio-after-count"});
-    ExpectWords(kFailureCauses, {"system-error", "output-folder", "no-sample-data", "layout",
-                                 "same-output-in-run", "size-changed", "changed-while-repaired"});
+    ExpectWords(kFailureCauses,
+                {"system-error", "output-folder", "no-sample-data", "layout", "same-output-in-run",
+                 "size-changed", "changed-while-repaired", "unfinished-join"});
     ExpectWords(EveryValue(dsf::FileProblem::kZeroRun),
                 {"file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run"});
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});
-    ExpectWords(
-        EveryValue(dsf::JoinCause::kLinked),
-        {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order", "layout",
-         "formats-differ", "unaligned", "short-track", "interrupted-join", "linked"});
+    ExpectWords(EveryValue(dsf::JoinCause::kTooManyTracks),
+                {"incomplete", "holds-copies", "single-track", "albums-differ", "track-order",
+                 "layout", "formats-differ", "unaligned", "short-track", "interrupted-join",
+                 "linked", "busy", "too-many-tracks"});
 }
 
 // A layout that does not add up is told by its problem's word, in both commands: never by
@@ -215,7 +216,7 @@ TEST(FactSentenceTest, WhyAFileWasLeftAloneIsTheWindowsSentenceInJapanese) {
 // Why an album was not joined: the tool's Japanese is the windows' sentence for each cause.
 TEST(FactSentenceTest, WhyAnAlbumWasNotJoinedIsTheWindowsSentenceInJapanese) {
     const JapaneseMessages japanese;
-    for (const dsf::JoinCause cause : EveryValue(dsf::JoinCause::kLinked)) {
+    for (const dsf::JoinCause cause : EveryValue(dsf::JoinCause::kTooManyTracks)) {
         SCOPED_TRACE(std::string(hushtail::WordingOf(cause).word));
         EXPECT_EQ(hushtail::TextOf(cause), texts::JoinCauseText(cause));
     }

@@ -42,10 +42,12 @@ TEST(AlbumsOfTest, EachFolderIsOneAlbumWhereItsFirstRowStands) {
     const GroupingCase cases[] = {
         {"nothing", {}, {}},
         {"one folder", {"/m/A/1.dsf", "/m/A/2.dsf", "/m/A/10.dsf"}, {{1, 2, 3}}},
-        // A folder's rows need not be next to each other; they keep their order.
+        // A folder's rows need not be next to each other, nor in order: an album's tracks come
+        // in the natural order of their names, whatever order the rows give.
         {"interleaved folders",
          {"/m/A/2.dsf", "/m/B/1.dsf", "/m/A/1.dsf", "/m/B/2.dsf", "/m/C/1.dsf"},
-         {{1, 3}, {2, 4}, {5}}},
+         {{3, 1}, {2, 4}, {5}}},
+        {"shell order", {"/m/A/1.dsf", "/m/A/10.dsf", "/m/A/11.dsf", "/m/A/2.dsf"}, {{1, 4, 2, 3}}},
         // A subfolder is an album of its own, and so is its parent.
         {"disc folders",
          {"/m/A/Disc 1/1.dsf", "/m/A/x.dsf", "/m/A/Disc 2/1.dsf", "/m/A/Disc 1/2.dsf"},

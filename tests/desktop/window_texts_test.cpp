@@ -31,6 +31,7 @@ TEST(LeftAloneReasonTest, EveryReasonAFileIsLeftAloneForHasASentenceOfItsOwn) {
         FailedWith(dsf::FailureCause::kNoSampleData),
         FailedWith(dsf::FailureCause::kSizeChanged),
         FailedWith(dsf::FailureCause::kChangedWhileRepaired),
+        FailedWith(dsf::FailureCause::kUnfinishedJoin),
     };
     for (int problem = 0; problem <= static_cast<int>(dsf::LayoutProblem::kAudioAfterCount);
          ++problem) {
@@ -176,7 +177,7 @@ namespace {
 // Why an album was not joined: every cause has a sentence of its own.
 TEST(JoinCauseTextTest, EveryCauseHasASentenceOfItsOwn) {
     std::set<std::string_view> sentences;
-    for (int cause = 0; cause <= static_cast<int>(dsf::JoinCause::kLinked); ++cause) {
+    for (int cause = 0; cause <= static_cast<int>(dsf::JoinCause::kTooManyTracks); ++cause) {
         const std::string_view sentence = texts::JoinCauseText(static_cast<dsf::JoinCause>(cause));
         SCOPED_TRACE(cause);
         EXPECT_TRUE(sentence.ends_with("。")) << sentence;

@@ -14,7 +14,9 @@
 #include <unistd.h>
 #endif
 
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,8 +235,9 @@ TEST(InPlaceJoinKilled, AtEveryStepTheNextJoinEndsWithTheBytesOfOneNeverStopped)
     dsftest::TempDir dir;
     const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
     const auto steps = StepsOfAJoin(dir / "steps");
-    // A track written per track, the journal, a track replaced per track, the journal gone.
-    ASSERT_EQ(steps.size(), 2 * kAlbum.tracks.size() + 2);
+    // A track written per track, the journal, an original kept aside and a track replaced per
+    // track, the journal gone.
+    ASSERT_EQ(steps.size(), 3 * kAlbum.tracks.size() + 2);
 
     for (std::size_t stop = 0; stop < steps.size(); ++stop) {
         SCOPED_TRACE("killed at step " + std::to_string(stop));
@@ -273,24 +276,182 @@ TEST(InPlaceJoinKilled, AHalfJoinedAlbumIsNotPlannedForCopies) {
     EXPECT_EQ(FolderContents(dir / "album"), expected);
 }
 
-TEST(InPlaceJoinKilled, ATrackChangedAfterTheKillKeepsItsChange) {
+struct ChangeAfterKill {
+    const char* name;
+    std::size_t killedAt;  // the step, as StepsOfAJoin counts them
+    std::size_t changed;   // the track a tagger rewrites after the kill
+    bool finished;         // else undone
+};
+
+// A join cut short and a track changed before the next run. A source changed before its
+// replacement would lose its fragment, or double it, if the join were finished: every other
+// track is put back as it was, and the changed one keeps its change. A joined track changed
+// once in place keeps the album whole when the others are joined too. n = 4 tracks: steps 0-3
+// write them, 4 is the journal, then an original kept aside and a track replaced, in turn.
+TEST(InPlaceJoinKilled, ATrackChangedAfterTheKillKeepsItsChangeAndTheAlbumStaysWhole) {
+    ASSERT_EQ(kAlbum.tracks.size(), 4u);
+    const ChangeAfterKill cases[] = {
+        {"NoTrackReplacedYet", 4, 3, false},
+        {"OneOriginalAsideAnotherChanged", 5, 3, false},
+        {"OneReplacedAnotherChanged", 6, 2, false},
+        {"AllButOneReplacedTheLastChanged", 10, 3, false},
+        {"TwoReplacedTheFirstChanged", 8, 0, true},
+    };
     dsftest::TempDir dir;
+    const std::map<std::string, Bytes> joined = UninterruptedJoin(dir / "expected");
+    for (const ChangeAfterKill& change : cases) {
+        SCOPED_TRACE(change.name);
+        const fs::path folder = dir / change.name;
+        const std::vector<fs::path> paths = WriteAlbum(folder);
+        std::map<std::string, Bytes> expected = change.finished ? joined : FolderContents(folder);
+        JoinKilledAt(paths, change.killedAt);
+        ASSERT_TRUE(fs::exists(dsf::JournalPathIn(folder)));
+        const fs::path& changed = paths[change.changed];
+        Bytes retagged = dsftest::ReadFile(changed);
+        retagged.push_back('!');
+        dsftest::WriteFile(changed, retagged);
+        expected[changed.filename().string()] = retagged;
+
+        const dsf::InterruptedJoin settled = dsf::FinishInterruptedJoin(folder);
+
+        EXPECT_FALSE(settled.problem);
+        EXPECT_EQ(settled.causedBy, change.finished ? fs::path() : changed);
+        EXPECT_EQ(settled.finished > 0, change.finished);
+        EXPECT_EQ(FolderContents(folder), expected);
+    }
+}
+
+// Killed once every track was replaced and the originals were being removed, the join can
+// only be finished, whatever changed since.
+TEST(InPlaceJoinKilled, OnceTheOriginalsGoTheJoinIsFinished) {
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
     const std::vector<fs::path> paths = WriteAlbum(dir / "album");
-    // Killed with the journal in place and no track replaced yet.
-    JoinKilledAt(paths, kAlbum.tracks.size());
-    ASSERT_TRUE(fs::exists(dsf::JournalPathIn(dir / "album")));
-    Bytes retagged = dsftest::ReadFile(paths[3]);
-    retagged.push_back('!');
-    dsftest::WriteFile(paths[3], retagged);
+    JoinKilledAt(paths, 3 * kAlbum.tracks.size());       // the last track replaced
+    fs::remove(dsf::KeptTrackPathIn(dir / "album", 0));  // as if the removal had begun
 
-    const dsf::InPlaceJoin again = dsf::JoinAlbumInPlace(paths);
+    const dsf::InterruptedJoin settled = dsf::FinishInterruptedJoin(dir / "album");
 
-    EXPECT_EQ(again.interrupted.problem, dsf::InterruptedJoinProblem::kTrackChanged);
-    EXPECT_EQ(again.interrupted.causedBy, paths[3]);
-    EXPECT_EQ(again.interrupted.finished, paths.size() - 1);
-    EXPECT_FALSE(again.plan.Joined());
-    EXPECT_TRUE(dsftest::ReadFile(paths[3]) == retagged);
-    EXPECT_EQ(FolderContents(dir / "album").size(), paths.size());
+    EXPECT_FALSE(settled.problem);
+    EXPECT_EQ(FolderContents(dir / "album"), expected);
+}
+
+// What another program does to a track while the join writes its journal, when every track
+// was already read and checked.
+struct ChangeWhileJournaled {
+    const char* name;
+    std::function<void(const fs::path& track)> change;
+    bool stopsTheJoin;
+};
+
+// Each track is checked again just before it is replaced: a change made meanwhile is kept,
+// and stops the join with every other track as it was.
+TEST(InPlaceJoin, AChangeMadeWhileTheJournalIsWrittenIsKept) {
+    const ChangeWhileJournaled cases[] = {
+        {"Retagged",
+         [](const fs::path& track) {
+             Bytes bytes = dsftest::ReadFile(track);
+             bytes.push_back('!');
+             dsftest::WriteFile(track, bytes);
+         },
+         true},
+        {"TouchedWithinTheSecond",
+         [](const fs::path& track) {
+             fs::last_write_time(track,
+                                 fs::last_write_time(track) + std::chrono::nanoseconds(1000));
+         },
+         true},
+        {"DeletedAndMadeAgain",
+         [](const fs::path& track) {
+             const Bytes bytes = dsftest::ReadFile(track);
+             fs::remove(track);
+             dsftest::WriteFile(track, bytes);
+         },
+         true},
+        {"RenamedAway",
+         [](const fs::path& track) { fs::rename(track, track.parent_path() / "moved.dsf"); }, true},
+#if !defined(_WIN32)
+        {"MadePrivate",
+         [](const fs::path& track) {
+             fs::permissions(track, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         false},
+#endif
+    };
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> joined = UninterruptedJoin(dir / "expected");
+    for (const ChangeWhileJournaled& change : cases) {
+        SCOPED_TRACE(change.name);
+        const fs::path folder = dir / change.name;
+        const std::vector<fs::path> paths = WriteAlbum(folder);
+        const std::map<std::string, Bytes> before = FolderContents(folder);
+        dsf::InPlaceJoinOptions options;
+        options.atStep = [&](dsf::JoinStep step, std::size_t) {
+            if (step == dsf::JoinStep::kJournalWritten) {
+                change.change(paths[2]);
+            }
+        };
+        std::map<std::string, Bytes> changed = before;
+        if (fs::exists(paths[2])) {
+            changed.erase("03.dsf");
+        }
+
+        const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+
+        EXPECT_EQ(join.stopped, change.stopsTheJoin);
+        if (!change.stopsTheJoin) {
+            EXPECT_EQ(FolderContents(folder), joined);
+#if !defined(_WIN32)
+            struct stat status {};
+            ASSERT_EQ(::stat(paths[2].c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0600u);
+#endif
+            continue;
+        }
+        EXPECT_EQ(join.stoppedBy, 2u);
+        EXPECT_FALSE(join.undoError);
+        for (const dsf::JoinedTrack& track : join.tracks) {
+            EXPECT_FALSE(track.outcome.Converted());
+        }
+        std::map<std::string, Bytes> now = FolderContents(folder);
+        for (const auto& [name, bytes] : before) {
+            if (name != "03.dsf") {
+                EXPECT_TRUE(now[name] == bytes) << name;
+            }
+        }
+        EXPECT_FALSE(fs::exists(dsf::JournalPathIn(folder)));
+        EXPECT_EQ(now.size(), before.size());
+    }
+}
+
+// A track whose replacement the system refuses (on Windows, one a player holds open; here, a
+// folder in the way of its original's place) puts every track back, whichever it is.
+TEST(InPlaceJoin, AReplacementThatFailsPutsEveryTrackBack) {
+    dsftest::TempDir dir;
+    for (std::size_t refused = 0; refused < kAlbum.tracks.size(); ++refused) {
+        SCOPED_TRACE("track " + std::to_string(refused) + " refused");
+        const fs::path folder = dir / ("refused" + std::to_string(refused));
+        const std::vector<fs::path> paths = WriteAlbum(folder);
+        const std::map<std::string, Bytes> before = FolderContents(folder);
+        dsf::InPlaceJoinOptions options;
+        options.atStep = [&](dsf::JoinStep step, std::size_t) {
+            if (step == dsf::JoinStep::kJournalWritten) {
+                fs::create_directories(dsf::KeptTrackPathIn(folder, refused) / "in the way");
+            }
+        };
+
+        const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+
+        EXPECT_TRUE(join.stopped);
+        EXPECT_EQ(join.stoppedBy, refused);
+        EXPECT_FALSE(join.undoError) << join.undoError.message();
+        for (const dsf::JoinedTrack& track : join.tracks) {
+            EXPECT_FALSE(track.outcome.Converted());
+            EXPECT_TRUE(track.outcome.error);
+        }
+        fs::remove_all(dsf::KeptTrackPathIn(folder, refused));
+        EXPECT_EQ(FolderContents(folder), before);
+    }
 }
 
 #endif
@@ -298,7 +459,8 @@ TEST(InPlaceJoinKilled, ATrackChangedAfterTheKillKeepsItsChange) {
 TEST(InPlaceJoinJournal, AJournalThatIsNotWholeLeavesTheFolderAsItIs) {
     dsftest::TempDir dir;
     const std::vector<fs::path> paths = WriteAlbum(dir / "album");
-    const dsf::JournalEntry entry{dsf::JoinedTrackPathIn({}, 0), "01.dsf", {}};
+    const dsf::JournalEntry entry{
+        dsf::JoinedTrackPathIn({}, 0), "01.dsf", {}, dsf::KeptTrackPathIn({}, 0), {}};
     std::string text = dsf::JournalText({entry});
     text.resize(text.size() - 3);  // its last line cut short
     dsftest::WriteFile(dsf::JournalPathIn(dir / "album"), Bytes(text.begin(), text.end()));
@@ -336,30 +498,102 @@ struct JournalCase {
 
 TEST(InPlaceJoinJournal, OnlyAWholeJournalOfSafeNamesIsRead) {
     const std::vector<dsf::JournalEntry> entries = {
-        {".hushtail-join-0.tmp", "01 one, two.dsf", {123456, -5, 999999999}},
-        {".hushtail-join-12.tmp", "line\nbreak\xff.dsf", {0, 1 << 30, 0}},
+        {".hushtail-join-0.tmp",
+         "01 one, two.dsf",
+         {123456, -5, 999999999},
+         ".hushtail-kept-0.tmp",
+         {654321, 7, 1}},
+        {".hushtail-join-12.tmp",
+         "line\nbreak\xff.DSF",
+         {0, 1 << 30, 0},
+         ".hushtail-kept-12.tmp",
+         {}},
     };
     const std::string whole = dsf::JournalText(entries);
     EXPECT_EQ(dsf::JournalEntriesOf(whole), entries);
 
     const std::string first = whole.substr(0, whole.find('\n') + 1);
-    const std::string hexName = "30312e647366";  // 01.dsf
+    const std::string hexName = "30312e647366";      // 01.dsf
+    const std::string notes = "6e6f7465732e747874";  // notes.txt
     const std::string joinedName = "2e687573687461696c2d6a6f696e2d302e746d70";
+    const std::string keptName = "2e687573687461696c2d6b6570742d302e746d70";
+    const std::string otherKept = "2e687573687461696c2d6b6570742d312e746d70";
+    const std::string stamps = " 1 2 3 4 5 6\n";
+    const auto line = [&](const std::string& joined, const std::string& track,
+                          const std::string& kept) {
+        return joined + " " + track + " " + kept + stamps;
+    };
     const JournalCase cases[] = {
         {"Empty", ""},
         {"WithoutItsLastLine", whole.substr(0, whole.rfind("end"))},
         {"CountWrong", first + "end 1\n"},
         {"SomethingAfterTheEnd", whole + "x"},
         {"FirstLineWrong", "journal\nend 0\n"},
-        {"NameWithAFolder", first + joinedName + " 2e2e2f782e647366 1 2 3\nend 1\n"},
-        {"JoinedNameNotAJoinsOwn", first + hexName + " " + hexName + " 1 2 3\nend 1\n"},
-        {"NotHex", first + joinedName + " 3g 1 2 3\nend 1\n"},
-        {"FieldMissing", first + joinedName + " " + hexName + " 1 2\nend 1\n"},
+        {"NameWithAFolder", first + line(joinedName, "2e2e2f782e647366", keptName) + "end 1\n"},
+        {"JoinedNameNotAJoinsOwn", first + line(hexName, hexName, keptName) + "end 1\n"},
+        {"TrackNotADsfFile", first + line(joinedName, notes, keptName) + "end 1\n"},
+        {"KeptNameNotAJoinsOwn", first + line(joinedName, hexName, notes) + "end 1\n"},
+        {"OneNameTwice", first + line(joinedName, hexName, keptName) +
+                             line(joinedName, hexName, otherKept) + "end 2\n"},
+        {"NotHex", first + line(joinedName, "3g", keptName) + "end 1\n"},
+        {"FieldMissing",
+         first + joinedName + " " + hexName + " " + keptName + " 1 2 3 4 5\nend 1\n"},
     };
     for (const JournalCase& journal : cases) {
         EXPECT_FALSE(dsf::JournalEntriesOf(journal.text).has_value()) << journal.name;
     }
 }
+
+// A journal that names a file of the folder that no join writes is not followed: the file is
+// left as it is, and so is the album.
+TEST(InPlaceJoinJournal, APlantedJournalRenamesNothingOverAnotherFile) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    dsftest::WriteFile(dir / "album" / "notes.txt", Bytes{'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
+    dsftest::WriteFile(dsf::JoinedTrackPathIn(dir / "album", 0), Bytes(100, 0x69));
+    const std::string planted =
+        "dsf-hushtail join journal 2\n"
+        "2e687573687461696c2d6a6f696e2d302e746d70 6e6f7465732e747874 "
+        "2e687573687461696c2d6b6570742d302e746d70 8 1 2 100 3 4\nend 1\n";
+    dsftest::WriteFile(dsf::JournalPathIn(dir / "album"), Bytes(planted.begin(), planted.end()));
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths);
+
+    EXPECT_EQ(join.interrupted.problem, dsf::InterruptedJoinProblem::kJournalUnreadable);
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
+#if !defined(_WIN32)
+
+// A join cut short by the version that kept no originals is still finished.
+TEST(InPlaceJoinKilled, AJournalOfTheFirstVersionIsFinished) {
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    JoinKilledAt(paths, kAlbum.tracks.size());  // the journal written, nothing replaced
+    std::error_code error;
+    std::vector<dsf::JournalEntry> entries = *dsf::ReadJournal(dir / "album", error);
+    std::string text = "dsf-hushtail join journal 1\n";
+    for (const dsf::JournalEntry& entry : entries) {
+        const std::string line = dsf::JournalText({entry});
+        const std::size_t from = line.find('\n') + 1;
+        std::istringstream fields(line.substr(from));
+        std::string joined, track, kept, size, seconds, nanoseconds;
+        fields >> joined >> track >> kept >> size >> seconds >> nanoseconds;
+        text += joined + " " + track + " " + size + " " + seconds + " " + nanoseconds + "\n";
+    }
+    text += "end " + std::to_string(entries.size()) + "\n";
+    dsftest::WriteFile(dsf::JournalPathIn(dir / "album"), Bytes(text.begin(), text.end()));
+
+    const dsf::InterruptedJoin settled = dsf::FinishInterruptedJoin(dir / "album");
+
+    EXPECT_FALSE(settled.problem);
+    EXPECT_EQ(settled.finished, paths.size());
+    EXPECT_EQ(FolderContents(dir / "album"), expected);
+}
+
+#endif
 
 TEST(InPlaceJoin, TwoJoinsOfOneAlbumAtOnceEndAsOneJoin) {
     dsftest::TempDir dir;

@@ -209,9 +209,8 @@ class AlbumReplacement {
         if (const std::error_code error = out.Create(rewrite.joined)) {
             return JoinFailure{FailureStage::kWritingOutput, FailureCause::kSystemError, error};
         }
-        std::uint64_t& changed = tracks_[rewrite.track].outcome.changedBytes;
-        if (std::optional<JoinFailure> failure =
-                WriteJoinedTrack(plan_, plan_.tracks[rewrite.track], out, changed)) {
+        if (std::optional<JoinFailure> failure = WriteJoinedTrack(
+                plan_, plan_.tracks[rewrite.track], out, tracks_[rewrite.track].outcome)) {
             return failure;
         }
         out.StartWriteback();

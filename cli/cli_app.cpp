@@ -23,6 +23,8 @@ struct Arguments {
     PlotOptions plot;
     bool answerYes = false;
     bool answerNo = false;
+    bool plotYes = false;
+    bool plotNo = false;
     bool paddingOnly = false;
 };
 
@@ -111,6 +113,12 @@ CLI::App* AddPlotCommand(CLI::App& app, Arguments& arguments) {
                          Tr("The picture's file (default: the file's name + _tail.svg in the "
                             "current folder)"))
             ->type_name("FILE");
+    CLI::Option* yes = plot->add_flag("--yes", arguments.plotYes,
+                                      Tr("Replace an existing picture without asking"));
+    CLI::Option* no =
+        plot->add_flag("--no", arguments.plotNo, Tr("Keep an existing picture without asking"));
+    yes->excludes(no);
+    no->excludes(yes);
     plot->add_option("--ms", arguments.plot.milliseconds,
                      Tr("Milliseconds before the sample count to draw, 1 to 250"))
         ->type_name("N")
@@ -127,11 +135,11 @@ CLI::App* AddPlotCommand(CLI::App& app, Arguments& arguments) {
     return plot;
 }
 
-OverwriteAnswer OverwriteAnswerOf(const Arguments& arguments) {
-    if (arguments.answerYes) {
+OverwriteAnswer OverwriteAnswerOf(bool yes, bool no) {
+    if (yes) {
         return OverwriteAnswer::kYes;
     }
-    return arguments.answerNo ? OverwriteAnswer::kNo : OverwriteAnswer::kAsk;
+    return no ? OverwriteAnswer::kNo : OverwriteAnswer::kAsk;
 }
 
 // Header fixes come from the diagnosis of a file laid out as the format fixes it, which only
@@ -184,9 +192,10 @@ int RunCli(int argc, char** argv) {
         return RunInspect(arguments.inspect);
     }
     if (plot->parsed()) {
+        arguments.plot.overwrite = OverwriteAnswerOf(arguments.plotYes, arguments.plotNo);
         return RunPlot(arguments.plot);
     }
-    arguments.convert.overwrite = OverwriteAnswerOf(arguments);
+    arguments.convert.overwrite = OverwriteAnswerOf(arguments.answerYes, arguments.answerNo);
     // The tail mode changes audio bytes: in place, only the padding is ever touched.
     const bool paddingOnly =
         arguments.paddingOnly || arguments.convert.inPlace || arguments.convert.gapless;

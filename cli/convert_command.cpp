@@ -273,9 +273,9 @@ class RunReport {
     RunReport(const ConvertOptions& options, ProgressLine& progress)
         : options_(options),
           progress_(progress),
-          report_(options.json
-                      ? JsonReport({ModeWord(options.mode, options.restore), options.inPlace})
-                      : TextReport(progress)) {}
+          report_(options.json ? JsonReport(progress, {ModeWord(options.mode, options.restore),
+                                                       options.inPlace})
+                               : TextReport(progress)) {}
 
     // told: the refusal has been told already.
     void Refused(const dsf::Inspection& inspection, bool told) {

@@ -13,7 +13,8 @@ namespace hushtail {
 int RunInspect(const InspectOptions& options) {
     bool allAccepted = true;
     ProgressLine progress;
-    const std::unique_ptr<Report> report = options.json ? JsonReport() : TextReport(progress);
+    const std::unique_ptr<Report> report =
+        options.json ? JsonReport(progress) : TextReport(progress);
     // Once an output fails, the rest of the report could not be read: nothing more is
     // inspected.
     std::stop_source stop;

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "json_output.h"
+#include "output_streams.h"
 #include "reasons.h"
 #include "report.h"
+#include "terminal_text.h"
 #include "wordings.h"
 
 namespace hushtail {
@@ -75,7 +77,7 @@ void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const Run
 
 class JsonForm : public Report {
   public:
-    explicit JsonForm(RunForm run) : run_(run) {}
+    JsonForm(ProgressLine& progress, RunForm run) : progress_(progress), run_(run) {}
 
     // Object by object as the files are inspected: a report on a large library begins at
     // once and is never held whole.
@@ -84,27 +86,33 @@ class JsonForm : public Report {
     }
     void EndOfInspection() override { writer_.End(); }
 
-    // All at once at the end, after the progress line on the same terminal is gone.
-    void Converted(const FileOutcome& outcome) override { outcomes_.push_back(outcome); }
+    // Each file's object goes out as soon as it is done, in a write of its own, so that a
+    // standard output that fails is seen at once, and the run takes no new file, as in the
+    // text form. From the object that could not be written on, every file changed is named on
+    // standard error, as the text form names it: the JSON no longer can. A run writes to
+    // each file it takes up; one more write for its object costs little.
+    void Converted(const FileOutcome& outcome) override {
+        progress_.Clear();
+        WriteOutcome(writer_, outcome, run_);
+        std::cout << std::flush;
+        if (outcome.converted && OutputFailed()) {
+            WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));
+        }
+    }
     // Each track's object says whether it was joined and why not.
     void AlbumDone(const AlbumOutcome& /*album*/) override {}
-    void EndOfConversion(const RunTally& /*tally*/) override {
-        for (const FileOutcome& outcome : outcomes_) {
-            WriteOutcome(writer_, outcome, run_);
-        }
-        writer_.End();
-    }
+    void EndOfConversion(const RunTally& /*tally*/) override { writer_.End(); }
 
   private:
+    ProgressLine& progress_;
     const RunForm run_;
     JsonArrayWriter writer_{std::cout};
-    std::vector<FileOutcome> outcomes_;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> JsonReport(RunForm run) {
-    return std::make_unique<JsonForm>(run);
+std::unique_ptr<Report> JsonReport(ProgressLine& progress, RunForm run) {
+    return std::make_unique<JsonForm>(progress, run);
 }
 
 }  // namespace hushtail

@@ -8,16 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "candidates.h"
 #include "cli_app.h"
 #include "file_copy.h"
 #include "platform.h"
+#include "progress_line.h"
 #include "reasons.h"
+#include "report_texts.h"
 #include "tail_plot.h"
 #include "tail_svg.h"
 #include "tail_waveform.h"
+#include "terminal_prompts.h"
 #include "terminal_text.h"
 #include "translation.h"
 
@@ -108,9 +112,62 @@ std::error_code LastWriteError() {
                       : std::make_error_code(std::errc::io_error);
 }
 
+// What output may not be, whatever the answer to the question: the file being drawn, under
+// any of its names, or anything but a regular file. The picture takes output's place by a
+// rename, which would put it over a symbolic link (not through it), a device node or an empty
+// folder as readily as over a picture.
+enum class OutputRefusal { kIsTheSource, kNotARegularFile };
+
+std::optional<OutputRefusal> RefusalOf(const fs::path& output, const fs::path& source) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(output, error);
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::none) {
+        // Nothing there, or nothing that can be seen: the write tells what stands in its way.
+        return std::nullopt;
+    }
+    // By the files' identity, which every spelling, link and hard link of the source shares.
+    if (fs::equivalent(output, source, error)) {
+        return OutputRefusal::kIsTheSource;
+    }
+    if (status.type() != fs::file_type::regular) {
+        return OutputRefusal::kNotARegularFile;
+    }
+    return std::nullopt;
+}
+
+void TellRefusal(const fs::path& output, OutputRefusal refusal) {
+    const std::string path = dsf::PathText(output);
+    WriteVisibleLine(
+        std::cerr,
+        refusal == OutputRefusal::kIsTheSource
+            ? Format(Tr("%s is the file being drawn; its picture is not written over it"), {path})
+            : Format(Tr("%s is not a regular file (a folder, a symbolic link, a device or a "
+                        "pipe); the picture is not written in its place"),
+                     {path}));
+}
+
+// Whether the picture may be written to output: not over what it may never replace, and over
+// an existing picture only when the answer (--yes, --no or the user's) says so. Why not is
+// told on standard error.
+bool MayWrite(const fs::path& output, const fs::path& source, TerminalPrompts& prompts) {
+    if (const std::optional<OutputRefusal> refusal = RefusalOf(output, source)) {
+        TellRefusal(output, *refusal);
+        return false;
+    }
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(output, error)) || prompts.ReplaceExisting(output)) {
+        return true;
+    }
+    const std::string path = dsf::PathText(output);
+    WriteVisibleLine(std::cerr, prompts.TakeUnasked() ? KeptUnaskedText(path) : KeptLine(path));
+    return false;
+}
+
 // The document in a new file beside output, which takes output's name only once it is
-// whole: an existing picture is replaced in one step, and a failed write leaves none.
-std::error_code WriteWhole(const fs::path& output, const std::string& document) {
+// whole: an existing picture is replaced in one step, and a failed write leaves none. What
+// stands at output is looked at again right before the rename, since it may have changed
+// while the question waited for its answer; why it was not written is told on standard error.
+bool WriteWhole(const fs::path& output, const fs::path& source, const std::string& document) {
     const fs::path temporary = dsf::TemporaryPathIn(output.parent_path());
     std::error_code error;
     {
@@ -122,14 +179,22 @@ std::error_code WriteWhole(const fs::path& output, const std::string& document) 
             error = LastWriteError();
         }
     }
-    if (!error) {
+    const std::optional<OutputRefusal> refusal = error ? std::nullopt : RefusalOf(output, source);
+    if (!error && !refusal) {
         error = dsf::MoveReplacing(temporary, output);
     }
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
+    if (!error && !refusal) {
+        return true;
     }
-    return error;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    if (refusal) {
+        TellRefusal(output, *refusal);
+    } else {
+        WriteVisibleLine(std::cerr, Format(Tr("%s could not be written"), {dsf::PathText(output)}) +
+                                        ": " + ErrorText(error));
+    }
+    return false;
 }
 
 plot::PlotTexts TextsFor(const fs::path& file) {
@@ -159,9 +224,9 @@ int RunPlot(const PlotOptions& options) {
     const std::string document =
         TailSvg(plot::LayOutTailPlot(waveform, TextsFor(file), kPictureWidth, height));
     const fs::path output = OutputPathFor(options, file);
-    if (const std::error_code error = WriteWhole(output, document)) {
-        WriteVisibleLine(std::cerr, Format(Tr("%s could not be written"), {dsf::PathText(output)}) +
-                                        ": " + ErrorText(error));
+    ProgressLine noProgress;
+    TerminalPrompts prompts(options.overwrite, noProgress);
+    if (!MayWrite(output, file, prompts) || !WriteWhole(output, file, document)) {
         return kExitIncomplete;
     }
     WriteVisibleLine(std::cout, dsf::PathText(output));

@@ -74,7 +74,8 @@ struct RunForm {
 // For people: the table of accepted files, or a line on standard error for each file changed
 // with its path on standard output (at once on a terminal), and the summary at the end.
 std::unique_ptr<Report> TextReport(ProgressLine& progress);
-// For scripts: inspect's objects as the files come in, convert's all at the end.
-std::unique_ptr<Report> JsonReport(RunForm run = {});
+// For scripts: one object a file, as the files come in; the progress line is cleared before
+// each, for a standard output on the same terminal.
+std::unique_ptr<Report> JsonReport(ProgressLine& progress, RunForm run = {});
 
 }  // namespace hushtail

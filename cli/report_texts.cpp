@@ -37,15 +37,25 @@ std::string Counted(const char* pattern, std::uint64_t count) {
     return Format(pattern, {std::to_string(count)});
 }
 
-// What a repair or a copy changed. One that changed bytes inside the sample count says so:
-// those bytes were counted as audio, and a restore leaves them as they are.
+// What a repair, a copy or a join changed. One that changed bytes inside the sample count
+// says so: those bytes were counted as audio, and a restore leaves them as they are.
 std::string ChangedText(const FileChange& change) {
     const std::uint64_t count = change.changedBytes;
-    std::string text =
-        change.result == FileResult::kRepaired
-            ? Counted(TrN("repaired, %s byte changed", "repaired, %s bytes changed", count), count)
-            : Counted(TrN("converted, %s byte changed", "converted, %s bytes changed", count),
-                      count);
+    std::string text;
+    switch (change.result) {
+        case FileResult::kJoined:
+            text =
+                Counted(TrN("joined, %s byte changed", "joined, %s bytes changed", count), count);
+            break;
+        case FileResult::kRepaired:
+            text = Counted(TrN("repaired, %s byte changed", "repaired, %s bytes changed", count),
+                           count);
+            break;
+        default:
+            text = Counted(TrN("converted, %s byte changed", "converted, %s bytes changed", count),
+                           count);
+            break;
+    }
     if (change.changedInsideSamples > 0) {
         text += ListSeparator();
         text += Format(Tr("%s of them inside the sample count (a run of 0x00 its writer counted as "
@@ -58,9 +68,6 @@ std::string ChangedText(const FileChange& change) {
 std::string WhatHappened(const FileChange& change) {
     switch (change.result) {
         case FileResult::kJoined:
-            return Counted(
-                TrN("joined, %s byte changed", "joined, %s bytes changed", change.changedBytes),
-                change.changedBytes);
         case FileResult::kRepaired:
         case FileResult::kConverted:
             return ChangedText(change);

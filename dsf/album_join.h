@@ -161,11 +161,13 @@ struct JoinFailure {
 };
 
 // Writes the joined track into out, a new empty file open for writing, reading its sources
-// afresh, and counts the bytes in which it differs from its source at the same offset. A source
-// whose size or time is no longer as planned, or that another file took the name of, fails it
-// (kReadingSource, kChangedWhileRepaired).
+// afresh. Once it is written, sets the outcome's counts: changedBytes, the bytes in which it
+// differs from its source at the same offset, and changedInsideSamples, the source's zero runs
+// silenced (as its padding-only repair counts them), wherever the join put them; the rest of
+// the outcome is left alone. A source whose size or time is no longer as planned, or that
+// another file took the name of, fails it (kReadingSource, kChangedWhileRepaired).
 std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                            RegularFile& out, std::uint64_t& changedBytes);
+                                            RegularFile& out, ConversionOutcome& outcome);
 
 // Whether the joined track is its source as it stands but for the padding: its own audio,
 // whole, under the same header. Such a track needs only the padding-only repair (as every
@@ -173,7 +175,8 @@ std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJo
 bool MovesNothing(const AlbumPlan& plan, const TrackJoin& track);
 
 // One joined track: the outcome as for any copy or repair (changedBytes counts the bytes in
-// which it differs from its source at the same offset), and the sample count it has.
+// which it differs from its source at the same offset, changedInsideSamples its source's zero
+// runs silenced), and the sample count it has.
 struct JoinedTrack {
     ConversionOutcome outcome;
     std::uint64_t sampleCount = 0;

@@ -434,12 +434,10 @@ class AlbumReplacement {
         RegularFile out;
         if (const std::error_code error = out.Create(rewrite.joined)) {
             tracks_[rewrite.track].outcome.output = folder_;
-            stoppedBy_.reset();
             return SystemFailure(error);
         }
-        ConversionOutcome& outcome = tracks_[rewrite.track].outcome;
-        if (std::optional<JoinFailure> failure =
-                WriteJoinedTrack(plan_, plan_.tracks[rewrite.track], out, outcome.changedBytes)) {
+        if (std::optional<JoinFailure> failure = WriteJoinedTrack(
+                plan_, plan_.tracks[rewrite.track], out, tracks_[rewrite.track].outcome)) {
             return failure;
         }
         out.StartWriteback();

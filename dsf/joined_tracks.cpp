@@ -24,6 +24,17 @@ std::uint64_t BlocksFor(std::uint64_t bytes) {
     return bytes / kBlock + (bytes % kBlock != 0);
 }
 
+// The 0x00 its writer counted as samples that the source's audio loses to silence, as its
+// padding-only repair counts them: the join silences them too, whichever track they end up
+// in (a track's last fragment, where they lie, moves to the head of the next one).
+std::uint64_t ZeroRunBytesOf(const AlbumSource& source) {
+    std::uint64_t bytes = 0;
+    for (const ByteRange& run : source.zeroRuns) {
+        bytes += run.Size();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 namespace {
@@ -315,7 +326,7 @@ std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& t
 }  // namespace
 
 std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                            RegularFile& out, std::uint64_t& changedBytes) {
+                                            RegularFile& out, ConversionOutcome& outcome) {
     Sources sources;
     if (std::optional<JoinFailure> failure = OpenSources(plan, track, sources)) {
         return failure;
@@ -324,10 +335,8 @@ std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJo
     if (std::optional<JoinFailure> failure = WriteJoined(plan, track, sources, output)) {
         return failure;
     }
-    if (const std::optional<std::uint64_t> changed =
-            output.ChangedBytes(track.header.totalFileSize)) {
-        changedBytes = *changed;
-    } else {
+    const std::optional<std::uint64_t> changed = output.ChangedBytes(track.header.totalFileSize);
+    if (!changed) {
         return ReadingFailure(FailureCause::kSystemError,
                               std::make_error_code(std::errc::io_error));
     }
@@ -336,6 +345,8 @@ std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJo
             return ReadingFailure(FailureCause::kChangedWhileRepaired);
         }
     }
+    outcome.changedBytes = *changed;
+    outcome.changedInsideSamples = ZeroRunBytesOf(plan.sources[track.source]);
     return std::nullopt;
 }
 
@@ -349,12 +360,12 @@ namespace {
 
 // Writes the joined track into a new file at path.
 std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                         const fs::path& path, std::uint64_t& changedBytes) {
+                                         const fs::path& path, ConversionOutcome& outcome) {
     RegularFile out;
     if (const std::error_code error = out.Create(path)) {
         return WritingFailure(error);
     }
-    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, changedBytes);
+    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, outcome);
     if (const std::error_code error = out.Close(); error && !failure) {
         failure = WritingFailure(error);
     }
@@ -364,6 +375,7 @@ std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin&
 void Fail(ConversionOutcome& outcome, const JoinFailure& failure) {
     outcome.status = ConversionStatus::kFailed;
     outcome.changedBytes = 0;
+    outcome.changedInsideSamples = 0;
     outcome.stage = failure.stage;
     outcome.cause = failure.cause;
     outcome.error = failure.error;
@@ -396,8 +408,7 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         return joined;
     }
     const fs::path temporary = TemporaryPathIn(folder);
-    std::optional<JoinFailure> failure =
-        AssembleTrack(plan, track, temporary, outcome.changedBytes);
+    std::optional<JoinFailure> failure = AssembleTrack(plan, track, temporary, outcome);
     if (!failure) {
         if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
             failure = WritingFailure(error);

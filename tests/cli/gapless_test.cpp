@@ -161,6 +161,67 @@ TEST_F(GaplessTest, TheAlbumsLineIsInTheUsersLanguage) {
         << result.err;
 }
 
+// A first track whose audio ends in 30 bytes of 0x00 in each channel, which its writer counted
+// as samples: joined into copies or in place, it says so as its padding-only copy does, in the
+// JSON and in its line, though the run lies in the fragment that moves to the next track.
+TEST_F(GaplessTest, AZeroRunInsideTheSampleCountIsCountedAsThePaddingOnlyCopyCountsIt) {
+    constexpr std::size_t kRun = 30;
+    const BlockedTrack& first = tracks[0].blocks;
+    dsftest::Bytes withRun = originals[0];
+    for (std::uint32_t channel = 0; channel < first.channels; ++channel) {
+        const std::size_t end = first.PaddingBegin(channel);
+        std::fill(withRun.begin() + static_cast<std::ptrdiff_t>(end - kRun),
+                  withRun.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+        withRun[end - kRun - 1] = 0x5a;
+    }
+    const std::string inside = std::to_string(2 * kRun);
+    WriteBytes(work / "single/01.dsf", withRun);
+    const RunResult single =
+        RunCli({"convert", "--padding-only", "--json", "--output-dir", (work / "single").string(),
+                (work / "single/01.dsf").string()});
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    ASSERT_EQ(json::parse(single.out).at(0).at("changedInsideSamples"), 2 * kRun);
+    const std::string told = ", " + inside +
+                             " of them inside the sample count (a run of 0x00 its writer counted "
+                             "as samples)\n";
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "copies");
+        for (const bool asJson : {false, true}) {
+            WriteBytes(album / "01.dsf", withRun);
+            for (std::size_t i = 1; i < tracks.size(); ++i) {
+                WriteBytes(album / tracks[i].name, originals[i]);
+            }
+            std::vector<std::string> args = {"convert", "--gapless", "--yes"};
+            if (inPlace) {
+                args = {"convert", "--gapless", "--in-place"};
+            } else {
+                args.insert(args.end(), {"--output-dir", out.string()});
+            }
+            if (asJson) {
+                args.push_back("--json");
+            }
+            args.push_back(album.string());
+
+            const RunResult result = RunCli(args);
+
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            if (asJson) {
+                const json report = json::parse(result.out);
+                EXPECT_EQ(report.at(0).at("changedInsideSamples"), 2 * kRun);
+                EXPECT_EQ(report.at(1).at("changedInsideSamples"), 0);
+                continue;
+            }
+            const std::string start = (album / "01.dsf").string() + ": joined, ";
+            const std::size_t line = result.err.find(start);
+            ASSERT_NE(line, std::string::npos) << result.err;
+            const std::size_t end = result.err.find('\n', line);
+            EXPECT_TRUE(result.err.substr(line, end + 1 - line).ends_with(told)) << result.err;
+            // The next track, into which the run moved, has none of its own.
+            EXPECT_EQ(result.err.find(" of them inside", end), std::string::npos) << result.err;
+        }
+    }
+}
+
 // Joined in place, the tracks become what the joined copies are; joined again, they stay.
 TEST_F(GaplessTest, TheFilesThemselvesAreJoinedAndASecondJoinChangesNothing) {
     ASSERT_EQ(

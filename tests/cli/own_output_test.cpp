@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +138,121 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingOutputCase{"closed_error", Stream::kCaptured, Stream::kClosed, ""},
                     FailingOutputCase{"full_error", Stream::kCaptured, Stream::kFull, ""}),
     [](const testing::TestParamInfo<FailingOutputCase>& info) { return info.param.label; });
+
+// The files whose bytes a run changed, of those given with their bytes before it.
+std::set<std::string> ChangedFiles(const std::vector<fs::path>& files,
+                                   const std::vector<dsftest::Bytes>& before) {
+    std::set<std::string> changed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (dsftest::ReadFile(files[i]) != before[i]) {
+            changed.insert(files[i].string());
+        }
+    }
+    return changed;
+}
+
+// The files that lines of standard error name as repaired or joined.
+std::set<std::string> NamedAsChanged(const std::string& log, const std::vector<fs::path>& files) {
+    std::set<std::string> named;
+    for (const fs::path& file : files) {
+        for (const std::string what : {": repaired, ", ": joined, "}) {
+            if (log.starts_with(file.string() + what) ||
+                log.find("\n" + file.string() + what) != std::string::npos) {
+                named.insert(file.string());
+            }
+        }
+    }
+    return named;
+}
+
+// Albums of three tracks whose audio ends inside a block, so that each album is joined and
+// every one of its tracks changes.
+constexpr int kAlbums = 12;
+
+std::vector<fs::path> WriteAlbums(const fs::path& library) {
+    const BlockedTrack tracks[] = {
+        {2, 4096, 4096 + 1000, 2}, {2, 4096, 4096 + 3000, 2}, {2, 4096, 2 * 4096 + 500, 3}};
+    std::vector<fs::path> files;
+    for (int album = 0; album < kAlbums; ++album) {
+        for (std::size_t i = 0; i < std::size(tracks); ++i) {
+            files.push_back(library / ("Album" + std::to_string(10 + album)) /
+                            ("0" + std::to_string(i + 1) + ".dsf"));
+            WriteBytes(files.back(), dsftest::BuildDsf(tracks[i].Fixture()));
+        }
+    }
+    return files;
+}
+
+struct JsonFailingOutputCase {
+    std::string label;
+    Stream output;
+    std::string told;  // the last line of standard error
+};
+
+void PrintTo(const JsonFailingOutputCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class JsonFailingOutputTest : public testing::TestWithParam<JsonFailingOutputCase> {
+  protected:
+    RunResult Run(std::vector<std::string> args) {
+        RunOptions options;
+        options.output = GetParam().output;
+        options.outputDescriptor = pipe_.WriteEnd();
+        return RunCli(args, options);
+    }
+
+  private:
+    const ReaderlessPipe pipe_;
+};
+
+// The JSON report goes out file by file as the text one does: once standard output fails, the
+// run takes no new file, and standard error names every file changed, which the report no
+// longer can.
+TEST_P(JsonFailingOutputTest, ARepairInPlaceNamesEveryFileItChangedOnStandardError) {
+    Workspace work;
+    const std::vector<fs::path> tracks = WriteLibrary(work / "library");
+
+    const RunResult result = Run({"convert", "--in-place", "--json", (work / "library").string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::set<std::string> changed = RepairedTracks(tracks);
+    EXPECT_FALSE(changed.empty());
+    EXPECT_EQ(NamedAsRepaired(result.err), changed);
+    EXPECT_TRUE(result.err.ends_with(GetParam().told)) << result.err;
+}
+
+// Albums are joined one at a time: the first album's objects cannot be written, so no other
+// album is touched, and each of the first one's tracks is named.
+TEST_P(JsonFailingOutputTest, AJoinInPlaceStopsAfterTheAlbumInHandAndNamesItsTracks) {
+    Workspace work;
+    const std::vector<fs::path> tracks = WriteAlbums(work / "library");
+    std::vector<dsftest::Bytes> before;
+    for (const fs::path& track : tracks) {
+        before.push_back(dsftest::ReadFile(track));
+    }
+
+    const RunResult result =
+        Run({"convert", "--gapless", "--in-place", "--json", (work / "library").string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::set<std::string> changed = ChangedFiles(tracks, before);
+    EXPECT_EQ(changed,
+              (std::set<std::string>{tracks[0].string(), tracks[1].string(), tracks[2].string()}));
+    EXPECT_EQ(NamedAsChanged(result.err, tracks), changed);
+    EXPECT_TRUE(result.err.ends_with(GetParam().told)) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, JsonFailingOutputTest,
+    testing::Values(
+        JsonFailingOutputCase{"closed_output", Stream::kClosed,
+                              "dsf-hushtail-cli: standard output: Bad file descriptor\n"},
+        JsonFailingOutputCase{"full_output", Stream::kFull,
+                              "dsf-hushtail-cli: standard output: No space left on device\n"},
+        JsonFailingOutputCase{"reader_gone", Stream::kDescriptor,
+                              "dsf-hushtail-cli: standard output: Broken pipe\n"}),
+    [](const testing::TestParamInfo<JsonFailingOutputCase>& info) { return info.param.label; });
 
 // With standard output on the null device, a closed standard error is still closed: its
 // lines are lost, not sent to the null device after the output's, and the run says so by

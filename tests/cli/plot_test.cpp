@@ -1,16 +1,24 @@
-// dsf-hushtail-cli plot end to end: the SVG picture and where it goes, the levels in JSON, and
-// the files it refuses to draw.
+// dsf-hushtail-cli plot end to end: the SVG picture and where it goes (never over the file it
+// draws, nor over anything but a regular file, and over an existing one only when the answer
+// is yes), the levels in JSON, and the files it refuses to draw.
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_fixtures.h"
 #include "cli_runner.h"
 #include "outside_judges.h"
+#include "pseudo_terminal.h"
 
 namespace clitest {
 namespace {
@@ -99,17 +107,241 @@ TEST_F(PlotTest, WritesThePictureInTheCurrentFolderAndPrintsItsPath) {
     EXPECT_EQ(Count(texts, "ms"), 1u);
 }
 
-// -o names the picture; one that stands there is replaced whole.
-TEST_F(PlotTest, OutputOptionReplacesAnExistingPicture) {
-    const fs::path picture = work / "pictures/end.svg";
-    WriteBytes(picture, {'o', 'l', 'd'});
-    const RunResult result = RunCli({"plot", "-o", picture.string(), track.string()});
+// What stands at a path, as far as a test can tell it was left alone: its type, where a
+// symbolic link points, and a regular file's bytes.
+struct Standing {
+    fs::file_type type = fs::file_type::none;
+    fs::path target;
+    dsftest::Bytes bytes;
 
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, picture.string() + "\n");
-    EXPECT_EQ(FilesIn(work / "pictures"), std::vector<fs::path>{picture});
-    const dsftest::Bytes svg = dsftest::ReadFile(picture);
-    EXPECT_EQ(std::string(svg.begin(), svg.begin() + 5), "<?xml");
+    bool operator==(const Standing&) const = default;
+};
+
+Standing StandingAt(const fs::path& path) {
+    Standing standing;
+    standing.type = fs::symlink_status(path).type();
+    if (standing.type == fs::file_type::symlink) {
+        standing.target = fs::read_symlink(path);
+    } else if (standing.type == fs::file_type::regular) {
+        standing.bytes = dsftest::ReadFile(path);
+    }
+    return standing;
+}
+
+std::string IsTheSource(const fs::path& output) {
+    return output.string() + " is the file being drawn; its picture is not written over it\n";
+}
+
+std::string NotRegular(const fs::path& output) {
+    return output.string() +
+           " is not a regular file (a folder, a symbolic link, a device or a pipe); the picture "
+           "is not written in its place\n";
+}
+
+// What -o may name that the picture never takes the place of, made in the folder: the path
+// to give, or nothing when this system cannot make it.
+struct RefusedOutputCase {
+    std::string label;
+    std::function<std::optional<fs::path>(const fs::path& folder, const fs::path& track)> make;
+    std::function<std::string(const fs::path& output)> told;
+};
+
+void PrintTo(const RefusedOutputCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const RefusedOutputCase kRefusedOutputs[] = {
+    {"the_source_itself",
+     [](const fs::path&, const fs::path& track) { return std::optional(track); }, IsTheSource},
+    {"the_source_by_another_spelling",
+     [](const fs::path&, const fs::path& track) {
+         return std::optional(track.parent_path() / "." / ".." / track.parent_path().filename() /
+                              track.filename());
+     },
+     IsTheSource},
+    {"a_hard_link_to_the_source",
+     [](const fs::path& folder, const fs::path& track) {
+         fs::create_hard_link(track, folder / "same.svg");
+         return std::optional(folder / "same.svg");
+     },
+     IsTheSource},
+    {"a_symbolic_link_to_the_source",
+     [](const fs::path& folder, const fs::path& track) {
+         fs::create_symlink(track, folder / "link.svg");
+         return std::optional(folder / "link.svg");
+     },
+     IsTheSource},
+    {"a_symbolic_link_elsewhere",
+     [](const fs::path& folder, const fs::path&) {
+         WriteBytes(folder / "elsewhere.txt", {'k', 'e', 'e', 'p'});
+         fs::create_symlink("elsewhere.txt", folder / "link.svg");
+         return std::optional(folder / "link.svg");
+     },
+     NotRegular},
+    {"a_symbolic_link_to_nothing",
+     [](const fs::path& folder, const fs::path&) {
+         fs::create_symlink("nothing.svg", folder / "link.svg");
+         return std::optional(folder / "link.svg");
+     },
+     NotRegular},
+    {"a_pipe",
+     [](const fs::path& folder, const fs::path&) {
+         EXPECT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+         return std::optional(folder / "fifo");
+     },
+     NotRegular},
+    // A device node as /dev/null is, made where renaming over it harms nothing; only a
+    // user who may make one (root) could have the picture renamed over /dev/null itself.
+    {"a_device",
+     [](const fs::path& folder, const fs::path&) -> std::optional<fs::path> {
+         if (mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+             return std::nullopt;
+         }
+         return folder / "null";
+     },
+     NotRegular},
+    {"a_folder",
+     [](const fs::path& folder, const fs::path&) {
+         fs::create_directories(folder / "pictures");
+         return std::optional(folder / "pictures");
+     },
+     NotRegular},
+};
+
+class RefusedOutputTest : public PlotTest, public testing::WithParamInterface<RefusedOutputCase> {};
+
+// Whatever the answer to the question: --yes replaces an existing picture, not these. Each is
+// left as it stands, the source too, and no temporary file stays beside it.
+TEST_P(RefusedOutputTest, IsLeftAsItStands) {
+    const RefusedOutputCase& c = GetParam();
+    const fs::path folder = work / "out";
+    fs::create_directories(folder);
+    const std::optional<fs::path> output = c.make(folder, track);
+    if (!output) {
+        GTEST_SKIP() << "cannot make it here";
+    }
+    const Standing before = StandingAt(*output);
+    const std::vector<fs::path> files = FilesIn(folder);
+    const dsftest::Bytes source = dsftest::ReadFile(track);
+
+    const RunResult result = RunCli({"plot", "--yes", "-o", output->string(), track.string()});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.told(*output));
+    EXPECT_EQ(StandingAt(*output), before);
+    EXPECT_EQ(FilesIn(folder), files);
+    EXPECT_EQ(FilesIn(work / "album"), std::vector<fs::path>{track});
+    EXPECT_EQ(dsftest::ReadFile(track), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plot, RefusedOutputTest, testing::ValuesIn(kRefusedOutputs),
+                         [](const testing::TestParamInfo<RefusedOutputCase>& info) {
+                             return info.param.label;
+                         });
+
+std::unique_ptr<PseudoTerminal> OpenTerminal() {
+    try {
+        return std::make_unique<PseudoTerminal>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// An existing picture, named by -o or by default, is replaced as convert replaces a copy:
+// --yes and --no answer beforehand, a user at the terminal answers the question, and
+// without a terminal it is kept, with why.
+TEST_F(PlotTest, AnExistingPictureIsReplacedOnlyWhenTheAnswerIsYes) {
+    struct Case {
+        std::string label;
+        std::vector<std::string> flags;
+        std::optional<std::string> typed;  // on a terminal
+        bool replaced;
+        std::string told;  // standard error, or what the terminal shows
+    };
+    const fs::path picture = work / "album/01 Song & <Dance>_tail.svg";
+    const std::string question =
+        "Confirm overwrite: " + picture.string() + " already exists. Replace it? [y/N] ";
+    const Case cases[] = {
+        {"--yes", {"--yes"}, std::nullopt, true, ""},
+        {"--no", {"--no"}, std::nullopt, false, picture.string() + ": exists and was kept\n"},
+        {"no terminal", {}, std::nullopt, false, KeptUnasked(picture) + "\n"},
+        {"answered yes", {}, "y\n", true, question},
+        {"answered no", {}, "n\n", false, question},
+    };
+    const dsftest::Bytes earlier = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(picture, earlier);
+        std::unique_ptr<PseudoTerminal> terminal;
+        RunOptions options = InFolder(work / "album");
+        if (c.typed) {
+            terminal = OpenTerminal();
+            if (!terminal) {
+                continue;
+            }
+            terminal->Type(*c.typed);
+            options.terminal = terminal->Device();
+        }
+        std::vector<std::string> args = {"plot"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back(track.string());
+
+        const RunResult result = RunCli(args, options);
+
+        EXPECT_EQ(result.exitStatus, c.replaced ? 0 : 1);
+        EXPECT_EQ(result.out, c.replaced ? picture.string() + "\n" : "");
+        if (terminal) {
+            EXPECT_NE(terminal->Screen().find(c.told), std::string::npos) << terminal->Screen();
+        } else {
+            EXPECT_EQ(result.err, c.told);
+        }
+        const dsftest::Bytes now = dsftest::ReadFile(picture);
+        if (c.replaced) {
+            EXPECT_EQ(std::string(now.begin(), now.begin() + 5), "<?xml");
+        } else {
+            EXPECT_EQ(now, earlier);
+        }
+        EXPECT_EQ(FilesIn(work / "album"), (std::vector<fs::path>{track, picture}));
+    }
+}
+
+// The question may wait long for its answer: what stands at the picture's name is looked at
+// again before the picture takes it, and a symbolic link put there meanwhile is left alone.
+TEST_F(PlotTest, AnOutputThatBecameALinkWhileTheQuestionWaitedIsLeftAlone) {
+    const std::unique_ptr<PseudoTerminal> terminal = OpenTerminal();
+    if (!terminal) {
+        GTEST_SKIP() << "no pseudo terminal";
+    }
+    const fs::path picture = work / "out/end.svg";
+    WriteBytes(picture, {'o', 'l', 'd'});
+    WriteBytes(work / "out/elsewhere.txt", {'k', 'e', 'e', 'p'});
+    const std::string question =
+        "Confirm overwrite: " + picture.string() + " already exists. Replace it? [y/N] ";
+    RunningCli run({"plot", "-o", picture.string(), track.string()},
+                   OnTerminal(terminal->Device()));
+    std::string screen;
+    while (screen.find(question) == std::string::npos && run.Running()) {
+        screen += terminal->Screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(screen.find(question), std::string::npos) << screen;
+    fs::remove(picture);
+    fs::create_symlink("elsewhere.txt", picture);
+    terminal->Type("y\n");
+
+    const RunResult result = run.Wait();
+    screen += terminal->Screen();
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    std::string told = NotRegular(picture);
+    told.insert(told.size() - 1, "\r");  // the terminal ends its lines so
+    EXPECT_NE(screen.find(told), std::string::npos) << screen;
+    EXPECT_EQ(fs::read_symlink(picture), "elsewhere.txt");
+    EXPECT_EQ(dsftest::ReadFile(work / "out/elsewhere.txt"), (dsftest::Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(FilesIn(work / "out"),
+              (std::vector<fs::path>{work / "out/elsewhere.txt", work / "out/end.svg"}));
 }
 
 // A picture that cannot be written whole leaves nothing: not a part of it under its name, nor
@@ -137,7 +369,8 @@ TEST_F(PlotTest, ClosedOrFullStandardOutputFails) {
             SCOPED_TRACE(c.error + (json ? " json" : ""));
             RunOptions options = InFolder(work.root());
             options.output = c.stream;
-            std::vector<std::string> args = {"plot", track.string()};
+            // Each picture after the first replaces the one before.
+            std::vector<std::string> args = {"plot", "--yes", track.string()};
             if (json) {
                 args.push_back("--json");
             }

@@ -135,6 +135,29 @@ TEST_P(AlbumJoinTest, AJoinedAlbumJoinsToTheSameBytes) {
     }
 }
 
+// A zero run its writer counted as samples is silenced by the join as by the padding-only copy
+// of the same file, and counted alike, for the track made from that file: a track but the
+// last hands the run, which lies in its last fragment, to the head of the next one.
+TEST_P(AlbumJoinTest, EachTrackCountsTheZeroRunsItsPaddingOnlyCopyCounts) {
+    const AlbumShape& album = GetParam();
+    const std::vector<fs::path> sources = WriteAlbum(album, dir / "album");
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "joined";
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(Plan(sources), request);
+    ASSERT_EQ(joined.size(), sources.size());
+    for (std::size_t track = 0; track < sources.size(); ++track) {
+        SCOPED_TRACE(sources[track]);
+        dsf::CopyRequest single;
+        single.outputFolder = dir / "single";
+        single.mode = dsf::SilenceMode::kPaddingOnly;
+        const dsf::ConversionOutcome copy = dsf::WriteSilencedCopy(sources[track], single);
+        ASSERT_TRUE(copy.Converted());
+        ASSERT_TRUE(joined[track].outcome.Converted());
+        EXPECT_EQ(copy.changedInsideSamples, album.channels * album.tracks[track].zeroRun);
+        EXPECT_EQ(joined[track].outcome.changedInsideSamples, copy.changedInsideSamples);
+    }
+}
+
 const AlbumShape kAlbums[] = {
     // Long enough that a track is written in several batches, its fragment off the blocks.
     {"Stereo", 2, 1, {{37 * kBlock + 777}, {2 * kBlock + 3000}, {kBlock + 5}}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsf_inspect.h"
+#include "durable_steps.h"
 #include "file_copy.h"
 #include "folder_lock.h"
 #include "in_place_repair.h"
@@ -123,7 +124,11 @@ std::vector<JournalTrack> TracksOf(const fs::path& folder,
 std::error_code KeepAside(const fs::path& track, const fs::path& kept) {
     std::error_code error;
     fs::create_hard_link(track, kept, error);
-    return error ? MoveReplacing(track, kept) : std::error_code();
+    if (error) {
+        return MoveReplacing(track, kept);
+    }
+    ReportDurableStep(DurableStep::kLinked, track);
+    return {};
 }
 
 // Once every track is in its place, the originals go, then the journal.

@@ -1,5 +1,7 @@
 #include "file_copy.h"
 
+#include "durable_steps.h"
+
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -108,6 +110,7 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
     // write-through makes the call return only once the data is on the disk.
     if (::MoveFileExW(from.c_str(), to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ReportDurableStep(DurableStep::kRenamed, from);
         return {};
     }
     const DWORD error = ::GetLastError();
@@ -314,6 +317,9 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
     // rename(2) replaces an existing file in one step.
     std::error_code error;
     std::filesystem::rename(from, to, error);
+    if (!error) {
+        ReportDurableStep(DurableStep::kRenamed, from);
+    }
     return error;
 }
 

@@ -1,5 +1,7 @@
 #include "regular_file.h"
 
+#include "durable_steps.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <thread>
@@ -83,6 +85,7 @@ bool RegularFile::IsOpen() const {
 std::error_code RegularFile::Open(const std::filesystem::path& path, Access access,
                                   std::chrono::milliseconds lockWait) {
     Close();
+    path_ = path;
     const DWORD rights = GENERIC_READ | (access == Access::kReadWrite ? GENERIC_WRITE : 0);
     // Others may go on reading, writing or renaming the file while it is open, as with the
     // C library's files.
@@ -129,6 +132,7 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
 
 std::error_code RegularFile::Create(const std::filesystem::path& path) {
     Close();
+    path_ = path;
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -152,7 +156,11 @@ std::error_code RegularFile::Create(const std::filesystem::path& path) {
 void RegularFile::StartWriteback() const {}
 
 std::error_code RegularFile::Sync() {
-    return ::FlushFileBuffers(static_cast<HANDLE>(handle_)) ? std::error_code() : LastError();
+    if (!::FlushFileBuffers(static_cast<HANDLE>(handle_))) {
+        return LastError();
+    }
+    ReportDurableStep(DurableStep::kFileSynced, path_);
+    return {};
 }
 
 std::error_code RegularFile::TakeAttributesOf(const RegularFile& original,
@@ -258,7 +266,8 @@ std::error_code RegularFile::WriteAt(std::uint64_t offset, const char* data, std
     return {};
 }
 
-std::error_code SyncFolder(const std::filesystem::path&) {
+std::error_code SyncFolder(const std::filesystem::path& folder) {
+    ReportDurableStep(DurableStep::kFolderSynced, folder);
     return {};
 }
 
@@ -309,6 +318,7 @@ bool RegularFile::IsOpen() const {
 std::error_code RegularFile::Open(const std::filesystem::path& path, Access access,
                                   std::chrono::milliseconds lockWait) {
     Close();
+    path_ = path;
     // Non-blocking only for the open: opening a FIFO for reading waits for a writer, and a
     // FIFO may stand where a listed file was a moment ago.
     const int mode = access == Access::kReadWrite ? O_RDWR : O_RDONLY;
@@ -352,6 +362,7 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
 
 std::error_code RegularFile::Create(const std::filesystem::path& path) {
     Close();
+    path_ = path;
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         return LastError();
@@ -377,7 +388,11 @@ void RegularFile::StartWriteback() const {
 }
 
 std::error_code RegularFile::Sync() {
-    return ::fsync(fd_) == 0 ? std::error_code() : LastError();
+    if (::fsync(fd_) != 0) {
+        return LastError();
+    }
+    ReportDurableStep(DurableStep::kFileSynced, path_);
+    return {};
 }
 
 std::error_code RegularFile::TakeAttributesOf(const RegularFile& original,
@@ -411,6 +426,9 @@ std::error_code SyncFolder(const std::filesystem::path& folder) {
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     const std::error_code error = synced ? std::error_code() : LastError();
     ::close(fd);
+    if (!error) {
+        ReportDurableStep(DurableStep::kFolderSynced, folder);
+    }
     return error;
 }
 

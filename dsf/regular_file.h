@@ -130,6 +130,7 @@ class RegularFile {
     std::uint64_t size_ = 0;
     std::uint64_t links_ = 1;
     Identity identity_;
+    std::filesystem::path path_;  // as it was opened, to tell of its syncs
 };
 
 // Waits until the names made, changed and removed in folder are on the disk; a new or

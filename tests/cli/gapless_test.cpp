@@ -294,6 +294,46 @@ TEST_F(GaplessTest, AJoinInPlaceThatCannotWriteChangesNoTrack) {
     }
 }
 
+// A track whose replacement the system refuses (here a folder stands where its original is to
+// be kept; on Windows, a player holds it open): every track is put back, none is reported
+// joined, and the run fails naming the track.
+TEST_F(GaplessTest, AJoinInPlaceWhoseReplacementFailsPutsEveryTrackBack) {
+    fs::create_directories(album / ".hushtail-kept-1.tmp" / "in the way");
+
+    const RunResult json = RunCli({"convert", "--gapless", "--in-place", "--json", album.string()});
+
+    EXPECT_NE(json.exitStatus, 0);
+    const nlohmann::json report = nlohmann::json::parse(json.out);
+    ASSERT_EQ(report.size(), tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(report[i].at("joined"), false);
+        EXPECT_EQ(report[i].at("sampleCount"), tracks[i].blocks.audioBytes * 8);
+        EXPECT_TRUE(dsftest::ReadFile(album / tracks[i].name) == originals[i]) << tracks[i].name;
+    }
+    EXPECT_NE(json.err.find("stopped at 02.dsf"), std::string::npos) << json.err;
+}
+
+// The shell's order (01, 10, 02 for names it sorts as text) is not the album's.
+TEST_F(GaplessTest, TracksNamedInTheShellsOrderAreJoinedInTheAlbumsOrder) {
+    ASSERT_EQ(
+        RunCli({"convert", "--gapless", "--output-dir", out.string(), album.string()}).exitStatus,
+        0);
+
+    const RunResult joined =
+        RunCli({"convert", "--gapless", "--in-place", "--json", (album / "01.dsf").string(),
+                (album / "10.dsf").string(), (album / "02.dsf").string()});
+
+    ASSERT_EQ(joined.exitStatus, 0) << joined.err;
+    for (const nlohmann::json& file : nlohmann::json::parse(joined.out)) {
+        const fs::path track = file.at("source").get<std::string>();
+        SCOPED_TRACE(track);
+        const fs::path copy = out / (track.stem().string() + "_Hushtail.dsf");
+        EXPECT_TRUE(dsftest::ReadFile(track) == dsftest::ReadFile(copy));
+        EXPECT_EQ(file.at("sampleCount"),
+                  SampleCountOf(RunCli({"inspect", "--json", track.string()}).out));
+    }
+}
+
 // A join killed at any moment, then run again, ends with the bytes of a join never stopped,
 // and leaves no file of its own. The moments are spread over the length of a whole run.
 TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped) {

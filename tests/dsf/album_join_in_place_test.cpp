@@ -9,11 +9,13 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -24,6 +26,9 @@
 #include "album_fixture.h"
 #include "dsf_inspect.h"
 #include "dsf_writer.h"
+#include "durable_steps.h"
+#include "folder_lock.h"
+#include "in_place_repair.h"
 #include "join_journal.h"
 
 namespace {
@@ -42,11 +47,16 @@ const AlbumShape kAlbum{
     1,
     {{5 * kBlock + 777, true, 30}, {2 * kBlock + 3000}, {kBlock}, {kBlock + 5, false}}};
 
-// Every file in the folder, hidden ones too, by name.
+// Every file in the folder, hidden ones too, by name; a folder in it by its name and a slash.
 std::map<std::string, Bytes> FolderContents(const fs::path& folder) {
     std::map<std::string, Bytes> contents;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        contents[entry.path().filename().string()] = dsftest::ReadFile(entry.path());
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            contents[name + "/"] = {};
+        } else {
+            contents[name] = dsftest::ReadFile(entry.path());
+        }
     }
     return contents;
 }
@@ -357,8 +367,7 @@ TEST(InPlaceJoin, AChangeMadeWhileTheJournalIsWrittenIsKept) {
          true},
         {"TouchedWithinTheSecond",
          [](const fs::path& track) {
-             fs::last_write_time(track,
-                                 fs::last_write_time(track) + std::chrono::nanoseconds(1000));
+             fs::last_write_time(track, fs::last_write_time(track) + std::chrono::nanoseconds(1));
          },
          true},
         {"DeletedAndMadeAgain",
@@ -594,6 +603,189 @@ TEST(InPlaceJoinKilled, AJournalOfTheFirstVersionIsFinished) {
 }
 
 #endif
+
+// A shell gives 1, 10, 11, 2; the window's rows may be in any order: the album's order is
+// the natural order of its names, in the join itself.
+TEST(InPlaceJoin, TheTracksAreJoinedInTheNaturalOrderOfTheirNamesWhateverOrderTheyComeIn) {
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    const std::vector<fs::path> shellOrder = {paths[3], paths[0], paths[2], paths[1]};
+
+    std::error_code error;
+    const dsf::AlbumPlan plan = dsf::PlanAlbum(shellOrder, error);
+    ASSERT_TRUE(plan.Joined());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(plan.sources[i].path, paths[i]);
+    }
+    const dsf::InPlaceJoin join = Join(shellOrder);
+
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(join.tracks[i].outcome.source, paths[i]);
+    }
+    EXPECT_EQ(FolderContents(dir / "album"), expected);
+}
+
+// The journal's bytes are on the disk before it takes its name, and its name before the first
+// track is replaced; every joined track is on the disk before the journal names it.
+TEST(InPlaceJoin, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    const fs::path folder = dir / "album";
+    const fs::path journalWritten = folder / ".hushtail-join.tmp";
+    std::vector<std::pair<dsf::DurableStep, fs::path>> steps;
+    dsf::ObserveDurableSteps(
+        [&](dsf::DurableStep step, const fs::path& path) { steps.emplace_back(step, path); });
+    Join(paths);
+    dsf::ObserveDurableSteps(nullptr);
+
+    const auto at = [&](dsf::DurableStep step, const fs::path& path) {
+        const auto found = std::find(steps.begin(), steps.end(), std::pair(step, path));
+        EXPECT_NE(found, steps.end()) << path;
+        return found - steps.begin();
+    };
+    const auto journalSynced = at(dsf::DurableStep::kFileSynced, journalWritten);
+    const auto journalNamed = at(dsf::DurableStep::kRenamed, journalWritten);
+    const auto firstTrackTouched =
+        std::find_if(steps.begin(), steps.end(),
+                     [&](const auto& step) {
+                         return (step.first == dsf::DurableStep::kLinked ||
+                                 step.first == dsf::DurableStep::kRenamed) &&
+                                step.second.extension() == ".dsf";
+                     }) -
+        steps.begin();
+    const auto folderSyncedAfterNaming =
+        std::find(steps.begin() + journalNamed, steps.end(),
+                  std::pair(dsf::DurableStep::kFolderSynced, folder)) -
+        steps.begin();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_LT(at(dsf::DurableStep::kFileSynced, dsf::JoinedTrackPathIn(folder, i)),
+                  journalSynced);
+    }
+    EXPECT_LT(journalSynced, journalNamed);
+    EXPECT_LT(journalNamed, folderSyncedAfterNaming);
+    EXPECT_LT(folderSyncedAfterNaming, firstTrackTouched);
+    ASSERT_LT(firstTrackTouched, static_cast<std::ptrdiff_t>(steps.size()));
+}
+
+// Another join working on the folder: this one waits for its bound, then touches nothing, not
+// even what looks like the other's leftovers.
+TEST(InPlaceJoin, AFolderThatAnotherJoinHoldsIsLeftAsItIs) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    dsftest::WriteFile(dsf::JoinedTrackPathIn(dir / "album", 1), Bytes(100, 0x69));
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+    dsf::FolderLock other;
+    ASSERT_FALSE(other.Hold(dir / "album", std::chrono::milliseconds(0)));
+    dsf::InPlaceJoinOptions options;
+    options.lockWait = std::chrono::milliseconds(50);
+
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+
+    EXPECT_FALSE(join.error);
+    EXPECT_EQ(join.plan.notJoined, dsf::JoinCause::kBusy);
+    EXPECT_EQ(join.plan.causedBy, dir / "album");
+    EXPECT_TRUE(join.tracks.empty());
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
+// A joined track that cannot be made beside its source is the folder's failure: the user must
+// let this program write the folder, not the track.
+TEST(InPlaceJoin, AJoinedTrackThatCannotBeMadeNamesTheFolder) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    fs::create_directories(dsf::JoinedTrackPathIn(dir / "album", 0) / "in the way");
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths);
+
+    ASSERT_TRUE(join.stopped);
+    ASSERT_EQ(join.stoppedBy, 0u);
+    EXPECT_EQ(join.tracks[0].outcome.Subject(), dir / "album");
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
+#if !defined(_WIN32)
+
+// A track changed once every joined track is written, before the journal: the join stops.
+TEST(InPlaceJoin, ATrackChangedOnceAllAreWrittenStopsTheJoin) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+    dsf::InPlaceJoinOptions options;
+    options.atStep = [&](dsf::JoinStep step, std::size_t track) {
+        if (step == dsf::JoinStep::kTrackWritten && track + 1 == paths.size()) {
+            fs::last_write_time(paths[0],
+                                fs::last_write_time(paths[0]) + std::chrono::nanoseconds(1));
+        }
+    };
+
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+
+    EXPECT_TRUE(join.stopped);
+    EXPECT_EQ(join.stoppedBy, 0u);
+    EXPECT_FALSE(fs::exists(dsf::JournalPathIn(dir / "album")));
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
+// More tracks than the process may hold open: the album is not joined, and its tracks are left
+// for the repair one by one. In a child, whose lowered limit cannot be raised again.
+TEST(InPlaceJoin, AnAlbumOfMoreTracksThanMayBeOpenAtOnceIsNotJoined) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{40, 40};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths);
+        ::_exit(join.plan.notJoined == dsf::JoinCause::kTooManyTracks && join.tracks.empty() ? 0
+                                                                                             : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
+// A plain repair in place of a folder whose join was cut short finishes that join first: had
+// it repaired the tracks, the next join would take them for a user's change and lose their
+// fragments.
+TEST(InPlaceJoinKilled, ARepairInPlaceSettlesTheJoinFirst) {
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
+    for (const std::size_t stop : {kAlbum.tracks.size(), kAlbum.tracks.size() + 4}) {
+        SCOPED_TRACE("killed at step " + std::to_string(stop));
+        const fs::path folder = dir / ("killed" + std::to_string(stop));
+        const std::vector<fs::path> paths = WriteAlbum(folder);
+        JoinKilledAt(paths, stop);
+
+        for (const fs::path& path : paths) {
+            const dsf::ConversionOutcome repaired = dsf::RepairInPlace(path);
+            EXPECT_TRUE(repaired.Converted()) << path;
+        }
+        EXPECT_FALSE(fs::exists(dsf::JournalPathIn(folder)));
+        Join(paths);
+
+        EXPECT_EQ(FolderContents(folder), expected);
+    }
+}
+
+#endif
+
+TEST(InPlaceJoinJournal, ARepairInPlaceLeavesAFolderWhoseJoinCannotBeSettled) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    dsftest::WriteFile(dsf::JournalPathIn(dir / "album"), Bytes{'x'});
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+
+    const dsf::ConversionOutcome repaired = dsf::RepairInPlace(paths[0]);
+
+    EXPECT_FALSE(repaired.Converted());
+    EXPECT_EQ(repaired.cause, dsf::FailureCause::kUnfinishedJoin);
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
 
 TEST(InPlaceJoin, TwoJoinsOfOneAlbumAtOnceEndAsOneJoin) {
     dsftest::TempDir dir;

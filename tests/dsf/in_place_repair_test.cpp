@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -404,23 +405,26 @@ class RepairLockTest : public InPlaceRepairTest {
     static constexpr auto kReadWrite = dsf::RegularFile::Access::kReadWrite;
 };
 
-// The other repair lets the file go while the open waits: the open goes on.
+// The other repair lets the file go while the open waits: the open goes on, and not before.
+// The pause only makes it likely that the open is already waiting; whenever it comes, the
+// open must not succeed until the file is let go.
 TEST_F(RepairLockTest, AnOpenForRepairWaitsForAnotherRepairToLetGo) {
     dsf::RegularFile first;
     ASSERT_FALSE(first.Open(file, kReadWrite));
-    std::thread letGo([&first] {
+    std::atomic<bool> letGoYet = false;
+    std::thread letGo([&first, &letGoYet] {
         std::this_thread::sleep_for(300ms);
+        letGoYet = true;
         first.Close();
     });
-    const auto start = std::chrono::steady_clock::now();
     dsf::RegularFile second;
-    const std::error_code error = second.Open(file, kReadWrite, 20s);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::error_code error = second.Open(file, kReadWrite, 60s);
+    const bool openedAfterTheLetGo = letGoYet;
     letGo.join();
 
     EXPECT_FALSE(error) << error.message();
     EXPECT_TRUE(second.IsOpen());
-    EXPECT_GE(waited, 250ms);
+    EXPECT_TRUE(openedAfterTheLetGo);
 }
 
 // Nothing waits without end: past its bound the open gives up and says the file is in use;

@@ -73,9 +73,8 @@ std::uint64_t DataChunkLocation::TailBegin() const {
 
 namespace {
 
-// The fields of the "fmt " chunk around the sampling frequency. The stream stands just after
-// the "fmt " identifier at fmtEnd; it is left just after the sampling frequency, where the
-// search for "data" goes on.
+// The fields of the "fmt " chunk around the sampling frequency, from the end of its
+// identifier at fmtEnd on.
 void ReadFmtFields(std::istream& in, std::uint64_t fmtEnd, ScanResult& result) {
     in.seekg(static_cast<std::streamoff>(fmtEnd) + kFmtIdToChannelCount);
     const auto channels = ReadLittleEndian<std::uint32_t>(in);
@@ -92,20 +91,60 @@ void ReadFmtFields(std::istream& in, std::uint64_t fmtEnd, ScanResult& result) {
         result.fmt = FmtFields{*channels, *bits, *samples, *blockSize};
     }
     in.clear();
-    in.seekg(static_cast<std::streamoff>(fmtEnd) + kFmtIdToSampleRate + 4);
+}
+
+}  // namespace
+
+namespace {
+
+// True when the 8-byte size field at offset holds size. Leaves the stream wherever the read
+// left it.
+bool SizeFieldIs(std::istream& in, std::uint64_t offset, std::uint64_t size) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    const auto field = ReadLittleEndian<std::uint64_t>(in);
+    in.clear();
+    return field == size;
+}
+
+// Where the search for "fmt " starts: after the "DSD " chunk when the file begins with the
+// format's 28-byte one, since its total size and metadata pointer may hold any 4 bytes, "fmt "
+// among them; else at 0, where a file laid out another way may have it anywhere.
+std::uint64_t FmtSearchStart(std::istream& in) {
+    std::array<char, kTokenSize> id{};
+    in.seekg(0);
+    const bool dsdChunk = ReadExactly(in, id.data(), id.size()) &&
+                          std::string_view(id.data(), id.size()) == kDsdId &&
+                          SizeFieldIs(in, kTokenSize, kDsdChunkSize);
+    in.clear();
+    return dsdChunk ? kDsdChunkSize : 0;
+}
+
+// Where the search for "data" goes on, from the "fmt " chunk whose identifier ends at fmtEnd:
+// after that chunk when its size is the format's 52 bytes, since its reserved field at the end
+// may hold any 4 bytes, "data" among them; else just after the sampling frequency, the last
+// field read.
+std::uint64_t DataSearchStart(std::istream& in, std::uint64_t fmtEnd) {
+    if (SizeFieldIs(in, fmtEnd, kFmtChunkSize)) {
+        return fmtEnd - kTokenSize + kFmtChunkSize;
+    }
+    return fmtEnd + kFmtIdToSampleRate + 4;
 }
 
 }  // namespace
 
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize) {
     ScanResult result;
+    in.seekg(static_cast<std::streamoff>(FmtSearchStart(in)));
     if (!SkipPastToken(in, kFmtId)) {
         return result;
     }
-    ReadFmtFields(in, Position(in), result);
+    const std::uint64_t fmtEnd = Position(in);
+    ReadFmtFields(in, fmtEnd, result);
     if (!result.sampleRate) {
         return result;
     }
+    in.seekg(static_cast<std::streamoff>(DataSearchStart(in, fmtEnd)));
     if (!SkipPastToken(in, kDataId)) {
         return result;
     }

@@ -114,11 +114,16 @@ struct ScanResult {
     bool dataChunkTooSmall = false;
 };
 
-// Scans 4-byte tokens from offset 0 for "fmt ", reads the sampling frequency and the layout
-// fields, then scans on for "data" from just after the sampling frequency and reads its
-// chunk size. The size is accepted only when it covers the chunk header and does not reach
-// past fileSize. Reads through the stream, which must be at 0. A file without the tokens is
-// read to its end, so the stream should end once the caller gives up.
+// Scans 4-byte tokens for "fmt ", reads the sampling frequency and the layout fields, then
+// scans on for "data" and reads its chunk size. A chunk whose size is the format's is stepped
+// over rather than searched: the scan for "fmt " starts after a 28-byte "DSD " chunk at 0, the
+// one for "data" after a 52-byte "fmt " chunk, so that no field of theirs (a total size, a
+// pointer, the reserved field) is taken for an identifier, and a file laid out as the format
+// fixes it is read at the places ScanFixedLayout reads it. Otherwise the scans start at 0 and
+// just after the sampling frequency. The size is accepted only when it covers the chunk
+// header and does not reach past fileSize. Reads through the stream from 0, wherever it
+// stands. A file without the tokens is read to its end, so the stream should end once the
+// caller gives up.
 ScanResult ScanDsfStructure(std::istream& in, std::uint64_t fileSize);
 
 // True when an ID3v2 tag begins at offset: what a metadata chunk starts with. Reads through

@@ -347,6 +347,12 @@ std::error_code RegularFile::Open(const std::filesystem::path& path, Access acce
         Close();
         return std::make_error_code(std::errc::invalid_argument);
     }
+    // A file no one may write was made read-only by its owner: it is not written in place,
+    // even by root, whom the system would let write it.
+    if (access == Access::kReadWrite && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Close();
+        return std::make_error_code(std::errc::permission_denied);
+    }
     // O_NONBLOCK is the only status flag it was opened with.
     if (::fcntl(fd_, F_SETFL, 0) != 0) {
         const std::error_code error = LastError();

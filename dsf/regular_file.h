@@ -54,7 +54,10 @@ class RegularFile {
     // without waiting for it; otherwise the system's error when it cannot be opened. Opened
     // for reading and writing, the file is also held against other repairs until it is
     // closed (an advisory lock, which blocks no one's reads or writes); while another holds
-    // it, the open tries again for lockWait, then fails with device_or_resource_busy.
+    // it, the open tries again for lockWait, then fails with device_or_resource_busy. A file
+    // whose permissions let no one write it is refused for writing (permission_denied) even
+    // where the system would let this process write it, as it lets root: on Windows the
+    // system refuses a read-only file itself.
     std::error_code Open(const std::filesystem::path& path, Access access,
                          std::chrono::milliseconds lockWait = kLockWait);
     // Creates a new, empty file at path and opens it for reading and writing; a file already

@@ -88,10 +88,13 @@ inline bool SameBytes(const Bytes& bytes, const std::uint8_t* data, std::size_t 
 }
 
 // Where the rate and the sample data of a file lie, found the way the format lays them out:
-// "fmt " on the 4-byte grid from offset 0, the rate 24 bytes after that identifier, then
-// "data" further on the same grid, followed by an 8-byte little-endian chunk size S that
-// counts the 12-byte chunk header. The sample data is [dataPos + 12, dataPos + S); a size
-// below 12 or reaching past the end of the file means there is none.
+// "fmt " on the 4-byte grid, the rate 24 bytes after that identifier, then "data" further on
+// the same grid, followed by an 8-byte little-endian chunk size S that counts the 12-byte
+// chunk header. The sample data is [dataPos + 12, dataPos + S); a size below 12 or reaching
+// past the end of the file means there is none. A chunk of the size the format gives it holds
+// fields, not identifiers: "fmt " is looked for from 28 when the file starts with "DSD " and
+// the size 28, else from 0; "data" from the end of a "fmt " chunk of size 52, else from just
+// after the rate.
 struct Layout {
     bool rateRead = false;
     std::uint32_t rate = 0;
@@ -119,8 +122,12 @@ inline Layout ParseLayout(const std::uint8_t* data, std::size_t size) {
         return value;
     };
 
+    const auto sizeIs = [&](std::size_t pos, std::uint64_t chunkSize) {
+        return pos + 8 <= size && littleEndian(pos, 8) == chunkSize;
+    };
+
     Layout layout;
-    std::size_t fmt = 0;
+    std::size_t fmt = tokenAt(0, "DSD ") && sizeIs(4, 28) ? 28 : 0;
     while (fmt + 4 <= size && !tokenAt(fmt, "fmt ")) {
         fmt += 4;
     }
@@ -131,7 +138,7 @@ inline Layout ParseLayout(const std::uint8_t* data, std::size_t size) {
     layout.rateRead = true;
     layout.rate = static_cast<std::uint32_t>(littleEndian(ratePos, 4));
 
-    std::size_t pos = ratePos + 4;
+    std::size_t pos = sizeIs(fmt + 4, 52) ? fmt + 52 : ratePos + 4;
     while (pos + 4 <= size && !tokenAt(pos, "data")) {
         pos += 4;
     }

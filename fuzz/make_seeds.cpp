@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzzers into the folder named on the command line: DSF files
 // well-formed and broken in the ways that matter to the scanner and the silencer, and DSF
 // files that end in ID3 tags laid out in the ways that matter to the tag reader.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -36,6 +37,25 @@ Bytes WithChunkSize(std::uint64_t chunkSize, std::size_t sampleBytes) {
     fixture.sampleData = SampleData(sampleBytes, sampleBytes / 4);
     fixture.dataChunkSize = chunkSize;
     return BuildDsf(fixture);
+}
+
+// A file laid out as the format fixes it, whose header fields hold what the scanner looks
+// for: bytes in the field at offset that read as the identifier id.
+Bytes WithFieldReading(Bytes file, std::size_t offset, const std::string& id) {
+    std::copy(id.begin(), id.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    return file;
+}
+
+// The input that once made a padding-only copy of a file the inspection called cut short: no
+// samples, "data" in the reserved field of the "fmt " chunk, so that a search through that
+// chunk took the 8 bytes at 80 ("data" and the true size) for a size far past the end, and
+// one byte after the data chunk.
+Bytes ReservedFieldReadingData() {
+    DsfFixture fixture;
+    fixture.sampleCount = 0;
+    Bytes file = WithFieldReading(BuildDsf(fixture), 76, "data");
+    file.push_back(0);
+    return file;
 }
 
 Bytes Truncated(Bytes file, std::size_t size) {
@@ -223,6 +243,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     add("chunk-size-huge", WithChunkSize(std::numeric_limits<std::uint64_t>::max(), 500));
     add("chunk-size-one-past-end", WithChunkSize(12 + 501, 500));
     add("chunk-size-short-of-end", WithChunkSize(12 + 300, 500));
+    add("reserved-field-reads-data-no-samples", ReservedFieldReadingData());
+    add("reserved-field-reads-data", WithFieldReading(BuildDsf(SampleData(8192, 300)), 76, "data"));
+    add("total-size-reads-fmt", WithFieldReading(BuildDsf(SampleData(8192, 300)), 12, "fmt "));
     // Files whose layout fields add up, for the padding-only mode: small blocks keep them
     // small enough for the fuzzer to change every byte.
     for (const std::uint32_t channels : {1u, 2u, 6u}) {

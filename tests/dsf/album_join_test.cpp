@@ -22,6 +22,7 @@
 
 #include "album_fixture.h"
 #include "dsf_writer.h"
+#include "file_times.h"
 #include "outside_judges.h"
 #include "recording_prompts.h"
 
@@ -187,31 +188,54 @@ TEST(AlbumJoinPlan, PiecesMoveEachFragmentToTheNextTrack) {
     EXPECT_EQ(plan.tracks[2].sampleCount, (404 + kBlock + 10) * 8);
 }
 
+// A source changed since the plan, or only touched within the same second (its size and
+// bytes as they were), fails the copies that read it.
 TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
-    dsftest::TempDir dir;
-    const AlbumShape album{"Changed", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
-    const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
-    const dsf::AlbumPlan plan = Plan(paths);
-    ASSERT_TRUE(plan.Joined());
-    Bytes changed = dsftest::ReadFile(paths[1]);
-    changed[kHeaderSize] ^= 0xff;
-    const auto time = fs::last_write_time(paths[1]);
-    dsftest::WriteFile(paths[1], changed);
-    fs::last_write_time(paths[1], time + std::chrono::seconds(10));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    } changes[] = {
+        {"rewritten",
+         [](const fs::path& path) {
+             Bytes changed = dsftest::ReadFile(path);
+             changed[kHeaderSize] ^= 0xff;
+             const auto time = fs::last_write_time(path);
+             dsftest::WriteFile(path, changed);
+             fs::last_write_time(path, time + std::chrono::seconds(10));
+         }},
+        {"touched within the second",
+         [](const fs::path& path) {
+             if (!dsftest::MoveTimeByTheLeastStep(path)) {
+                 GTEST_SKIP() << "this file system keeps no time finer than a second";
+             }
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        dsftest::TempDir dir;
+        const AlbumShape album{"Changed", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
+        const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
+        const dsf::AlbumPlan plan = Plan(paths);
+        ASSERT_TRUE(plan.Joined());
+        c.change(paths[1]);
+        if (testing::Test::IsSkipped()) {
+            return;
+        }
 
-    dsf::CopyRequest request;
-    request.outputFolder = dir / "out";
-    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
-    ASSERT_EQ(joined.size(), 3u);
-    EXPECT_TRUE(joined[0].outcome.Converted());
-    for (const std::size_t track : {1, 2}) {
-        EXPECT_EQ(joined[track].outcome.status, dsf::ConversionStatus::kFailed);
-        EXPECT_EQ(joined[track].outcome.stage, dsf::FailureStage::kReadingSource);
-        EXPECT_EQ(joined[track].outcome.cause, dsf::FailureCause::kChangedWhileRepaired);
-        EXPECT_FALSE(fs::exists(joined[track].outcome.output));
+        dsf::CopyRequest request;
+        request.outputFolder = dir / "out";
+        const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+        ASSERT_EQ(joined.size(), 3u);
+        EXPECT_TRUE(joined[0].outcome.Converted());
+        for (const std::size_t track : {1, 2}) {
+            EXPECT_EQ(joined[track].outcome.status, dsf::ConversionStatus::kFailed);
+            EXPECT_EQ(joined[track].outcome.stage, dsf::FailureStage::kReadingSource);
+            EXPECT_EQ(joined[track].outcome.cause, dsf::FailureCause::kChangedWhileRepaired);
+            EXPECT_FALSE(fs::exists(joined[track].outcome.output));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
+            << "a temporary file was left behind";
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
-        << "a temporary file was left behind";
 }
 
 #if !defined(_WIN32)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dsf_writer.h"
+#include "file_times.h"
 #include "recording_prompts.h"
 #include "regular_file.h"
 
@@ -30,74 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A file's modification time exactly as the system keeps it, read and set by the system's own
-// calls, since std::filesystem's clock ends in 2262.
-#if defined(_WIN32)
-
-using SystemTime = std::uint64_t;  // 100-nanosecond steps since 1601
-
-HANDLE OpenAttributes(const fs::path& path, DWORD access) {
-    return ::CreateFileW(path.c_str(), access,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-}
-
-SystemTime ModifiedOf(const fs::path& path) {
-    const HANDLE file = OpenAttributes(path, FILE_READ_ATTRIBUTES);
-    FILETIME time{};
-    ::GetFileTime(file, nullptr, nullptr, &time);
-    ::CloseHandle(file);
-    return (SystemTime{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-}
-
-void SetModified(const fs::path& path, SystemTime time) {
-    const HANDLE file = OpenAttributes(path, FILE_WRITE_ATTRIBUTES);
-    const FILETIME at{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-    ::SetFileTime(file, nullptr, nullptr, &at);
-    ::CloseHandle(file);
-}
-
-SystemTime ASecondLater(SystemTime time) {
-    return time + 10'000'000;
-}
-
-// 2300-01-01 00:00:00.1234567 UTC.
-constexpr SystemTime kIn2300 = (11'644'473'600ULL + 10'413'792'000ULL) * 10'000'000ULL + 1'234'567;
-
-#else
-
-struct SystemTime {
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const SystemTime&) const = default;
-};
-
-void PrintTo(const SystemTime& time, std::ostream* out) {
-    *out << time.seconds << "." << time.nanoseconds;
-}
-
-SystemTime ModifiedOf(const fs::path& path) {
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return {status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
-}
-
-void SetModified(const fs::path& path, SystemTime time) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {time.seconds, time.nanoseconds}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-SystemTime ASecondLater(SystemTime time) {
-    return {time.seconds + 1, time.nanoseconds};
-}
-
-// 2300-01-01 00:00:00.123456789 UTC.
-constexpr SystemTime kIn2300 = {10'413'792'000, 123'456'789};
-
-#endif
-
+using dsftest::ASecondLater;
 using dsftest::Bytes;
+using dsftest::kIn2300;
+using dsftest::ModifiedOf;
 using dsftest::ReadingFailed;
+using dsftest::SetModified;
+using dsftest::SystemTime;
 using dsftest::TellOf;
 
 class InPlaceRepairTest : public testing::Test {
@@ -219,6 +160,42 @@ TEST_F(InPlaceRepairTest, AFileThatCannotBeOpenedForWritingFailsWithTheSystemsRe
     EXPECT_FALSE(fs::exists(missing));
 }
 
+#if !defined(_WIN32)
+// "A file you made read-only is refused": by its permissions, whoever runs the repair, root
+// too, whom the system would let write it. The file keeps its bytes, time and permissions.
+TEST_F(InPlaceRepairTest, AFileNoOneMayWriteIsRefusedWhoeverRunsTheRepair) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool repaired;
+    } cases[] = {{"0444", 0444, false}, {"0555", 0555, false}, {"0644", 0644, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAnHourAgo();
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const SystemTime before = ModifiedOf(file);
+
+        const auto outcome = dsf::RepairInPlace(file);
+
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        if (c.repaired) {
+            EXPECT_TRUE(outcome.Converted());
+            EXPECT_EQ(outcome.changedBytes, 2000u);
+            continue;
+        }
+        EXPECT_EQ(outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(outcome.cause, dsf::FailureCause::kSystemError);
+        EXPECT_EQ(outcome.error, std::errc::permission_denied) << outcome.error.message();
+        EXPECT_EQ(TellOf(outcome), dsftest::WritingFailed(file));
+        EXPECT_EQ(dsftest::ReadFile(file), content);
+        EXPECT_EQ(ModifiedOf(file), before);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+}
+#endif
+
 // Not a DSF file at all (it changed since it was listed): nothing is written.
 TEST_F(InPlaceRepairTest, AFileWithoutADataChunkIsLeftAsItIs) {
     const Bytes text(5000, 0);
@@ -308,6 +285,8 @@ struct Race {
     // Windows (Wine, where the tests run) refuses to let another file take the name of a file
     // that is open, as the repair holds it: the race cannot be staged there.
     bool onWindows = true;
+    // The race moves the time by less than a second, which some file systems cannot keep.
+    bool finerThanASecond = false;
 };
 
 void PrintTo(const Race& race, std::ostream* out) {
@@ -331,6 +310,17 @@ const Race kRaces[] = {
          SetModified(file, ASecondLater(ModifiedOf(file)));
      },
      dsf::FailureCause::kChangedWhileRepaired},
+    // Audio rewritten, the size and the padding as they were, and a time within the same
+    // second: only the time's nanoseconds tell of the change.
+    {"AudioRewrittenWithinTheSameSecond",
+     [](const fs::path& file, const fs::path&, const Bytes& content) {
+         const SystemTime modified = ModifiedOf(file);
+         Bytes rewritten = content;
+         rewritten[dsftest::kSampleDataOffset] ^= 0xff;
+         dsftest::WriteFile(file, rewritten);
+         SetModified(file, dsftest::TheLeastStepAway(modified));
+     },
+     dsf::FailureCause::kChangedWhileRepaired, false, true, true},
     {"PaddingOfTheLastAudioBlockChangedUnseen",
      [](const fs::path& file, const fs::path&, const Bytes&) {
          ChangeByteUnseen(file, kLastAudioPadding, 0x12);
@@ -375,6 +365,9 @@ TEST_P(RaceTest, AFileChangedBeforeTheWritingIsLeftAsTheChangeLeftIt) {
         GTEST_SKIP() << "the name of an open file cannot be taken here";
     }
 #endif
+    if (GetParam().finerThanASecond && !dsftest::FineTimesKeptIn(dir.path())) {
+        GTEST_SKIP() << "this file system keeps no time finer than a second";
+    }
     Bytes raced;
     SystemTime racedTime{};
     dsf::RepairOptions options;
@@ -412,23 +405,26 @@ class RepairLockTest : public InPlaceRepairTest {
     static constexpr auto kReadWrite = dsf::RegularFile::Access::kReadWrite;
 };
 
-// The other repair lets the file go while the open waits: the open goes on.
+// The other repair lets the file go while the open waits: the open goes on, and not before.
+// The pause only makes it likely that the open is already waiting; whenever it comes, the
+// open must not succeed until the file is let go.
 TEST_F(RepairLockTest, AnOpenForRepairWaitsForAnotherRepairToLetGo) {
     dsf::RegularFile first;
     ASSERT_FALSE(first.Open(file, kReadWrite));
-    std::thread letGo([&first] {
+    std::atomic<bool> letGoYet = false;
+    std::thread letGo([&first, &letGoYet] {
         std::this_thread::sleep_for(300ms);
+        letGoYet = true;
         first.Close();
     });
-    const auto start = std::chrono::steady_clock::now();
     dsf::RegularFile second;
-    const std::error_code error = second.Open(file, kReadWrite, 20s);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const std::error_code error = second.Open(file, kReadWrite, 60s);
+    const bool openedAfterTheLetGo = letGoYet;
     letGo.join();
 
     EXPECT_FALSE(error) << error.message();
     EXPECT_TRUE(second.IsOpen());
-    EXPECT_GE(waited, 250ms);
+    EXPECT_TRUE(openedAfterTheLetGo);
 }
 
 // Nothing waits without end: past its bound the open gives up and says the file is in use;

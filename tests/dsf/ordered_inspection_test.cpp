@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -116,14 +119,64 @@ TEST(OrderedInspectionTest, ASlowReceiverHoldsTheSearchBackToo) {
     EXPECT_EQ(delivered, kTreeSize);
 }
 
+// Holds the inspections that reach it until as many are held as may be in flight at once,
+// and counts them: never more than that, and the gate opens only once that many are held.
+class Gate {
+  public:
+    explicit Gate(int opensAt) : opensAt_(opensAt) {}
+
+    void PassThrough() {
+        std::unique_lock lock(mutex_);
+        mostHeld_ = std::max(mostHeld_, ++held_);
+        if (held_ == opensAt_) {
+            openedByCount_ = true;
+            open_ = true;
+            opened_.notify_all();
+        }
+        // The bound serves only an inspector that never comes, so that the test fails rather
+        // than hangs; with every inspector running, the count opens the gate.
+        if (!opened_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; })) {
+            open_ = true;
+            opened_.notify_all();
+        }
+        --held_;
+    }
+    bool OpenedByCount() {
+        const std::lock_guard lock(mutex_);
+        return openedByCount_;
+    }
+    int MostHeld() {
+        const std::lock_guard lock(mutex_);
+        return mostHeld_;
+    }
+
+  private:
+    const int opensAt_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int held_ = 0;
+    int mostHeld_ = 0;
+    bool open_ = false;
+    bool openedByCount_ = false;
+};
+
 // Reads that wait on the disk, as from a cold cache or a network share: once that is seen,
-// every inspection the options allow runs at once, whatever the number of processors.
+// every inspection the options allow runs at once, whatever the number of processors, and
+// never more. The first inspections each take a millisecond at least, which is seen as a wait
+// on the disk; the ones after them are held at a gate until all that may be in flight are
+// there, so what is counted is what the scheduling allows, not what a moment happened to
+// show.
 TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
     constexpr unsigned kParallel = 16;
+    // So many that some inspector has done 8 slow ones in a row, and asked for the rest to
+    // start, before the first gated path is taken up.
+    constexpr int kSlow = 16 * kParallel;
+    constexpr int kGated = 4 * kParallel;
     std::vector<fs::path> paths;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kSlow + kGated; ++i) {
         paths.push_back(std::to_string(i) + ".dsf");
     }
+    Gate gate(kParallel);
     std::atomic<int> inFlight = 0;
     std::atomic<int> mostInFlight = 0;
     const dsf::InspectOne waitingOnTheDisk = [&](fs::path path, std::stop_token, bool) {
@@ -131,7 +184,12 @@ TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
         int most = mostInFlight;
         while (now > most && !mostInFlight.compare_exchange_weak(most, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (std::stoi(path.stem().string()) < kSlow) {
+            // A sleep lasts at least this long, however the threads are scheduled.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            gate.PassThrough();
+        }
         --inFlight;
         dsf::Inspection inspection;
         inspection.path = std::move(path);
@@ -147,7 +205,9 @@ TEST(OrderedInspectionTest, InspectionsThatWaitOnTheDiskRunAllAtOnce) {
         {.parallel = kParallel, .stop = {}}, waitingOnTheDisk);
     EXPECT_EQ(next, paths.size());
     EXPECT_TRUE(inOrder);
-    EXPECT_EQ(mostInFlight, static_cast<int>(kParallel));
+    EXPECT_TRUE(gate.OpenedByCount()) << "no more than " << gate.MostHeld() << " at once";
+    EXPECT_EQ(gate.MostHeld(), static_cast<int>(kParallel));
+    EXPECT_LE(mostInFlight, static_cast<int>(kParallel));
 }
 
 TEST(OrderedInspectionTest, NoPathsDeliverNothing) {

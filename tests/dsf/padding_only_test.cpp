@@ -149,6 +149,68 @@ TEST_P(PaddingOnlyTest, RepairsThePaddingInPlace) {
 INSTANTIATE_TEST_SUITE_P(Layouts, PaddingOnlyTest, testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A header field that holds the bytes of an identifier is a field all the same: the chunk
+// sizes the format fixes say where the next chunk starts. The inspection, both copies and the
+// repair in place read the file at those places, so that it is accepted by all or by none;
+// a search through the fields had the inspection call the last file cut short while its
+// padding-only copy was made.
+struct IdInAField {
+    const char* name;
+    Layout layout;
+    std::size_t offset;  // of the field
+    std::string id;
+    Bytes afterTheData;  // bytes after the data chunk that no field counts
+};
+
+void PrintTo(const IdInAField& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const IdInAField kIdsInFields[] = {
+    {"ReservedFieldReadsData", kLayouts[1], 76, "data", {}},
+    {"TotalSizeReadsFmt", kLayouts[1], 12, "fmt ", {}},
+    {"MetadataPointerReadsFmt", kLayouts[1], 20, "fmt ", {}},
+    // As the fuzzer found it: no samples, so that the 8 bytes after the reserved field, "data"
+    // and the true size, read as a size far past the end of the file.
+    {"ReservedFieldReadsDataNoSamples", kLayouts[9], 76, "data", {0}},
+};
+
+class IdInAFieldTest : public testing::TestWithParam<IdInAField> {};
+
+TEST_P(IdInAFieldTest, IsReadAsAFieldByTheInspectionAndEveryMode) {
+    const IdInAField& c = GetParam();
+    Bytes content = dsftest::BuildDsf(FixtureOf(c.layout));
+    std::copy(c.id.begin(), c.id.end(), content.begin() + static_cast<std::ptrdiff_t>(c.offset));
+    content.insert(content.end(), c.afterTheData.begin(), c.afterTheData.end());
+    dsftest::TempDir dir;
+    const fs::path source = dir / "t.dsf";
+    dsftest::WriteFile(source, content);
+    dsftest::RecordingPrompts prompts;
+    const std::size_t sampleBytes =
+        content.size() - dsftest::kSampleDataOffset - c.afterTheData.size();
+
+    const dsf::Inspection inspection = dsf::InspectDsf(source);
+    EXPECT_EQ(inspection.rejection, std::nullopt);
+    EXPECT_EQ(inspection.sampleRate, 2822400u);
+    EXPECT_EQ(inspection.paddingBytes, c.layout.paddingBytes);
+
+    const auto tail = dsftest::Convert(source, dir / "tail", prompts);
+    ASSERT_TRUE(tail.Converted()) << dsf::PathText(tail.Subject());
+    EXPECT_EQ(dsftest::ReadFile(tail.output), dsftest::Silenced(content, sampleBytes));
+
+    const auto paddingOnly =
+        dsftest::Convert(source, dir / "padding", prompts, dsf::SilenceMode::kPaddingOnly);
+    ASSERT_TRUE(paddingOnly.Converted()) << dsf::PathText(paddingOnly.Subject());
+    const Bytes expected = PaddingSilenced(content, c.layout);
+    EXPECT_EQ(dsftest::ReadFile(paddingOnly.output), expected);
+
+    ASSERT_TRUE(dsf::RepairInPlace(source).Converted());
+    EXPECT_EQ(dsftest::ReadFile(source), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, IdInAFieldTest, testing::ValuesIn(kIdsInFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The fixtures must hold zero bytes inside the audio, or "nothing else changes" says little.
 TEST(PaddingOnlyFixture, AudioHoldsZeroBytesOfItsOwn) {
     const Bytes data = dsftest::BlockedSampleData(2, kBlock, kBlock + 1, 2);

@@ -71,14 +71,12 @@ std::wstring Hex(const Value& value) {
 // whichever path reached it: its drive letter, one made with subst, a mapped drive, the
 // share's UNC path, a link to it. ReFS needs the 128 bits of FileIdInfo to tell its folders
 // apart; the 64-bit index is the answer of systems without that class. A file system without
-// IDs answers zero (FILE_ID_INFO says so), and that names nothing.
+// IDs of either length answers zero, and that names nothing.
 std::optional<std::wstring> IdName(HANDLE folder) {
     FILE_ID_INFO id{};
-    if (::GetFileInformationByHandleEx(folder, FileIdInfo, &id, sizeof id)) {
-        constexpr FILE_ID_128 kNone{};
-        if (std::memcmp(&id.FileId, &kNone, sizeof kNone) == 0) {
-            return std::nullopt;
-        }
+    constexpr FILE_ID_128 kNone{};
+    if (::GetFileInformationByHandleEx(folder, FileIdInfo, &id, sizeof id) &&
+        std::memcmp(&id.FileId, &kNone, sizeof kNone) != 0) {
         return L"id-" + Hex(id.VolumeSerialNumber) + L"-" +
                Hex(id.FileId.Identifier, sizeof id.FileId.Identifier);
     }
@@ -88,7 +86,7 @@ std::optional<std::wstring> IdName(HANDLE folder) {
         return std::nullopt;
     }
     const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return L"id-" + Hex(std::uint64_t{info.dwVolumeSerialNumber}) + L"-" + Hex(index);
+    return L"index-" + Hex(std::uint64_t{info.dwVolumeSerialNumber}) + L"-" + Hex(index);
 }
 
 // The path the system reached the folder by once every drive letter, subst and link on the

@@ -17,9 +17,11 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Holds folder, waiting for another holder for wait at most
-    // (device_or_resource_busy after it). A file system without locks has no holder to wait
-    // for, and is held at once.
+    // Holds folder, whichever path names it (on Windows a second drive letter or a share's UNC
+    // path, on Linux a symbolic link or a bind mount), waiting for another holder for wait at
+    // most (device_or_resource_busy after it). A file system without locks has no holder to
+    // wait for, and is held at once. On Windows the hold is the holding thread's, and Release
+    // belongs on that thread.
     std::error_code Hold(const std::filesystem::path& folder, std::chrono::milliseconds wait);
     void Release();
 

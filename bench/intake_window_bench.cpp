@@ -35,7 +35,9 @@ class QuietDialogs : public UserDialogs {
   public:
     QString ChooseFolder(QWidget*, const QString&) override { return {}; }
     void Inform(QWidget*, const QString&, const QString&) override {}
-    bool Ask(QWidget*, const QString&, const QString&) override { return false; }
+    bool Ask(QWidget*, const QString&, const QString&, hushtail::AskStyle) override {
+        return false;
+    }
 };
 
 // A field of /proc/self/status in MiB (VmRSS, VmHWM).

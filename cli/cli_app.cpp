@@ -90,10 +90,11 @@ CLI::App* AddConvertCommand(CLI::App& app, Arguments& arguments) {
                          "chunk size)"));
     CLI::Option* restore = convert->add_flag(
         "--restore", arguments.convert.restore,
-        Tr("With --in-place: put 0x00 back in every padding byte past the sample "
-           "count, undoing a repair, e.g. before packing the files losslessly; bytes "
-           "inside the sample count are not touched, so a silenced zero run stays "
-           "silent (a 0x69 there may be audio)"));
+        Tr("With --in-place: put the format's 0x00 fill in every padding byte past the "
+           "sample count, for lossless packers that expect it. It writes 0x00 over silence "
+           "too, a repair's or the file's writer's own, which brings the click back; the "
+           "report counts the files whose padding was silent before. Bytes inside the "
+           "sample count are not touched (a 0x69 there may be audio)"));
     restore->needs(inPlace);
     // Joined tracks have no padding to give the 0x00 fill back to.
     restore->excludes(gapless);

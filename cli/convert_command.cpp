@@ -137,6 +137,7 @@ FileChange ChangeOf(const dsf::ConversionOutcome& result, const ConvertOptions& 
         change.changedBytes = result.changedBytes;
         change.changedInsideSamples = result.changedInsideSamples;
         change.headerFixes = result.headerFixes;
+        change.paddingWasSilent = result.paddingWasSilent;
     }
     return change;
 }
@@ -314,6 +315,7 @@ class RunReport {
     void Count(const FileOutcome& outcome) {
         tally_.Add(outcome.change.result);
         tally_.headersFixed += outcome.change.headerFixes.empty() ? 0 : 1;
+        tally_.silentBeforeRestore += outcome.change.paddingWasSilent ? 1 : 0;
         allConverted_ = allConverted_ && outcome.converted;
         report_->Converted(outcome);
     }

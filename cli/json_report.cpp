@@ -67,6 +67,11 @@ void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const Run
     } else {
         writer.Member("output", kJsonNull);
     }
+    // A restore's own fact: a boolean for each file it restored, null in any other run.
+    writer.Member("paddingWasSilent",
+                  JsonOrNull(run.mode == "restore" && outcome.converted
+                                 ? std::optional(outcome.change.paddingWasSilent)
+                                 : std::nullopt));
     writer.Member("reason", JsonOrNull(outcome.jsonReason));
     if (outcome.joined) {
         writer.Member("sampleCount", JsonOrNull(outcome.sampleCount));

@@ -65,6 +65,19 @@ std::string ChangedText(const FileChange& change) {
     return text;
 }
 
+// A restore writes 0x00 over silence too: a file whose padding held no 0x00 before gets its
+// click back, and says so.
+std::string RestoredText(const FileChange& change) {
+    std::string text = Counted(TrN("restored, %s byte set back to 0x00",
+                                   "restored, %s bytes set back to 0x00", change.changedBytes),
+                               change.changedBytes);
+    if (change.paddingWasSilent) {
+        text += ListSeparator();
+        text += Tr("its padding was silent before");
+    }
+    return text;
+}
+
 std::string WhatHappened(const FileChange& change) {
     switch (change.result) {
         case FileResult::kJoined:
@@ -72,9 +85,7 @@ std::string WhatHappened(const FileChange& change) {
         case FileResult::kConverted:
             return ChangedText(change);
         case FileResult::kRestored:
-            return Counted(TrN("restored, %s byte set back to 0x00",
-                               "restored, %s bytes set back to 0x00", change.changedBytes),
-                           change.changedBytes);
+            return RestoredText(change);
         case FileResult::kNothingToChange:
             return Tr("nothing to change");
         default:
@@ -151,6 +162,12 @@ std::string SummaryLine(const RunTally& tally) {
     for (std::size_t result = 0; result < kFileResultCount; ++result) {
         if (tally.files[result] > 0) {
             parts.push_back(ResultCount(static_cast<FileResult>(result), tally.files[result]));
+        }
+        if (result == static_cast<std::size_t>(FileResult::kRestored) &&
+            tally.silentBeforeRestore > 0) {
+            parts.push_back(Counted(TrN("%s had silent padding before",
+                                        "%s had silent padding before", tally.silentBeforeRestore),
+                                    tally.silentBeforeRestore));
         }
         if (result == static_cast<std::size_t>(FileResult::kAlreadySilent) &&
             tally.headersFixed > 0) {

@@ -49,6 +49,8 @@ struct FileChange {
     std::uint64_t changedBytes = 0;
     std::uint64_t changedInsideSamples = 0;
     std::vector<dsf::FileProblem> headerFixes;
+    // A restore: the padding held no 0x00 before it (dsf::ConversionOutcome::paddingWasSilent).
+    bool paddingWasSilent = false;
 };
 
 // The line for a converted file: its path, what happened, and the header fields fixed.
@@ -57,15 +59,18 @@ std::string ChangeLine(const std::string& path, const FileChange& change);
 // The line for an existing copy that --no, or the user at the terminal, chose to keep.
 std::string KeptLine(const std::string& copyPath);
 
-// The files of a run by what became of them, and the headers fixed among them.
+// The files of a run by what became of them, the headers fixed among them, and the restored
+// ones whose padding was silent before.
 struct RunTally {
     std::array<std::size_t, kFileResultCount> files{};
     std::size_t headersFixed = 0;
+    std::size_t silentBeforeRestore = 0;
 
     void Add(FileResult result) { ++files[static_cast<std::size_t>(result)]; }
 };
 
-// The last line of a run, such as "3 repaired, 1 already silent, 2 refused".
+// The last line of a run, such as "3 repaired, 1 already silent, 2 refused", or
+// "2 restored, 1 had silent padding before".
 std::string SummaryLine(const RunTally& tally);
 
 }  // namespace hushtail

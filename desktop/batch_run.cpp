@@ -71,8 +71,9 @@ dsf::CopyRequest BatchRun::CopyRequestOf() {
     request.runOutputs = &outputs_;
     request.replaceExisting = [this](const std::filesystem::path& existing) {
         const std::string question = ValidUtf8(texts::OverwriteQuestion(dsf::PathText(existing)));
-        return handOver_.Call(
-            [&] { return view_.Ask(question, std::string(texts::kOverwriteCaption)); });
+        return handOver_.Call([&] {
+            return view_.Ask(question, std::string(texts::kOverwriteCaption), AskStyle::kPlain);
+        });
     };
     return request;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ask_style.h"
 #include "file_list.h"
 #include "run_albums.h"
 #include "tail_silencer.h"
@@ -26,8 +27,9 @@ class RunView {
     virtual ~RunView() = default;
     // The file in hand: k is the number converted so far plus one.
     virtual void ShowStep(const std::string& path, int k, int total) = 0;
-    // The converter's question and messages, and the report at the end (UTF-8).
-    virtual bool Ask(const std::string& text, const std::string& caption) = 0;
+    // The converter's question and messages, and the report at the end (UTF-8); a question
+    // with its default button and icon as style asks.
+    virtual bool Ask(const std::string& text, const std::string& caption, AskStyle style) = 0;
     virtual void Inform(const std::string& text, const std::string& caption) = 0;
     // Asked on the worker after each file: false once the user asked the run to stop.
     virtual bool ContinueRequested() const = 0;

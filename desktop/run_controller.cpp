@@ -56,10 +56,12 @@ void RunController::Start(std::vector<RowId> rows, const Choices& choices) {
     if (IsRunning() || (intake_ != nullptr && intake_->IsTakingIn())) {
         return;
     }
-    // The files themselves are changed only when the user says so, once for the whole run.
+    // The files themselves are changed only when the user says so, once for the whole run,
+    // and a bare Enter says no.
     const bool inPlace = choices.RepairsInPlace();
-    if (inPlace && !window_.Ask(texts::InPlaceQuestion(static_cast<int>(rows.size())),
-                                std::string(texts::kInPlaceCaption))) {
+    if (inPlace &&
+        !window_.Ask(texts::InPlaceQuestion(static_cast<int>(rows.size()), choices.JoinsAlbums()),
+                     std::string(texts::kInPlaceCaption), AskStyle::kCautious)) {
         return;
     }
     BeginBusy();

@@ -123,9 +123,12 @@ std::string DoneText(int converted) {
     return std::to_string(converted) + "件の処理を実行しました";
 }
 
-std::string InPlaceQuestion(int files) {
-    return std::to_string(files) +
-           "件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
+std::string InPlaceQuestion(int files, bool joinsAlbums) {
+    std::string text = std::to_string(files) + "件のファイルそのものを書き換えて修復します。";
+    if (joinsAlbums) {
+        text += "曲間をつなぐため、各アルバムの曲の間で音声が移動します。";
+    }
+    return text + "コピーは作成しません。よろしいですか？";
 }
 
 std::string_view LayoutProblemText(dsf::LayoutProblem problem) {

@@ -187,7 +187,8 @@ std::string JournalUnwrittenText(const std::string& fileName, const std::string&
 inline constexpr std::size_t kUnjoinedAlbumsNamed = 5;
 std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined);
 
-// The question before a run in place: "3件のファイルそのものを書き換えて修復します。…".
-std::string InPlaceQuestion(int files);
+// The question before a run in place: "3件のファイルそのものを書き換えて修復します。…"; in a
+// run that joins albums it says too that audio moves between the tracks of each album.
+std::string InPlaceQuestion(int files, bool joinsAlbums);
 
 }  // namespace hushtail::texts

@@ -42,6 +42,8 @@ struct Work {
     const std::vector<ByteRange>& ranges;
     Rewrite rewrite = Rewrite::kZerosToSilence;
     std::uint64_t changes = 0;
+    // A restore of padding that held no 0x00 (ConversionOutcome::paddingWasSilent).
+    bool paddingWasSilent = false;
 };
 
 Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
@@ -53,7 +55,8 @@ Work WorkOf(const RewritePlan& plan, const RepairOptions& options) {
     for (const ByteRange& range : diagnosis.paddingRanges) {
         padding += range.Size();
     }
-    return {diagnosis.paddingRanges, Rewrite::kAllToZero, padding - diagnosis.zerosInPadding};
+    return {diagnosis.paddingRanges, Rewrite::kAllToZero, padding - diagnosis.zerosInPadding,
+            padding > 0 && diagnosis.zerosInPadding == 0};
 }
 
 // Why the file is no longer the one the plan was made from, if it is not: it changed size or
@@ -185,6 +188,7 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStr
     outcome.status = ConversionStatus::kConverted;
     outcome.changedBytes = rewritten.changedBytes;
     outcome.changedInsideSamples = options.restore ? 0 : plan.diagnosis.ZeroRunBytes();
+    outcome.paddingWasSilent = work.paddingWasSilent;
     return outcome;
 }
 

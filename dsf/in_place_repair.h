@@ -18,8 +18,10 @@ struct RepairOptions {
     // do; by default a repaired file shows as changed, so that backups take it up.
     bool keepModificationTime = false;
     // Put the format's 0x00 fill back in every padding byte past the sample count, instead
-    // of silencing it: the way back for a file that is to be packed losslessly. Bytes inside
-    // the sample count stay, since a 0x69 there may be audio.
+    // of silencing it, for a file that is to be packed by a lossless packer that expects the
+    // format's fill. Bytes inside the sample count stay, since a 0x69 there may be audio. It
+    // writes 0x00 over silence too, a repair's or the writer's own, which brings the click back:
+    // the outcome tells of such a file (paddingWasSilent).
     bool restore = false;
     // Also set right the header fields the writer got wrong (FixHeader).
     bool fixHeader = false;

@@ -85,6 +85,9 @@ struct ConversionOutcome {
     // Of changedBytes, those inside the sample count: a run of 0x00 at the end of the audio
     // that the writer counted as samples.
     std::uint64_t changedInsideSamples = 0;
+    // A restore only: its padding held no 0x00 before it, but a repair's 0x69 or its writer's
+    // own silence, so the 0x00 fill put back adds the click back for players that play it.
+    bool paddingWasSilent = false;
     // The header fields set right, when that was asked for.
     std::vector<FileProblem> headerFixes;
 

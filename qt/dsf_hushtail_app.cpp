@@ -21,7 +21,7 @@ int CDSF_HushtailApp::InitInstance() {
     char name[] = "dsf-hushtail";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    // The window's remembered choices (the padding-only and in-place items) are kept in
+    // The window's remembered choices (the padding-only and gapless items) are kept in
     // ~/.config/DSF Hushtail/, as the Windows program keeps them under the same name.
     QApplication::setOrganizationName(QStringLiteral("DSF Hushtail"));
     QApplication::setApplicationName(QStringLiteral("DSF_Hushtail"));

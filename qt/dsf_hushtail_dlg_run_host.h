@@ -23,8 +23,9 @@ class CDSF_HushtailDlg::RunHost : public hushtail::RunController::Window {
     void ShowStep(const std::string& path, int k, int total) override {
         dlg_.m_progressDlg->ShowStep(path, k, total);
     }
-    bool Ask(const std::string& text, const std::string& caption) override {
-        return dlg_.m_dialogs->Ask(&dlg_, DisplayText(text), DisplayText(caption));
+    bool Ask(const std::string& text, const std::string& caption,
+             hushtail::AskStyle style) override {
+        return dlg_.m_dialogs->Ask(&dlg_, DisplayText(text), DisplayText(caption), style);
     }
     void Inform(const std::string& text, const std::string& caption) override {
         dlg_.m_dialogs->Inform(&dlg_, DisplayText(text), DisplayText(caption));

@@ -13,6 +13,10 @@ QString EarlierOrganizationName() {
     return QString::fromUtf8("アプリケーション ウィザードで生成されたローカル アプリケーション");
 }
 
+void ForgetInPlaceChoice() {
+    QSettings().remove(QLatin1String(kEarlierInPlaceKey));
+}
+
 bool CarryOverSettingsFrom(const QString& organization) {
     QSettings earlier(organization, QCoreApplication::applicationName());
     QSettings current;
@@ -21,7 +25,9 @@ bool CarryOverSettingsFrom(const QString& organization) {
         return false;
     }
     for (const QString& key : keys) {
-        current.setValue(key, earlier.value(key));
+        if (key != QLatin1String(kEarlierInPlaceKey)) {
+            current.setValue(key, earlier.value(key));
+        }
     }
     current.sync();
     if (current.status() != QSettings::NoError) {

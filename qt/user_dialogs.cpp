@@ -15,8 +15,15 @@ void QtUserDialogs::Inform(QWidget* owner, const QString& text, const QString& c
     box.exec();
 }
 
-bool QtUserDialogs::Ask(QWidget* owner, const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+// A plain question keeps the box's own default, its first button, Yes.
+bool QtUserDialogs::Ask(QWidget* owner, const QString& text, const QString& caption,
+                        AskStyle style) {
+    const bool cautious = style == AskStyle::kCautious;
+    QMessageBox box(cautious ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    if (cautious) {
+        box.setDefaultButton(QMessageBox::No);
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -6,6 +6,7 @@
 
 #include "native_path.h"
 #include "run_controller.h"
+#include "settings_migration.h"
 #include "window_texts.h"
 
 namespace hushtail::qt {
@@ -13,15 +14,20 @@ namespace hushtail::qt {
 namespace {
 
 const char kPaddingOnlySetting[] = "convert/paddingOnly";
-const char kInPlaceSetting[] = "convert/inPlace";
 const char kGaplessSetting[] = "convert/gapless";
+
+// A checkable item, off.
+QAction* Choice(QMenu& menu, std::string_view text, const char* name) {
+    QAction* action = menu.addAction(DisplayText(text));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    return action;
+}
 
 // A checkable item whose state is kept under setting from one start to the next.
 QAction* RememberedChoice(QMenu& menu, std::string_view text, const char* name,
                           const char* setting) {
-    QAction* action = menu.addAction(DisplayText(text));
-    action->setObjectName(QString::fromLatin1(name));
-    action->setCheckable(true);
+    QAction* action = Choice(menu, text, name);
     action->setChecked(QSettings().value(setting, false).toBool());
     QObject::connect(action, &QAction::toggled, &menu,
                      [setting](bool checked) { QSettings().setValue(setting, checked); });
@@ -35,8 +41,9 @@ WindowMenu::WindowMenu(const QString& aboutText, QWidget* parent) : QMenu(parent
     paddingOnlyAction_ = RememberedChoice(*this, hushtail::texts::kPaddingOnlyItem,
                                           "paddingOnlyAction", kPaddingOnlySetting);
     // The repair in place and the join are there to choose only where the mode allows them.
-    inPlaceAction_ =
-        RememberedChoice(*this, hushtail::texts::kInPlaceItem, "inPlaceAction", kInPlaceSetting);
+    // The repair in place is off at every start, as nothing but this menu shows it.
+    ForgetInPlaceChoice();
+    inPlaceAction_ = Choice(*this, hushtail::texts::kInPlaceItem, "inPlaceAction");
     gaplessAction_ =
         RememberedChoice(*this, hushtail::texts::kGaplessItem, "gaplessAction", kGaplessSetting);
     const auto offerModeChoices = [this](bool paddingOnly) {

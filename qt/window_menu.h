@@ -1,5 +1,6 @@
-// The main window's own menu, reached with a right click: the padding-only choice, the
-// repair in place and the join of albums, remembered from one start to the next, the picture
+// The main window's own menu, reached with a right click: the padding-only choice and the
+// join of albums, remembered from one start to the next, the repair in place, off at every
+// start, the picture
 // of the selected file's end, and the About item on platforms where the window cannot add to
 // the system menu.
 #pragma once

@@ -23,8 +23,8 @@ class CDSF_HushtailDlg::RunHost : public RunController::Window {
     void ShowStep(const std::string& path, int k, int total) override {
         dlg_.m_progressDlg.ShowStep(path, k, total);
     }
-    bool Ask(const std::string& text, const std::string& caption) override {
-        return dlg_.m_dialogs.Ask(dlg_.Handle(), Wide(text), Wide(caption));
+    bool Ask(const std::string& text, const std::string& caption, AskStyle style) override {
+        return dlg_.m_dialogs.Ask(dlg_.Handle(), Wide(text), Wide(caption), style);
     }
     void Inform(const std::string& text, const std::string& caption) override {
         dlg_.m_dialogs.Inform(dlg_.Handle(), Wide(text), Wide(caption));

@@ -31,12 +31,8 @@ void SettingsStore::SetPaddingOnly(bool on) const {
     WriteChoice(kPaddingOnlyValue, on);
 }
 
-bool SettingsStore::InPlace() const {
-    return ReadChoice(kInPlaceValue);
-}
-
-void SettingsStore::SetInPlace(bool on) const {
-    WriteChoice(kInPlaceValue, on);
+void SettingsStore::ForgetInPlace() const {
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kEarlierInPlaceValue);
 }
 
 bool SettingsStore::Gapless() const {

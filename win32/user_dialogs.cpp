@@ -9,8 +9,12 @@ void SystemDialogs::Inform(HWND owner, const std::wstring& text, const std::wstr
     ::MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK);
 }
 
-bool SystemDialogs::Ask(HWND owner, const std::wstring& text, const std::wstring& caption) {
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO) == IDYES;
+// A plain question keeps the box's own default, its first button, Yes.
+bool SystemDialogs::Ask(HWND owner, const std::wstring& text, const std::wstring& caption,
+                        AskStyle style) {
+    const UINT type =
+        style == AskStyle::kCautious ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 : MB_YESNO;
+    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), type) == IDYES;
 }
 
 std::optional<std::wstring> SystemDialogs::ChooseFolder(HWND owner, const std::wstring& title) {

@@ -44,7 +44,9 @@ void WindowMenu::AppendItems(const std::wstring& aboutText) {
         ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, aboutText.c_str());
     }
     paddingOnly_ = settings_.PaddingOnly();
-    inPlace_ = settings_.InPlace();
+    // The repair in place is off at every start, as nothing but this menu shows it.
+    settings_.ForgetInPlace();
+    inPlace_ = false;
     gapless_ = settings_.Gapless();
     ::AppendMenuW(menu, MF_STRING | Checked(paddingOnly_), IDM_PADDING_ONLY,
                   Wide(texts::kPaddingOnlyItem).c_str());
@@ -77,7 +79,6 @@ void WindowMenu::ToggleInPlace() {
     inPlace_ = !inPlace_;
     ::CheckMenuItem(::GetSystemMenu(window_, FALSE), IDM_IN_PLACE,
                     MF_BYCOMMAND | Checked(inPlace_));
-    settings_.SetInPlace(inPlace_);
 }
 
 void WindowMenu::ToggleGapless() {

@@ -1,6 +1,6 @@
-// The main window's own items in its system menu: the About box, the padding-only choice, the
-// repair in place and the join of albums, all three remembered between runs of the program,
-// and the picture of the selected file's end.
+// The main window's own items in its system menu: the About box, the padding-only choice and
+// the join of albums, both remembered between runs of the program, the repair in place, off
+// at every start, and the picture of the selected file's end.
 #pragma once
 
 #include <string>
@@ -15,9 +15,9 @@ class WindowMenu {
   public:
     WindowMenu(HWND window, const SettingsStore& settings);
 
-    // Appends a separator, the About item (when aboutText is not empty), the padding-only item,
-    // the repair in place and the join, checked as last remembered, the last two greyed unless
-    // padding-only is checked; and the picture's item, greyed.
+    // Appends a separator, the About item (when aboutText is not empty), the padding-only item
+    // and the join, checked as last remembered, with the repair in place between them, off;
+    // the last two greyed unless padding-only is checked; and the picture's item, greyed.
     void AppendItems(const std::wstring& aboutText);
     bool PaddingOnly() const { return paddingOnly_; }
     // Runs repair the files themselves: the item checked where the mode allows it.
@@ -27,10 +27,10 @@ class WindowMenu {
     // The padding-only item's command: checks or unchecks it, remembers that, and makes the
     // repair in place and the join usable or greyed.
     void TogglePaddingOnly();
-    // The repair in place's command: checks or unchecks it and remembers that; nothing while
-    // the item is greyed.
+    // The repair in place's command: checks or unchecks it, for this window only; nothing
+    // while the item is greyed.
     void ToggleInPlace();
-    // The join's command, as the repair in place's.
+    // The join's command, as the repair in place's, and remembered.
     void ToggleGapless();
     // The picture's item, usable as the window's rule says (MayShowTail).
     void SetTailPlotUsable(bool usable) const;

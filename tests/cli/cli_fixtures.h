@@ -304,12 +304,19 @@ inline nlohmann::json TrackInfo(const std::string& path, const std::string& name
 inline nlohmann::json Converted(const std::string& source, const std::string& output,
                                 std::uint64_t changedBytes, const std::string& mode = "window",
                                 bool inPlace = false) {
-    return {{"source", source},          {"output", output},
-            {"converted", true},         {"mode", mode},
-            {"inPlace", inPlace},        {"changedBytes", changedBytes},
-            {"changedInsideSamples", 0}, {"headerFixes", nlohmann::json::array()},
-            {"message", nullptr},        {"reason", nullptr},
-            {"cause", nullptr}};
+    return {{"source", source},
+            {"output", output},
+            {"converted", true},
+            {"mode", mode},
+            {"inPlace", inPlace},
+            {"changedBytes", changedBytes},
+            {"changedInsideSamples", 0},
+            {"headerFixes", nlohmann::json::array()},
+            {"message", nullptr},
+            {"reason", nullptr},
+            {"cause", nullptr},
+            // A restore's own fact; set it to true for a file whose padding was silent.
+            {"paddingWasSilent", mode == "restore" ? nlohmann::json(false) : nullptr}};
 }
 
 // A line that convert writes for people on standard error, outside --json: what became of the
@@ -344,7 +351,8 @@ inline nlohmann::json NotConverted(const std::string& source,
             {"headerFixes", nlohmann::json::array()},
             {"message", message},
             {"reason", reason},
-            {"cause", cause}};
+            {"cause", cause},
+            {"paddingWasSilent", nullptr}};
 }
 
 // The objects of a JSON array report, by the value of their field key.

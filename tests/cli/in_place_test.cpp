@@ -295,6 +295,7 @@ struct RestoreCase {
     std::string label;
     dsftest::Bytes original;
     dsftest::Bytes restored;  // what the restore must leave
+    bool paddingWasSilent;    // a repaired padding is; a file without padding is not
 };
 
 // The way back from a repair, for files that are to be packed losslessly: the padding holds
@@ -302,8 +303,8 @@ struct RestoreCase {
 // since a 0x69 there may be audio.
 TEST(RestoreTest, RestorePutsThePaddingBackAndLeavesTheSamplesAlone) {
     const RestoreCase cases[] = {
-        {"clean file", PaddedFile(), PaddedFile()},
-        {"zero run", ZeroRunFile(), ZeroRunsSilenced(ZeroRunFile())},
+        {"clean file", PaddedFile(), PaddedFile(), true},
+        {"zero run", ZeroRunFile(), ZeroRunsSilenced(ZeroRunFile()), false},
     };
     for (const RestoreCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -319,9 +320,72 @@ TEST(RestoreTest, RestorePutsThePaddingBackAndLeavesTheSamplesAlone) {
 
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(dsftest::ReadFile(file), c.restored);
-        EXPECT_EQ(json::parse(result.out),
-                  json::array({Converted(file, file.string(), CountChanged(repaired, c.restored),
-                                         "restore", true)}));
+        json expected =
+            Converted(file, file.string(), CountChanged(repaired, c.restored), "restore", true);
+        expected["paddingWasSilent"] = c.paddingWasSilent;
+        EXPECT_EQ(json::parse(result.out), json::array({expected}));
+    }
+}
+
+// The restore writes 0x00 over silence too, which brings the click back: the files whose
+// padding held no 0x00 before are told and counted apart, here one whose writer filled its
+// padding with 0x69, beside one with silence in one channel only and one with the zero fill.
+TEST(RestoreTest, FilesWhosePaddingWasSilentAreCountedApart) {
+    const dsftest::Bytes firstChannelSilenced = [] {
+        dsftest::Bytes file = PaddedFile();
+        std::fill(file.begin() + static_cast<std::ptrdiff_t>(kPaddedTrack.PaddingBegin(0)),
+                  file.begin() + static_cast<std::ptrdiff_t>(kPaddedTrack.PaddingEnd(0)),
+                  std::uint8_t{0x69});
+        return file;
+    }();
+    const std::uint64_t padding = kPaddedTrack.PaddingBytes();
+    const struct {
+        const char* name;
+        dsftest::Bytes bytes;
+        std::uint64_t changed;
+        bool paddingWasSilent;
+    } files[] = {
+        {"a-silent.dsf", PaddingSilenced(PaddedFile(), kPaddedTrack), 2 * padding, true},
+        {"b-one-channel.dsf", firstChannelSilenced, padding, false},
+        {"c-zero-fill.dsf", PaddedFile(), 0, false},
+    };
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "json" : "text");
+        Workspace work;
+        std::vector<std::string> args = {"convert", "--in-place", "--restore"};
+        if (asJson) {
+            args.push_back("--json");
+        }
+        for (const auto& f : files) {
+            WriteBytes(work / f.name, f.bytes);
+            args.push_back((work / f.name).string());
+        }
+
+        const RunResult result = RunCli(args);
+
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        for (const auto& f : files) {
+            EXPECT_EQ(dsftest::ReadFile(work / f.name), PaddedFile()) << f.name;
+        }
+        if (!asJson) {
+            EXPECT_EQ(result.err,
+                      Told(work / files[0].name,
+                           "restored, " + std::to_string(2 * padding) +
+                               " bytes set back to 0x00, its padding was silent before") +
+                          Told(work / files[1].name,
+                               "restored, " + std::to_string(padding) + " bytes set back to 0x00") +
+                          Told(work / files[2].name, "nothing to change") +
+                          "2 restored, 1 had silent padding before, 1 with nothing to change\n");
+            continue;
+        }
+        json expected = json::array();
+        for (const auto& f : files) {
+            const fs::path path = work / f.name;
+            json object = Converted(path, path.string(), f.changed, "restore", true);
+            object["paddingWasSilent"] = f.paddingWasSilent;
+            expected.push_back(object);
+        }
+        EXPECT_EQ(json::parse(result.out), expected);
     }
 }
 

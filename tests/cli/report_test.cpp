@@ -96,12 +96,15 @@ TEST(ReportTest, EachFileIsToldAndTheRunSummedUp) {
                   "repaired, " + padding + " bytes changed; header fields fixed: data size") +
              refused + layout + "3 repaired, 1 already silent, 1 header fixed, 2 refused\n",
          Lines({clean, silent, zeroRun, dataSize})},
-        // The zero run lies inside the sample count: it stays silenced.
+        // The zero run lies inside the sample count: it stays silenced. The padding the repair
+        // silenced gets its 0x00 back, click and all, and the report says so.
         {"restore",
          {"convert", "--in-place", "--restore", clean.string(), zeroRun.string()},
          0,
-         Told(clean, "restored, " + padding + " bytes set back to 0x00") +
-             Told(zeroRun, "nothing to change") + "1 restored, 1 with nothing to change\n",
+         Told(clean,
+              "restored, " + padding + " bytes set back to 0x00, its padding was silent before") +
+             Told(zeroRun, "nothing to change") +
+             "1 restored, 1 had silent padding before, 1 with nothing to change\n",
          Lines({clean, zeroRun})},
         {"no candidates", {"convert", "--in-place", empty.string()}, 0, "no files\n", ""},
     };

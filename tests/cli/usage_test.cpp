@@ -132,7 +132,8 @@ TEST(UsageTest, HelpGoesToStandardOutput) {
         {{"inspect", "--help"}, {"Usage:", "--json", "PATH"}},
         {{"convert", "-h"},
          {"Usage:", "--output-dir", "--yes", "--no", "--json", "--fix-header", "--restore",
-          "bytes inside the sample count are not touched", "PATH"}},
+          "the format's 0x00 fill", "which brings the click back",
+          "Bytes inside the sample count are not touched", "PATH"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

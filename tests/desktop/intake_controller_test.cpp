@@ -287,7 +287,7 @@ TEST(IntakeControllerEndTest, GoingAwayDuringAnIntakeEndsIt) {
 class SilentRunWindow : public hushtail::RunController::Window {
   public:
     void ShowStep(const std::string&, int, int) override {}
-    bool Ask(const std::string&, const std::string&) override { return true; }
+    bool Ask(const std::string&, const std::string&, hushtail::AskStyle) override { return true; }
     void Inform(const std::string&, const std::string&) override {}
     bool ContinueRequested() const override { return true; }
     void BeginBusy() override { ++busy; }

@@ -56,8 +56,9 @@ class FakeWindow : public RunController::Window {
             onStep(static_cast<int>(counters.size()));
         }
     }
-    bool Ask(const std::string& text, const std::string&) override {
+    bool Ask(const std::string& text, const std::string&, hushtail::AskStyle style) override {
         questions.push_back(text);
+        styles.push_back(style);
         return answer;
     }
     void Inform(const std::string& text, const std::string& caption) override {
@@ -105,6 +106,7 @@ class FakeWindow : public RunController::Window {
     std::vector<std::string> counters;
     std::vector<std::string> paths;
     std::vector<std::string> questions;
+    std::vector<hushtail::AskStyle> styles;  // one for each question
     std::vector<std::string> informs;
 
   private:
@@ -262,6 +264,8 @@ TEST_F(RunControllerTest, AnExistingCopyIsReplacedOnlyOnYes) {
     ASSERT_EQ(window_.questions.size(), 1u);
     EXPECT_EQ(window_.questions[0],
               dsf::PathText(CopyOf(0)) + "は既に存在します。上書きしますか？");
+    // The program's own question keeps its box as it always was: Yes the default, no icon.
+    EXPECT_EQ(window_.styles, std::vector{hushtail::AskStyle::kPlain});
     EXPECT_EQ(dsftest::ReadFile(CopyOf(0)), (dsftest::Bytes{1, 2, 3}));
     EXPECT_EQ(list_.Count(), 1);
 
@@ -299,8 +303,9 @@ TEST_F(RunControllerTest, ARunNeverReplacesACopyItMadeItself) {
 }
 
 // With the repair in place chosen (and the padding-only mode), a run asks once whether to
-// change the files themselves: No leaves everything as it was, Yes repairs them where they
-// stand, without an output folder, and their rows leave the list.
+// change the files themselves, with No the default and the warning icon: No leaves everything
+// as it was, Yes repairs them where they stand, without an output folder, and their rows leave
+// the list.
 TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
     dsftest::DsfFixture fixture;
     fixture.sampleData = dsftest::BlockedSampleData(2, 4096, 5000, 2);
@@ -317,6 +322,7 @@ TEST_F(RunControllerTest, InPlaceRunsAskOnceAndRepairTheFilesThemselves) {
     EXPECT_EQ(window_.questions,
               (std::vector<std::string>{"2件のファイルそのものを書き換えて修復します。コピーは作成"
                                         "しません。よろしいですか？"}));
+    EXPECT_EQ(window_.styles, std::vector{hushtail::AskStyle::kCautious});
     EXPECT_TRUE(window_.events.empty());
     EXPECT_EQ(dsftest::ReadFile(dir_ / "a.dsf"), original);
     EXPECT_EQ(list_.Count(), 2);
@@ -505,7 +511,12 @@ TEST_F(GaplessRunTest, WithTheRepairInPlaceTheAlbumIsJoinedInItsFolder) {
     controller_.RunAll({Out(), dsf::SilenceMode::kPaddingOnly, true, true});
     ASSERT_TRUE(window_.PumpUntilFinished());
 
-    EXPECT_EQ(window_.questions.size(), 1u);
+    // The question says that the join moves audio between the tracks.
+    EXPECT_EQ(window_.questions,
+              (std::vector<std::string>{"3件のファイルそのものを書き換えて修復します。曲間をつなぐ"
+                                        "ため、各アルバムの曲の間で音声が移動します。コピーは作成"
+                                        "しません。よろしいですか？"}));
+    EXPECT_EQ(window_.styles, std::vector{hushtail::AskStyle::kCautious});
     EXPECT_EQ(SampleCountOf(first_), 4096u * 8);
     EXPECT_EQ(fs::file_size(first_), 92u + 2 * 4096);
     EXPECT_EQ(SampleCountOf(second_), (1000u + 3000) * 8);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -478,6 +479,65 @@ TEST_F(RepairLockTest, ASecondRepairMeanwhileWaitsAndWorksFromTheFirstsResult) {
         EXPECT_TRUE(second->Converted());
         EXPECT_EQ(second->changedBytes, c.changed);
         EXPECT_EQ(dsftest::ReadFile(file) == content, c.restore);
+    }
+}
+
+// A stereo file of one block per channel whose audio ends 568 bytes before the block does,
+// its padding filled with fills[channel]; no padding at all with padded false.
+struct SilentPaddingCase {
+    const char* name;
+    bool padded;
+    std::uint8_t fills[2];
+    bool restore;
+    bool paddingWasSilent;
+    std::uint64_t changed;
+};
+
+Bytes OneBlockStereo(const SilentPaddingCase& c) {
+    constexpr std::uint64_t kPadding = 568;
+    const std::uint64_t audio = c.padded ? 4096 - kPadding : 4096;
+    dsftest::DsfFixture fixture;
+    fixture.sampleData = dsftest::BlockedSampleData(2, 4096, audio, 1);
+    fixture.sampleCount = audio * 8;
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto start =
+            fixture.sampleData.begin() + static_cast<std::ptrdiff_t>(channel * 4096 + audio);
+        std::fill(start, start + static_cast<std::ptrdiff_t>(4096 - audio), c.fills[channel]);
+    }
+    return dsftest::BuildDsf(fixture);
+}
+
+// A restore tells of a file whose padding held no 0x00 before it: a writer that fills its
+// padding with silence (or an earlier repair) had no click there, and the 0x00 fill the restore
+// puts back brings one. Padding that held any 0x00, or none at all, is not such a file; nor
+// does a repair ever say so.
+TEST(RestoreTest, TellsOfPaddingThatWasSilentBeforeTheRestore) {
+    const SilentPaddingCase cases[] = {
+        {"writer's silence", true, {0x69, 0x69}, true, true, 1136},
+        {"zero fill", true, {0x00, 0x00}, true, false, 0},
+        {"silence in one channel", true, {0x69, 0x00}, true, false, 568},
+        {"no padding", false, {0x00, 0x00}, true, false, 0},
+        {"repair of the writer's silence", true, {0x69, 0x69}, false, false, 0},
+        {"repair of a zero fill", true, {0x00, 0x00}, false, false, 1136},
+    };
+    for (const SilentPaddingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dsftest::TempDir dir;
+        const fs::path file = dir / "t.dsf";
+        dsftest::WriteFile(file, OneBlockStereo(c));
+        dsf::RepairOptions options;
+        options.restore = c.restore;
+
+        const dsf::ConversionOutcome outcome = dsf::RepairInPlace(file, options);
+
+        ASSERT_TRUE(outcome.Converted());
+        EXPECT_EQ(outcome.paddingWasSilent, c.paddingWasSilent);
+        EXPECT_EQ(outcome.changedBytes, c.changed);
+        if (c.restore) {
+            SilentPaddingCase zeroFill = c;
+            zeroFill.fills[0] = zeroFill.fills[1] = 0;
+            EXPECT_EQ(dsftest::ReadFile(file), OneBlockStereo(zeroFill));
+        }
     }
 }
 

@@ -218,12 +218,52 @@ class DlgRunTest : public QObject {
                  Utf8("1件のファイルそのものを書き換えて修復します。コピーは作成しません。"
                       "よろしいですか？"));
         QCOMPARE(dialogs->questions[0].caption, Utf8("修復確認"));
+        QCOMPARE(dialogs->questions[0].style, hushtail::AskStyle::kCautious);
         const dsftest::Bytes repaired = dsftest::ReadFile(source);
         QCOMPARE(repaired.size(), original.size());
         QVERIFY(repaired != original);
         QVERIFY(!fs::exists(out() / "t_Hushtail.dsf"));
         QCOMPARE(ui().m_fileModel->rowCount(), 0);
         QCOMPARE(dialogs->InformTexts(), QStringList{Done(1)});
+    }
+
+    // The question before a run in place defaults to No with the warning icon, and with the
+    // join chosen too says that audio moves between the tracks; on No nothing is written.
+    void inPlaceQuestionSaysWhatTheRunChanges_data() {
+        QTest::addColumn<bool>("gapless");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("repair alone") << false
+                                      << Utf8(
+                                             "2件のファイルそのものを書き換えて修復します。コピー"
+                                             "は作成しません。よろしいですか？");
+        QTest::newRow("with the join")
+            << true
+            << Utf8(
+                   "2件のファイルそのものを書き換えて修復します。曲間をつなぐため、各アルバムの"
+                   "曲の間で音声が移動します。コピーは作成しません。よろしいですか？");
+    }
+
+    void inPlaceQuestionSaysWhatTheRunChanges() {
+        QFETCH(bool, gapless);
+        QFETCH(QString, question);
+        ListFiles(2);
+        ui().paddingOnlyAction->trigger();
+        ui().inPlaceAction->trigger();
+        if (gapless) {
+            ui().gaplessAction->trigger();
+        }
+        dialogs->answer = false;
+
+        QTest::mouseClick(ui().m_btnRunAll, Qt::LeftButton);
+
+        QCOMPARE(dialogs->questions.size(), std::size_t{1});
+        QCOMPARE(dialogs->questions[0].text, question);
+        QCOMPARE(dialogs->questions[0].caption, Utf8("修復確認"));
+        QCOMPARE(dialogs->questions[0].style, hushtail::AskStyle::kCautious);
+        QVERIFY(!dlg->IsRunning());
+        QCOMPARE(RowNames(), (QStringList{"f0", "f1"}));
+        ExpectConverted({});
+        QVERIFY(dialogs->informs.empty());
     }
 
     // A padding-only run, as a copy or in place, that leaves a file alone says why in its
@@ -442,6 +482,7 @@ class DlgRunTest : public QObject {
         QCOMPARE(dialogs->questions[0].text,
                  PathText(CopyOf(0)) + Utf8("は既に存在します。上書きしますか？"));
         QCOMPARE(dialogs->questions[0].caption, Utf8("上書き確認"));
+        QCOMPARE(dialogs->questions[0].style, hushtail::AskStyle::kPlain);
         QCOMPARE(RowNames(), QStringList{"f0"});
         QVERIFY(dsftest::ReadFile(CopyOf(0)) == earlier);
         QCOMPARE(dialogs->InformTexts(), QStringList{Done(0)});

@@ -11,6 +11,7 @@ QObject* NewIntakeWindowTest();
 QObject* NewAboutDlgTest();
 QObject* NewSettingsMigrationTest();
 QObject* NewTailPlotDlgTest();
+QObject* NewUserDialogsTest();
 
 int main(int argc, char** argv) {
     // The window's remembered choices go to a folder of the run's own, never the user's.
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qt_tests"));
     int failures = 0;
     for (auto* make : {NewMainWindowTest, NewIntakeWindowTest, NewDlgRunTest, NewQueuedWakeTest,
-                       NewSettingsMigrationTest, NewTailPlotDlgTest,
+                       NewSettingsMigrationTest, NewTailPlotDlgTest, NewUserDialogsTest,
                        // Last: it installs Qt's Japanese translations in the application.
                        NewAboutDlgTest}) {
         const std::unique_ptr<QObject> test(make());

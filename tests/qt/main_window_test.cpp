@@ -378,26 +378,31 @@ class MainWindowTest : public QObject {
         QVERIFY(!WindowControls(third).paddingOnlyAction->isChecked());
     }
 
-    // The repair in place and the join are each off at first, can be chosen only while the
-    // padding-only choice is on, and are remembered on their own.
-    void choiceNeedsPaddingOnlyAndIsRemembered_data() {
+    // The repair in place and the join are each off at first and can be chosen only while the
+    // padding-only choice is on. The join is remembered on its own; the repair in place is off
+    // again in the next window, as nothing in the window shows it but the menu.
+    void choiceNeedsPaddingOnly_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("text");
-        QTest::newRow("repair in place") << "inPlaceAction"
-                                         << "gaplessAction"
-                                         << "convert/inPlace" << Utf8("元のファイルを直接修復(&R)");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("repair in place")
+            << "inPlaceAction"
+            << "gaplessAction"
+            << "convert/inPlace" << Utf8("元のファイルを直接修復(&R)") << false;
         QTest::newRow("gapless") << "gaplessAction"
                                  << "inPlaceAction"
-                                 << "convert/gapless" << Utf8("曲間をつなぐ（ギャップレス）(&G)");
+                                 << "convert/gapless" << Utf8("曲間をつなぐ（ギャップレス）(&G)")
+                                 << true;
     }
 
-    void choiceNeedsPaddingOnlyAndIsRemembered() {
+    void choiceNeedsPaddingOnly() {
         QFETCH(QString, item);
         QFETCH(QString, other);
         QFETCH(QString, setting);
         QFETCH(QString, text);
+        QFETCH(bool, remembered);
         for (const char* key : {"convert/paddingOnly", "convert/inPlace", "convert/gapless"}) {
             QSettings().remove(key);
         }
@@ -420,17 +425,41 @@ class MainWindowTest : public QObject {
         QSettings().sync();
         {
             CDSF_HushtailDlg second(dialogs);
-            QVERIFY(action(second, item)->isChecked());
+            QCOMPARE(action(second, item)->isChecked(), remembered);
             QVERIFY(action(second, item)->isEnabled());
             QVERIFY(!action(second, other)->isChecked());
+            action(second, item)->setChecked(true);
             WindowControls(second).paddingOnlyAction->trigger();
             QVERIFY(!action(second, item)->isEnabled());
             QVERIFY(action(second, item)->isChecked());
         }
         CDSF_HushtailDlg third(dialogs);
         QVERIFY(!action(third, item)->isEnabled());
-        QCOMPARE(QSettings().value(setting).toBool(), true);
+        QCOMPARE(QSettings().contains(setting), remembered);
+        QCOMPARE(QSettings().value(setting).toBool(), remembered);
         QSettings().remove(setting);
+    }
+
+    // A repair in place that an earlier version remembered is off when the window starts, and
+    // what it stored is gone; the other choices stay as they were.
+    void anEarlierRememberedRepairInPlaceIsOffAtTheStart() {
+        QSettings().setValue("convert/paddingOnly", true);
+        QSettings().setValue("convert/inPlace", true);
+        QSettings().setValue("convert/gapless", true);
+        QSettings().sync();
+        {
+            CDSF_HushtailDlg window(dialogs);
+            QVERIFY(WindowControls(window).paddingOnlyAction->isChecked());
+            QVERIFY(WindowControls(window).inPlaceAction->isEnabled());
+            QVERIFY(!WindowControls(window).inPlaceAction->isChecked());
+            QVERIFY(WindowControls(window).gaplessAction->isChecked());
+        }
+        QVERIFY(!QSettings().contains("convert/inPlace"));
+        QCOMPARE(QSettings().value("convert/paddingOnly").toBool(), true);
+        QCOMPARE(QSettings().value("convert/gapless").toBool(), true);
+        for (const char* key : {"convert/paddingOnly", "convert/gapless"}) {
+            QSettings().remove(key);
+        }
     }
 
     void enterOnTheListAndEscapeCloseTheWindow() {

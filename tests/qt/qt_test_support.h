@@ -28,6 +28,7 @@ namespace hushtail::qt {
 struct Shown {
     QString text;
     QString caption;
+    hushtail::AskStyle style = hushtail::AskStyle::kPlain;  // a question's
 };
 
 // Stands in for the boxes: answers with what the test set and records what was shown.
@@ -40,8 +41,9 @@ class FakeDialogs : public UserDialogs {
     void Inform(QWidget*, const QString& text, const QString& caption) override {
         informs.push_back({text, caption});
     }
-    bool Ask(QWidget*, const QString& text, const QString& caption) override {
-        questions.push_back({text, caption});
+    bool Ask(QWidget*, const QString& text, const QString& caption,
+             hushtail::AskStyle style) override {
+        questions.push_back({text, caption, style});
         return answer;
     }
 

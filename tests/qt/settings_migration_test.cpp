@@ -24,6 +24,7 @@ class SettingsMigrationTest : public QObject {
     }
     void cleanup() { init(); }
 
+    // The repair in place among them stays behind and goes with the old file.
     void choicesMoveOnceAndTheOldFileGoes() {
         QString oldFile;
         {
@@ -34,7 +35,8 @@ class SettingsMigrationTest : public QObject {
         }
         QVERIFY(CarryOverSettingsFrom(Earlier()));
         QCOMPARE(QSettings().value("convert/paddingOnly").toBool(), true);
-        QCOMPARE(QSettings().value("convert/inPlace").toBool(), true);
+        // The repair in place is no longer remembered: it is not carried over.
+        QVERIFY(!QSettings().contains("convert/inPlace"));
         QVERIFY2(!QFileInfo::exists(oldFile), qPrintable(oldFile));
         QVERIFY2(!QFileInfo::exists(QFileInfo(oldFile).path()), qPrintable(oldFile));
         // A second start finds nothing there any more.

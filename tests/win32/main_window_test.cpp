@@ -388,29 +388,37 @@ TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemTheThreeChoicesAndThePicture) {
 struct DependentChoice {
     const char* label;
     UINT id;
-    const wchar_t* value;  // its value in the registry
+    const wchar_t* value;  // its value in the registry, or where an earlier version kept it
     UINT other;            // the other such choice, which keeps its state
+    bool remembered;       // the join is; the repair in place is off at every start
 };
+
+// The choice's value in the registry, 0xFFFF when there is none.
+DWORD StoredChoice(const wchar_t* value) {
+    DWORD stored = 0xFFFF;
+    DWORD size = sizeof(stored);
+    const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\DSF Hushtail", value,
+                                          RRF_RT_REG_DWORD, nullptr, &stored, &size);
+    return status == ERROR_SUCCESS ? stored : 0xFFFFu;
+}
 
 class DependentChoiceTest : public WindowTest,
                             public ::testing::WithParamInterface<DependentChoice> {};
 
-// The choice can be made only while the padding-only choice is on, and is remembered in the
-// registry for the next window; its command does nothing while it is greyed. (The fixture
-// keeps the user's own values.)
-TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
+// The choice can be made only while the padding-only choice is on; its command does nothing
+// while it is greyed. The join is remembered in the registry for the next window; the repair
+// in place is off in every new window and never stored. (The fixture keeps the user's own
+// values.)
+TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRememberedOrNot) {
     const UINT id = GetParam().id;
-    const auto stored = [value = GetParam().value] {
-        DWORD stored = 0xFFFF;
-        DWORD size = sizeof(stored);
-        const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, L"Software\\DSF Hushtail", value,
-                                              RRF_RT_REG_DWORD, nullptr, &stored, &size);
-        return status == ERROR_SUCCESS ? stored : 0xFFFFu;
-    };
+    const bool remembered = GetParam().remembered;
+    // What the registry holds for the choice after a window set it: 1 for on, 0 for off.
+    const auto stored = [value = GetParam().value] { return StoredChoice(value); };
+    const auto storedAs = [remembered](DWORD on) { return remembered ? on : 0xFFFFu; };
 
     ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
     EXPECT_FALSE(Checked(Main(), id));
-    EXPECT_EQ(stored(), 0u);
+    EXPECT_EQ(stored(), storedAs(0));
 
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
     EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
@@ -419,14 +427,18 @@ TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
     ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
     EXPECT_TRUE(Checked(Main(), id));
     EXPECT_FALSE(Checked(Main(), GetParam().other));
-    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(stored(), storedAs(1));
 
     FakeDialogs second;
     Open(second);
     EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
-    EXPECT_TRUE(Checked(Main(), id));
+    EXPECT_EQ(Checked(Main(), id), remembered);
     EXPECT_FALSE(Checked(Main(), GetParam().other));
     EXPECT_FALSE(Greyed(Main(), id));
+    if (!remembered) {
+        ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+        EXPECT_TRUE(Checked(Main(), id));
+    }
     // Padding-only off greys the choice at once; it keeps its check for when it comes back,
     // and its command is passed over meanwhile.
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
@@ -434,7 +446,7 @@ TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
     EXPECT_TRUE(Checked(Main(), id));
     ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
     EXPECT_TRUE(Checked(Main(), id));
-    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(stored(), storedAs(1));
 
     FakeDialogs third;
     Open(third);
@@ -442,9 +454,12 @@ TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
     EXPECT_TRUE(Greyed(Main(), id));
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
     EXPECT_FALSE(Greyed(Main(), id));
-    ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    EXPECT_EQ(Checked(Main(), id), remembered);
+    if (remembered) {
+        ::SendMessageW(Main(), WM_SYSCOMMAND, id, 0);
+    }
     EXPECT_FALSE(Checked(Main(), id));
-    EXPECT_EQ(stored(), 0u);
+    EXPECT_EQ(stored(), storedAs(0));
 
     FakeDialogs fourth;
     Open(fourth);
@@ -454,15 +469,38 @@ TEST_P(DependentChoiceTest, NeedsPaddingOnlyAndIsRemembered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, DependentChoiceTest,
-    ::testing::Values(DependentChoice{"InPlace", IDM_IN_PLACE, L"InPlace", IDM_GAPLESS},
-                      DependentChoice{"Gapless", IDM_GAPLESS, L"Gapless", IDM_IN_PLACE}),
+    ::testing::Values(DependentChoice{"InPlace", IDM_IN_PLACE, L"InPlace", IDM_GAPLESS, false},
+                      DependentChoice{"Gapless", IDM_GAPLESS, L"Gapless", IDM_IN_PLACE, true}),
     [](const ::testing::TestParamInfo<DependentChoice>& info) { return info.param.label; });
+
+// A repair in place that an earlier version remembered in the registry is off when the window
+// starts, and the value is gone; the other choices stay as they were.
+TEST_F(WindowTest, AnEarlierRememberedRepairInPlaceIsOffAtTheStart) {
+    const hushtail::win32::SettingsStore settings;
+    settings.SetPaddingOnly(true);
+    settings.SetGapless(true);
+    const DWORD on = 1;
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, hushtail::win32::SettingsStore::kKey, L"InPlace",
+                                REG_DWORD, &on, sizeof(on)),
+              ERROR_SUCCESS);
+    ASSERT_EQ(StoredChoice(L"InPlace"), 1u);
+
+    FakeDialogs second;
+    Open(second);
+
+    EXPECT_TRUE(Checked(Main(), IDM_PADDING_ONLY));
+    EXPECT_FALSE(Greyed(Main(), IDM_IN_PLACE));
+    EXPECT_FALSE(Checked(Main(), IDM_IN_PLACE));
+    EXPECT_TRUE(Checked(Main(), IDM_GAPLESS));
+    EXPECT_EQ(StoredChoice(L"InPlace"), 0xFFFFu);
+    EXPECT_EQ(StoredChoice(L"PaddingOnly"), 1u);
+    EXPECT_EQ(StoredChoice(L"Gapless"), 1u);
+}
 
 // The menu on a window of its own, without an About item: runs repair in place, or join
 // albums, only while the padding-only choice is checked with theirs.
 TEST_F(WindowTest, WindowMenuRepairsInPlaceOrJoinsOnlyWithPaddingOnlyChecked) {
     const hushtail::win32::SettingsStore settings;
-    settings.SetInPlace(true);
     settings.SetGapless(true);
     const HWND plain = ::CreateWindowExW(0, L"STATIC", L"plain", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                          100, nullptr, nullptr, nullptr, nullptr);
@@ -480,13 +518,18 @@ TEST_F(WindowTest, WindowMenuRepairsInPlaceOrJoinsOnlyWithPaddingOnlyChecked) {
     EXPECT_EQ(::GetMenuItemID(system, before + 4), static_cast<UINT>(IDM_TAIL_PLOT));
 
     EXPECT_FALSE(menu.PaddingOnly());
-    EXPECT_TRUE(Checked(plain, IDM_IN_PLACE));
+    EXPECT_FALSE(Checked(plain, IDM_IN_PLACE));
     EXPECT_TRUE(Checked(plain, IDM_GAPLESS));
     EXPECT_FALSE(menu.InPlace());
     EXPECT_FALSE(menu.Gapless());
+    // Greyed, the repair in place's command is passed over.
+    menu.ToggleInPlace();
+    EXPECT_FALSE(Checked(plain, IDM_IN_PLACE));
     menu.TogglePaddingOnly();
-    EXPECT_TRUE(menu.InPlace());
+    EXPECT_FALSE(menu.InPlace());
     EXPECT_TRUE(menu.Gapless());
+    menu.ToggleInPlace();
+    EXPECT_TRUE(menu.InPlace());
     menu.ToggleInPlace();
     EXPECT_TRUE(menu.PaddingOnly());
     EXPECT_FALSE(menu.InPlace());

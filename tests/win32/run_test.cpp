@@ -370,7 +370,7 @@ TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
     ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
     const std::wstring question =
         L"2件のファイルそのものを書き換えて修復します。コピーは作成しません。よろしいですか？";
-    ASSERT_EQ(question, Wide(hushtail::texts::InPlaceQuestion(2)));
+    ASSERT_EQ(question, Wide(hushtail::texts::InPlaceQuestion(2, false)));
 
     dialogs.answer = false;
     Click(IDC_RUN_ALL);
@@ -380,6 +380,7 @@ TEST_F(RunTest, InPlaceRunAsksOnceAndRepairsTheFilesThemselves) {
     EXPECT_EQ(dialogs.questions[0].caption, L"修復確認");
     EXPECT_EQ(dialogs.questions[0].caption, Wide(hushtail::texts::kInPlaceCaption));
     EXPECT_EQ(dialogs.questions[0].owner, Main());
+    EXPECT_EQ(dialogs.questions[0].style, hushtail::AskStyle::kCautious);
     EXPECT_EQ(dsftest::ReadFile(a), original);
     EXPECT_EQ(dsftest::ReadFile(b), original);
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a", L"b"}));
@@ -506,7 +507,11 @@ TEST_F(RunTest, GaplessRunInPlaceJoinsTheTracksThemselves) {
     ASSERT_TRUE(RunToEnd());
 
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0].text, Wide(hushtail::texts::InPlaceQuestion(2)));
+    // The question says that the join moves audio between the tracks.
+    EXPECT_EQ(dialogs.questions[0].text,
+              L"2件のファイルそのものを書き換えて修復します。曲間をつなぐため、各アルバムの曲の間で"
+              L"音声が移動します。コピーは作成しません。よろしいですか？");
+    EXPECT_EQ(dialogs.questions[0].style, hushtail::AskStyle::kCautious);
     EXPECT_EQ(dsf::InspectDsf(first).sampleCount, 4096u * 8);
     EXPECT_EQ(fs::file_size(first), 92u + 2 * 4096);
     EXPECT_EQ(dsf::InspectDsf(second).sampleCount, (1000u + 3000) * 8);
@@ -563,12 +568,42 @@ TEST_F(RunTest, RealMessageBoxesAreAskedAndAnswered) {
     for (int i : {0, 1}) {
         EXPECT_EQ(boxes[static_cast<std::size_t>(i)].caption,
                   Wide(hushtail::texts::kOverwriteCaption));
+        // The program's own question keeps its box: Yes the default, no icon.
+        EXPECT_EQ(boxes[static_cast<std::size_t>(i)].defaultButton, IDYES);
+        EXPECT_FALSE(boxes[static_cast<std::size_t>(i)].hasIcon);
     }
     EXPECT_EQ(boxes[2].text, Done(1));
     EXPECT_EQ(boxes[2].caption, kDoneCaption);
     EXPECT_FALSE(boxes[2].hasIcon);
     EXPECT_EQ(dsftest::ReadFile(defaultOutput / "a_Hushtail.dsf"), dsftest::Bytes{'x'});
     EXPECT_EQ(dsftest::ReadFile(defaultOutput / "b_Hushtail.dsf"), Converted(b));
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"a"});
+}
+
+// The system's own box before a run in place shows the warning icon and has No as its
+// default button, so that Enter alone leaves the files as they are; answered No, it does.
+TEST_F(RunTest, RealInPlaceQuestionDefaultsToNoWithTheWarningIcon) {
+    hushtail::win32::SystemDialogs system;
+    Open(system);
+    const fs::path a = WriteDsf("Album/a.dsf");
+    const dsftest::Bytes original = dsftest::ReadFile(a);
+    Drop(Main(), {a});
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_PADDING_ONLY, 0);
+    ::SendMessageW(Main(), WM_SYSCOMMAND, IDM_IN_PLACE, 0);
+
+    BoxAnswerer answerer(Main(), {IDNO}, OwnDialogs());
+    Click(IDC_RUN_ALL);
+    ASSERT_TRUE(PumpUntil([&] { return answerer.Done(); }, std::chrono::seconds(10)));
+
+    const auto boxes = answerer.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Wide(hushtail::texts::InPlaceQuestion(1, false)));
+    EXPECT_EQ(boxes[0].caption, Wide(hushtail::texts::kInPlaceCaption));
+    EXPECT_EQ(boxes[0].defaultButton, IDNO);
+    EXPECT_TRUE(boxes[0].hasIcon);
+    EXPECT_EQ(boxes[0].icon, ::LoadIconW(nullptr, IDI_WARNING));
+    EXPECT_FALSE(window->IsRunning());
+    EXPECT_EQ(dsftest::ReadFile(a), original);
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"a"});
 }
 

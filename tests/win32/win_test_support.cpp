@@ -244,12 +244,17 @@ BoxAnswerer::Box BoxAnswerer::Read(HWND box) const {
     ::GetWindowRect(box, &read.place);
     for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+        if (ClassOf(child) == L"Button" && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            read.defaultButton = ::GetDlgCtrlID(child);
+        }
         if (ClassOf(child) != L"Static" || !::IsWindowVisible(child)) {
             continue;
         }
-        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
         if ((style & SS_TYPEMASK) == SS_ICON) {
-            read.hasIcon = read.hasIcon || ::SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            const auto icon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+            read.hasIcon = read.hasIcon || icon != nullptr;
+            read.icon = icon != nullptr ? icon : read.icon;
         } else {
             read.statics.push_back(TextOf(child));
         }
@@ -259,8 +264,9 @@ BoxAnswerer::Box BoxAnswerer::Read(HWND box) const {
 
 SavedChoices::SavedChoices() {
     using hushtail::win32::SettingsStore;
-    for (const wchar_t* name : {SettingsStore::kPaddingOnlyValue, SettingsStore::kInPlaceValue,
-                                SettingsStore::kGaplessValue}) {
+    for (const wchar_t* name :
+         {SettingsStore::kPaddingOnlyValue, SettingsStore::kEarlierInPlaceValue,
+          SettingsStore::kGaplessValue}) {
         DWORD value = 0;
         DWORD size = sizeof(value);
         const bool stored =

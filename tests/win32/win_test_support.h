@@ -25,6 +25,7 @@ struct Shown {
     HWND owner = nullptr;
     std::wstring text;
     std::wstring caption;
+    hushtail::AskStyle style = hushtail::AskStyle::kPlain;  // a question's
 };
 
 // Stands in for the boxes: answers with what the test set and records what was shown.
@@ -33,8 +34,9 @@ class FakeDialogs : public hushtail::win32::UserDialogs {
     void Inform(HWND owner, const std::wstring& text, const std::wstring& caption) override {
         informs.push_back({owner, text, caption});
     }
-    bool Ask(HWND owner, const std::wstring& text, const std::wstring& caption) override {
-        questions.push_back({owner, text, caption});
+    bool Ask(HWND owner, const std::wstring& text, const std::wstring& caption,
+             hushtail::AskStyle style) override {
+        questions.push_back({owner, text, caption, style});
         return onAsk ? onAsk(questions.size()) : answer;
     }
     std::optional<std::wstring> ChooseFolder(HWND owner, const std::wstring& title) override {
@@ -105,6 +107,8 @@ class BoxAnswerer {
         std::vector<std::wstring> statics;
         RECT place{};
         bool hasIcon = false;
+        HICON icon = nullptr;   // the one shown, if any
+        int defaultButton = 0;  // the id of the default push button, Enter's; 0 for none
     };
 
     BoxAnswerer(HWND owner, std::vector<int> answers, std::vector<HWND> ignore = {});

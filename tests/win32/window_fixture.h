@@ -27,7 +27,6 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         const hushtail::win32::SettingsStore settings;
         settings.SetPaddingOnly(false);
-        settings.SetInPlace(false);
         settings.SetGapless(false);
         Open(dialogs);
     }

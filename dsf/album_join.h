@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -166,8 +167,10 @@ struct JoinFailure {
 // silenced (as its padding-only repair counts them), wherever the join put them; the rest of
 // the outcome is left alone. A source whose size or time is no longer as planned, or that
 // another file took the name of, fails it (kReadingSource, kChangedWhileRepaired).
+// afterReading, when set, is called once every byte is read, before the sources are checked.
 std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                            RegularFile& out, ConversionOutcome& outcome);
+                                            RegularFile& out, ConversionOutcome& outcome,
+                                            const std::function<void()>& afterReading = {});
 
 // Whether the joined track is its source as it stands but for the padding: its own audio,
 // whole, under the same header. Such a track needs only the padding-only repair (as every

@@ -326,7 +326,8 @@ std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& t
 }  // namespace
 
 std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                            RegularFile& out, ConversionOutcome& outcome) {
+                                            RegularFile& out, ConversionOutcome& outcome,
+                                            const std::function<void()>& afterReading) {
     Sources sources;
     if (std::optional<JoinFailure> failure = OpenSources(plan, track, sources)) {
         return failure;
@@ -339,6 +340,9 @@ std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJo
     if (!changed) {
         return ReadingFailure(FailureCause::kSystemError,
                               std::make_error_code(std::errc::io_error));
+    }
+    if (afterReading) {
+        afterReading();
     }
     for (const auto& [index, source] : sources) {
         if (!source.StillAsPlanned()) {
@@ -360,12 +364,14 @@ namespace {
 
 // Writes the joined track into a new file at path.
 std::optional<JoinFailure> AssembleTrack(const AlbumPlan& plan, const TrackJoin& track,
-                                         const fs::path& path, ConversionOutcome& outcome) {
+                                         const fs::path& path, const CopyRequest& request,
+                                         ConversionOutcome& outcome) {
     RegularFile out;
     if (const std::error_code error = out.Create(path)) {
         return WritingFailure(error);
     }
-    std::optional<JoinFailure> failure = WriteJoinedTrack(plan, track, out, outcome);
+    std::optional<JoinFailure> failure =
+        WriteJoinedTrack(plan, track, out, outcome, request.afterReading);
     if (const std::error_code error = out.Close(); error && !failure) {
         failure = WritingFailure(error);
     }
@@ -408,7 +414,7 @@ JoinedTrack WriteJoinedCopy(const AlbumPlan& plan, const TrackJoin& track,
         return joined;
     }
     const fs::path temporary = TemporaryPathIn(folder);
-    std::optional<JoinFailure> failure = AssembleTrack(plan, track, temporary, outcome);
+    std::optional<JoinFailure> failure = AssembleTrack(plan, track, temporary, request, outcome);
     if (!failure) {
         if (const std::error_code error = MoveReplacing(temporary, outcome.output)) {
             failure = WritingFailure(error);

@@ -128,6 +128,9 @@ struct CopyRequest {
     // A padding-only copy also gets the header fields its writer got wrong set right
     // (FixHeader).
     bool fixHeader = false;
+    // Joined copies only: called once a copy's bytes are all read from its sources, before
+    // the sources are checked again; lets tests change a source in that moment.
+    std::function<void()> afterReading;
 };
 
 // Writes the converted copy of source in the request's mode: converted when the complete

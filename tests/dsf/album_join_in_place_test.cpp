@@ -728,6 +728,23 @@ TEST(InPlaceJoin, ATrackChangedOnceAllAreWrittenStopsTheJoin) {
     EXPECT_EQ(FolderContents(dir / "album"), before);
 }
 
+// A track its owner made read-only is not one this program may write, whoever runs it: the
+// join stops before it writes anything.
+TEST(InPlaceJoin, ATrackMadeReadOnlyStopsTheJoin) {
+    dsftest::TempDir dir;
+    const std::vector<fs::path> paths = WriteAlbum(dir / "album");
+    fs::permissions(paths[1],
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::map<std::string, Bytes> before = FolderContents(dir / "album");
+
+    const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths);
+
+    ASSERT_TRUE(join.stopped);
+    EXPECT_EQ(join.stoppedBy, 1u);
+    EXPECT_EQ(join.tracks[1].outcome.error, std::errc::permission_denied);
+    EXPECT_EQ(FolderContents(dir / "album"), before);
+}
+
 // More tracks than the process may hold open: the album is not joined, and its tracks are left
 // for the repair one by one. In a child, whose lowered limit cannot be raised again.
 TEST(InPlaceJoin, AnAlbumOfMoreTracksThanMayBeOpenAtOnceIsNotJoined) {

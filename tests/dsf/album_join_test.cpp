@@ -238,6 +238,36 @@ TEST(AlbumJoinCopy, ASourceChangedSinceThePlanFailsTheTracksThatReadIt) {
     }
 }
 
+// A source changed while its joined copy is being written, once every byte was read from it:
+// that copy fails too, and nothing stands under its name.
+TEST(AlbumJoinCopy, ASourceChangedWhileItsCopyIsWrittenFailsThatCopy) {
+    dsftest::TempDir dir;
+    const AlbumShape album{"Midway", 2, 1, {{kBlock + 100}, {kBlock + 200}, {kBlock + 300}}};
+    const std::vector<fs::path> paths = WriteAlbum(album, dir / "album");
+    const dsf::AlbumPlan plan = Plan(paths);
+    ASSERT_TRUE(plan.Joined());
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    bool changed = false;
+    request.afterReading = [&] {
+        if (!changed) {
+            changed = true;
+            Bytes bytes = dsftest::ReadFile(paths[0]);
+            bytes[kHeaderSize] ^= 0xff;
+            dsftest::WriteFile(paths[0], bytes);
+        }
+    };
+
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[0].outcome.cause, dsf::FailureCause::kChangedWhileRepaired);
+    EXPECT_FALSE(fs::exists(joined[0].outcome.output));
+    EXPECT_FALSE(joined[1].outcome.Converted());  // its head is a fragment of the first
+    EXPECT_TRUE(joined[2].outcome.Converted());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
 #if !defined(_WIN32)
 // A time past 2262, which a std::filesystem time cannot hold, is a time like any other: the
 // album is planned and joined.

@@ -94,8 +94,9 @@ std::optional<FailureCause> ChangeSincePlan(const fs::path& path, const RegularF
 // meanwhile would be taken for another program's change, its joined form discarded, and a
 // fragment of the album's audio lost with it. The failure, when the join cannot be settled.
 std::optional<ConversionOutcome> SettleUnfinishedJoin(const fs::path& path,
-                                                      const RepairOptions& options) {
+                                                      const RepairOptions& options, bool& settled) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    settled = false;
     if (!HoldsUnfinishedJoin(folder)) {
         return std::nullopt;
     }
@@ -104,11 +105,12 @@ std::optional<ConversionOutcome> SettleUnfinishedJoin(const fs::path& path,
         return Failure(OutcomeFor(path), FailureStage::kWritingOutput,
                        FailureCause::kUnfinishedJoin, error);
     }
-    const InterruptedJoin settled = FinishInterruptedJoin(folder);
-    if (settled.problem && settled.problem != InterruptedJoinProblem::kTrackChanged) {
+    const InterruptedJoin join = FinishInterruptedJoin(folder);
+    if (join.problem && join.problem != InterruptedJoinProblem::kTrackChanged) {
         return Failure(OutcomeFor(path), FailureStage::kWritingOutput,
-                       FailureCause::kUnfinishedJoin, settled.error);
+                       FailureCause::kUnfinishedJoin, join.error);
     }
+    settled = true;
     return std::nullopt;
 }
 
@@ -116,7 +118,8 @@ std::optional<ConversionOutcome> SettleUnfinishedJoin(const fs::path& path,
 
 ConversionOutcome RepairInPlace(const fs::path& path, const RepairOptions& options) {
     // Before the file is opened: on Windows a join renames no file that is open.
-    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options)) {
+    bool settled = false;
+    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options, settled)) {
         return *failure;
     }
     RegularFile file;
@@ -136,10 +139,20 @@ ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file,
 
 ConversionOutcome RepairInPlace(const fs::path& path, RegularFile& file, FileStream& in,
                                 const RepairOptions& options) {
-    // A track the join put in place or back is no longer the open file: the check before
-    // the writing tells it.
-    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options)) {
+    bool settled = false;
+    if (std::optional<ConversionOutcome> failure = SettleUnfinishedJoin(path, options, settled)) {
         return *failure;
+    }
+    // A track the join put in place, or back, is no longer the open file: the repair is of
+    // the track that stands under the name now. The journal is gone, so this happens once.
+    if (settled && file.ChangedSinceOpen(path) != ChangeSinceOpen::kNone) {
+        if (const std::error_code error =
+                file.Open(path, RegularFile::Access::kReadWrite, options.lockWait)) {
+            return Failure(OutcomeFor(path), FailureStage::kWritingOutput,
+                           FailureCause::kSystemError, error);
+        }
+        FileStream reopened(file);
+        return RepairInPlace(path, file, reopened, options);
     }
     ConversionOutcome outcome = OutcomeFor(path);
     const RewritePlan plan = PlanRewrite(in, SilenceMode::kPaddingOnly);

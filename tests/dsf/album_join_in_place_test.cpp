@@ -772,20 +772,38 @@ TEST(InPlaceJoin, AnAlbumOfMoreTracksThanMayBeOpenAtOnceIsNotJoined) {
 TEST(InPlaceJoinKilled, ARepairInPlaceSettlesTheJoinFirst) {
     dsftest::TempDir dir;
     const std::map<std::string, Bytes> expected = UninterruptedJoin(dir / "expected");
-    for (const std::size_t stop : {kAlbum.tracks.size(), kAlbum.tracks.size() + 4}) {
-        SCOPED_TRACE("killed at step " + std::to_string(stop));
-        const fs::path folder = dir / ("killed" + std::to_string(stop));
-        const std::vector<fs::path> paths = WriteAlbum(folder);
-        JoinKilledAt(paths, stop);
+    // Each track opened by its name, or (as the command line repairs what it inspected) all
+    // of them opened before the first repair, whose settling replaces the others.
+    for (const bool openedFirst : {false, true}) {
+        for (const std::size_t stop : {kAlbum.tracks.size(), kAlbum.tracks.size() + 4}) {
+            SCOPED_TRACE("killed at step " + std::to_string(stop) +
+                         (openedFirst ? ", opened first" : ""));
+            const fs::path folder =
+                dir / ("killed" + std::to_string(stop) + (openedFirst ? "opened" : ""));
+            const std::vector<fs::path> paths = WriteAlbum(folder);
+            JoinKilledAt(paths, stop);
 
-        for (const fs::path& path : paths) {
-            const dsf::ConversionOutcome repaired = dsf::RepairInPlace(path);
-            EXPECT_TRUE(repaired.Converted()) << path;
+            std::vector<dsf::RegularFile> opened(paths.size());
+            for (std::size_t i = 0; openedFirst && i < paths.size(); ++i) {
+                ASSERT_FALSE(opened[i].Open(paths[i], dsf::RegularFile::Access::kReadWrite));
+            }
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                const dsf::ConversionOutcome repaired =
+                    openedFirst ? dsf::RepairInPlace(paths[i], opened[i])
+                                : dsf::RepairInPlace(paths[i]);
+                // A track another repair's settling replaced since it was opened is no longer
+                // the file that was read: it is never written, and left for the next run.
+                EXPECT_TRUE(repaired.Converted() ||
+                            (i > 0 && openedFirst &&
+                             repaired.cause == dsf::FailureCause::kChangedWhileRepaired))
+                    << paths[i];
+                opened[i].Close();
+            }
+            EXPECT_FALSE(fs::exists(dsf::JournalPathIn(folder)));
+            Join(paths);
+
+            EXPECT_EQ(FolderContents(folder), expected);
         }
-        EXPECT_FALSE(fs::exists(dsf::JournalPathIn(folder)));
-        Join(paths);
-
-        EXPECT_EQ(FolderContents(folder), expected);
     }
 }
 

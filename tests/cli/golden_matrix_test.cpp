@@ -4,7 +4,8 @@
 // Each run's record (its standard output, standard error and exit status, and every file the
 // work folder holds afterwards with its hash) must equal its golden file,
 // tests/golden/cli/MODE.FORM.LOCALE.txt, byte for byte. The records hold the temporary
-// folder's path as <work>; nothing else is left out or made up.
+// folder's path as <work>, and the folders of the chain too deep to search as one placeholder,
+// since how many a path passes depends on that path's length; nothing else is left out.
 //
 // A change in what a run does or says shows as a failure naming the golden and its first line
 // that differs. When the change is meant, rewrite the goldens and review their diff:

@@ -5,7 +5,8 @@
 // window was told and asked in order, the rows before and after the run, and every file the
 // work folder holds afterwards with its hash) must equal its golden file,
 // tests/golden/desktop/MODE.txt, byte for byte. The records hold the temporary folder's path
-// as <work>; the intake window's running count, which its clock paces, is left out.
+// as <work>, and the folders of the chain too deep to search as one placeholder (dsftest::
+// Normalized); the intake window's running count, which its clock paces, is left out.
 //
 // A change in what a run does or says shows as a failure naming the golden and its first line
 // that differs. When the change is meant, rewrite the goldens and review their diff:

@@ -328,7 +328,17 @@ std::string TreeListing(const fs::path& root) {
 
 std::string Normalized(std::string text, const fs::path& root) {
     ReplaceAll(text, root.string(), "<work>");
-    ReplaceAll(text, DeepFolders::LinkName(), "<d*250>");
+    // How many of the chain's folders a path passes before it is too long depends on the
+    // length of the temporary folder's path.
+    const std::string link = "/" + DeepFolders::LinkName();
+    for (std::size_t at = text.find(link); at != std::string::npos; at = text.find(link, at)) {
+        std::size_t end = at;
+        while (text.compare(end, link.size(), link) == 0) {
+            end += link.size();
+        }
+        text.replace(at, end - at, "/<folders of 250 d>");
+        at += 1;
+    }
     return text;
 }
 

@@ -52,9 +52,9 @@ class GoldenLibrary {
 // named and not entered.
 std::string TreeListing(const std::filesystem::path& root);
 
-// The text with every occurrence of root's path made "<work>", and each folder name of the
-// chain too deep to name (250 'd's) made "<d*250>", so that a record reads the same whatever
-// the temporary folder.
+// The text with every occurrence of root's path made "<work>", and each run of the chain's
+// folders (250 'd's each) made "<folders of 250 d>": how many of them come before a path is too
+// long depends on how long root's path is. The rest is as it was.
 std::string Normalized(std::string text, const std::filesystem::path& root);
 
 // Compares record with the golden file tests/golden/relative; with HUSHTAIL_UPDATE_GOLDENS=1 in

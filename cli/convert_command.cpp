@@ -197,6 +197,9 @@ class Repairs {
     // for writing is inspected as the intake would, and the repair then tells why it cannot
     // write. Only a file the intake would not refuse by its name alone is opened for writing.
     dsf::Inspection InspectAndRepair(fs::path path) {
+        // The files of a folder whose join was cut short are opened once it is settled, not
+        // while another file's repair settles it.
+        dsf::SettleUnfinishedJoinBeside(path);
         dsf::RegularFile file;
         std::error_code openError;
         if (dsf::HasDsfExtension(path)) {

@@ -73,7 +73,7 @@ constexpr std::array<Wording<FailureCause>, 8> kFailureCauses = {{
     {FailureCause::kChangedWhileRepaired, "changed-while-repaired",
      TrNoop("the file was changed or replaced while it was being repaired")},
     {FailureCause::kUnfinishedJoin, "unfinished-join",
-     TrNoop("its folder holds a join in place that was cut short and could not be finished")},
+     TrNoop("its folder holds a join in place that was cut short and is not finished")},
 }};
 
 constexpr std::array<Wording<FileProblem>, 5> kFileProblems = {{

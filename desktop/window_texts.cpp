@@ -179,7 +179,7 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kChangedWhileRepaired:
             return "修復中にファイルが書き換えられたか、別のファイルに置き換えられました。";
         case dsf::FailureCause::kUnfinishedJoin:
-            return "フォルダに中断された直接の結合があり、完了できませんでした。";
+            return "フォルダに中断されたまま完了していない直接の結合があります。";
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:

@@ -116,6 +116,13 @@ std::optional<ConversionOutcome> SettleUnfinishedJoin(const fs::path& path,
 
 }  // namespace
 
+bool SettleUnfinishedJoinBeside(const fs::path& file, std::chrono::milliseconds lockWait) {
+    RepairOptions options;
+    options.lockWait = lockWait;
+    bool settled = false;
+    return !SettleUnfinishedJoin(file, options, settled).has_value();
+}
+
 ConversionOutcome RepairInPlace(const fs::path& path, const RepairOptions& options) {
     // Before the file is opened: on Windows a join renames no file that is open.
     bool settled = false;

@@ -44,6 +44,12 @@ struct RepairOptions {
 // itself. While it is open, other repairs of the file wait (RegularFile::Open).
 ConversionOutcome RepairInPlace(const std::filesystem::path& file,
                                 const RepairOptions& options = {});
+// What every repair of a file does first: a join in place cut short in its folder finished or
+// undone (FinishInterruptedJoin), waiting for another join of the folder for lockWait at most.
+// False when there was one and it is not settled. Callers that open a folder's files before
+// they repair them call it first, so that the files they open are the album's settled ones.
+bool SettleUnfinishedJoinBeside(const std::filesystem::path& file,
+                                std::chrono::milliseconds lockWait = RegularFile::kLockWait);
 // The same with the file at path already open for reading and writing, as when it was
 // inspected through that same open file; it is closed once repaired.
 ConversionOutcome RepairInPlace(const std::filesystem::path& path, RegularFile& file,

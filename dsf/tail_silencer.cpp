@@ -1,5 +1,7 @@
 #include "tail_silencer.h"
 
+#include "album_join_in_place.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -157,6 +159,13 @@ ConversionOutcome WriteSilencedCopy(const fs::path& source, const CopyRequest& r
     if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
         outcome.stage = FailureStage::kWritingOutput;
         outcome.cause = FailureCause::kSameOutputInRun;
+        return outcome;
+    }
+    // A half-joined album's tracks hold a fragment twice, or not at all, until the join of
+    // their folder is finished: a copy of one would keep that for good.
+    if (HoldsUnfinishedJoin(source.parent_path().empty() ? fs::path(".") : source.parent_path())) {
+        outcome.stage = FailureStage::kReadingSource;
+        outcome.cause = FailureCause::kUnfinishedJoin;
         return outcome;
     }
     if (request.mode == SilenceMode::kPaddingOnly) {

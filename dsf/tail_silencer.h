@@ -60,9 +60,10 @@ enum class FailureCause {
     // In place: between the reading and the writing, the file's modification time or the
     // bytes to be written changed, or another file was put under its name.
     kChangedWhileRepaired,
-    // In place: the file's folder holds a join in place that was cut short and could not be
-    // finished or undone; a repair of one of its tracks would keep that join from ending
-    // whole. error holds why, where the system said.
+    // The file's folder holds a join in place that was cut short: in place, it could not be
+    // finished or undone first (a repair of one of its tracks would keep that join from
+    // ending whole; error holds why, where the system said); a copy is not made at all, since
+    // the half-joined tracks hold a fragment of audio twice, or not at all.
     kUnfinishedJoin,
 };
 

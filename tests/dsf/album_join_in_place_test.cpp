@@ -282,6 +282,15 @@ TEST(InPlaceJoinKilled, AHalfJoinedAlbumIsNotPlannedForCopies) {
     EXPECT_FALSE(error) << error.message();
     EXPECT_EQ(plan.notJoined, dsf::JoinCause::kInterruptedJoin);
     EXPECT_EQ(plan.causedBy, dsf::JournalPathIn(dir / "album"));
+    // Nor is any track copied on its own: a copy would keep the doubled or missing fragment.
+    for (const dsf::SilenceMode mode : {dsf::SilenceMode::kTail, dsf::SilenceMode::kPaddingOnly}) {
+        dsf::CopyRequest request;
+        request.outputFolder = dir / "copies";
+        request.mode = mode;
+        const dsf::ConversionOutcome copy = dsf::WriteSilencedCopy(paths[0], request);
+        EXPECT_EQ(copy.cause, dsf::FailureCause::kUnfinishedJoin);
+        EXPECT_FALSE(fs::exists(copy.output));
+    }
     Join(paths);
     EXPECT_EQ(FolderContents(dir / "album"), expected);
 }

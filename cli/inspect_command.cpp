@@ -7,6 +7,7 @@
 #include "cli_app.h"
 #include "output_streams.h"
 #include "report.h"
+#include "run_search.h"
 
 namespace hushtail {
 
@@ -18,9 +19,11 @@ int RunInspect(const InspectOptions& options) {
     // Once an output fails, the rest of the report could not be read: nothing more is
     // inspected.
     std::stop_source stop;
-    ForEachCandidate(
-        options.paths, true,
-        [&](const dsf::Inspection& inspection) {
+    const std::vector<engine::RunItem> items = RunItemsOf(options.paths);
+    engine::ForEachCandidate(
+        items, true,
+        [&](const engine::Candidate& candidate) {
+            const dsf::Inspection& inspection = candidate.inspection;
             if (!inspection.IsAccepted()) {
                 allAccepted = false;
                 ReportRefusal(inspection);

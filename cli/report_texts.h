@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsf_inspect.h"
+#include "run_events.h"
 
 namespace hushtail {
 
@@ -27,21 +28,8 @@ std::string_view VerdictCell(const std::optional<bool>& verdict);
 std::string ProblemsCell(const dsf::Inspection& inspection);
 
 // What became of one file in a convert run, in the order the summary counts them.
-enum class FileResult {
-    kJoined,           // a copy joined at its blocks with the album's other tracks
-    kRepaired,         // in place, with bytes changed
-    kConverted,        // a copy written
-    kRestored,         // in place, the 0x00 fill put back
-    kAlreadySilent,    // padding-only or in place, with no byte of the padding to change
-    kNothingToChange,  // a restore that found the 0x00 fill already there, or no padding
-    kKept,             // an existing copy kept, as the user or the lack of a terminal chose
-    kRefused,
-    kFailed,
-    kUnsearched,  // not a file: a folder that could not be searched
-};
-// Made from the last result, so that a new one at the end cannot be left out of the count.
-inline constexpr std::size_t kFileResultCount =
-    static_cast<std::size_t>(FileResult::kUnsearched) + 1;
+using FileResult = engine::Verdict;
+inline constexpr std::size_t kFileResultCount = engine::kVerdictCount;
 
 // A file that was converted, repaired or restored.
 struct FileChange {
@@ -61,13 +49,7 @@ std::string KeptLine(const std::string& copyPath);
 
 // The files of a run by what became of them, the headers fixed among them, and the restored
 // ones whose padding was silent before.
-struct RunTally {
-    std::array<std::size_t, kFileResultCount> files{};
-    std::size_t headersFixed = 0;
-    std::size_t silentBeforeRestore = 0;
-
-    void Add(FileResult result) { ++files[static_cast<std::size_t>(result)]; }
-};
+using RunTally = engine::RunTally;
 
 // The last line of a run, such as "3 repaired, 1 already silent, 2 refused", or
 // "2 restored, 1 had silent padding before".

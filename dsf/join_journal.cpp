@@ -171,11 +171,17 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
         return std::to_string(of.size) + " " + std::to_string(of.seconds) + " " +
                std::to_string(of.nanoseconds);
     };
-    std::string text = std::string(kFirstLine) + "\n";
+    // Entries read from a journal of the first version are written back in that version.
+    const bool firstVersion = !entries.empty() && entries.front().keptName.empty();
+    std::string text = std::string(firstVersion ? kFirstVersionLine : kFirstLine) + "\n";
     for (const JournalEntry& entry : entries) {
-        text += Hex(PathText(entry.joinedName)) + " " + Hex(PathText(entry.trackName)) + " " +
-                Hex(PathText(entry.keptName)) + " " + stamp(entry.source) + " " +
-                stamp(entry.joined) + "\n";
+        text += Hex(PathText(entry.joinedName)) + " " + Hex(PathText(entry.trackName)) + " ";
+        if (!firstVersion) {
+            text += Hex(PathText(entry.keptName)) + " " + stamp(entry.source) + " " +
+                    stamp(entry.joined) + "\n";
+        } else {
+            text += stamp(entry.source) + "\n";
+        }
     }
     return text + "end " + std::to_string(entries.size()) + "\n";
 }

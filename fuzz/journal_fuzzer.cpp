@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader of a join's journal, which a later run trusts with the
 // names it renames over an album's tracks. Checks what holds for every input: a journal read
-// names only plain files of its folder, each joined track by a name a join writes; what it
+// names only plain files of its folder: DSF tracks, each joined track and kept original by a
+// name a join writes; what it
 // reads is written back to a journal that reads the same; and a journal cut short anywhere is
 // never read.
 #include <cstddef>
@@ -33,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const dsf::JournalEntry& entry : *entries) {
         HUSHFUZZ_CHECK(IsPlainName(entry.joinedName), "a joined track outside the folder");
         HUSHFUZZ_CHECK(IsPlainName(entry.trackName), "a track outside the folder");
-        HUSHFUZZ_CHECK(dsf::IsJoinLeftover(entry.joinedName), "a joined track of another name");
+        HUSHFUZZ_CHECK(dsf::IsJoinedTrackName(entry.joinedName), "a joined track of another name");
+        HUSHFUZZ_CHECK(entry.keptName.empty() || dsf::IsKeptTrackName(entry.keptName),
+                       "an original kept under another name");
+        HUSHFUZZ_CHECK(dsf::HasDsfExtension(entry.trackName), "a track that is not a DSF file");
     }
     HUSHFUZZ_CHECK(dsf::JournalEntriesOf(dsf::JournalText(*entries)) == entries,
                    "written back, the journal reads otherwise");

@@ -265,8 +265,15 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     }
     add("wav-like", WavLike());
     // A join's journal of two tracks, one name with a space and one with a byte of no
-    // encoding, for the journal's reader.
+    // encoding, for the journal's reader: as this version writes it, and as the first did.
     add("join-journal",
+        Text("dsf-hushtail join journal 2\n"
+             "2e687573687461696c2d6a6f696e2d302e746d70 3031206f6e652e647366 "
+             "2e687573687461696c2d6b6570742d302e746d70 123456 1700000000 5 123456 1700000001 7\n"
+             "2e687573687461696c2d6a6f696e2d312e746d70 3032ff2e647366 "
+             "2e687573687461696c2d6b6570742d312e746d70 98765 -3 999999999 98765 4 0\n"
+             "end 2\n"));
+    add("join-journal-first-version",
         Text("dsf-hushtail join journal 1\n"
              "2e687573687461696c2d6a6f696e2d302e746d70 3031206f6e652e647366 123456 1700000000 5\n"
              "2e687573687461696c2d6a6f696e2d312e746d70 3032ff2e647366 98765 -3 999999999\n"

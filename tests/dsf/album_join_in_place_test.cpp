@@ -529,6 +529,11 @@ TEST(InPlaceJoinJournal, OnlyAWholeJournalOfSafeNamesIsRead) {
     };
     const std::string whole = dsf::JournalText(entries);
     EXPECT_EQ(dsf::JournalEntriesOf(whole), entries);
+    // Read from the first version's journal, entries are written back in that version.
+    const std::vector<dsf::JournalEntry> firstVersion = {
+        {".hushtail-join-0.tmp", "01.dsf", {1, 2, 3}, {}, {}}};
+    EXPECT_TRUE(dsf::JournalText(firstVersion).starts_with("dsf-hushtail join journal 1\n"));
+    EXPECT_EQ(dsf::JournalEntriesOf(dsf::JournalText(firstVersion)), firstVersion);
 
     const std::string first = whole.substr(0, whole.find('\n') + 1);
     const std::string hexName = "30312e647366";      // 01.dsf

@@ -472,6 +472,7 @@ class Run {
     void JoinInItsFolder(const fs::path& folder, const Album& album) {
         dsf::InPlaceJoinOptions options;
         options.keepModificationTime = request_.keepModificationTime;
+        options.lockWait = request_.joinLockWait;
         const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(PathsOf(album), options);
         if (join.interrupted.found) {
             sink_.InterruptedJoinFound(folder, join.interrupted);

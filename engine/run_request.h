@@ -2,6 +2,7 @@
 // results go, the mode and its options, the question before a copy is replaced, and the stop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "regular_file.h"
 #include "tail_silencer.h"
 
 namespace hushtail::engine {
@@ -43,6 +45,9 @@ struct RunRequest {
     // Once requested, no further file or album is taken up; what is in hand is finished and
     // told.
     std::stop_token stop;
+    // How long a join in place waits for another join of the same folder before it leaves
+    // the album as it stands.
+    std::chrono::milliseconds joinLockWait = dsf::RegularFile::kLockWait;
     // For listed items: the item's path as it is now, or nothing when it is no longer listed
     // (a row removed before its turn), asked just before a file is taken up. Without it,
     // every item stands as given.

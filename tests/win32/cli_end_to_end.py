@@ -25,6 +25,7 @@ import sys
 import termios
 import time
 import tty
+import unicodedata
 import unittest
 
 cli = make_dsf = hold_open = work = None
@@ -142,11 +143,20 @@ def write(path, content):
         f.write(content)
 
 
-def console(*args, cwd, answer=None):
-    """Runs the tool on a terminal of 200 columns; gives its exit status and what the
-    terminal showed, without escape sequences. answer is typed when the question shows."""
+def columns(text):
+    """The columns text takes on a terminal, a wide (East Asian) character two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def console(*args, cwd, answer=None, fits=()):
+    """Runs the tool on a terminal; gives its exit status and what the terminal showed,
+    without escape sequences. answer is typed when the question shows. The terminal is 200
+    columns wider than the longest of the texts in fits, so that each shows on one line
+    whatever the length of the folders in its paths: the console breaks a longer line at the
+    terminal's width, and a question or path broken in two is not found."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 200, 0, 0))
+    width = 200 + max((columns(text) for text in fits), default=0)
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, width, 0, 0))
     # Raw from the start, as Wine's console makes it: the answer must reach the console as
     # typed (Enter is CR), even when it comes before the console has set the terminal up.
     tty.setraw(slave)
@@ -492,7 +502,8 @@ class EndToEnd(unittest.TestCase):
     # console shows UTF-8 bytes through its own code page), asks before it overwrites, and
     # reads the answer as UTF-16, so that "はい" arrives intact.
     def test_a_console_shows_the_table_with_a_japanese_name(self):
-        status, screen = console("inspect", win(self.track), cwd=self.here)
+        status, screen = console("inspect", win(self.track), cwd=self.here,
+                                 fits=[win(self.track)])
         self.assertEqual(status, 0, repr(screen))
         self.assertIn("File name", screen)
         self.assertIn("トラック01", screen)
@@ -500,9 +511,11 @@ class EndToEnd(unittest.TestCase):
 
     def test_a_console_asks_before_overwriting_and_takes_hai_for_yes(self):
         write(self.default_output, b"earlier")
-        status, screen = console("convert", win(self.track), cwd=self.here, answer="はい")
+        question = f"{win(self.default_output)} already exists. Replace it? [y/N]"
+        status, screen = console("convert", win(self.track), cwd=self.here, answer="はい",
+                                 fits=[question])
         self.assertEqual(status, 0, repr(screen))
-        self.assertIn(f"{win(self.default_output)} already exists. Replace it? [y/N]", screen)
+        self.assertIn(question, screen)
         self.assertTrue(read(self.default_output) == self.converted,
                         "the copy is not the converted file")
 

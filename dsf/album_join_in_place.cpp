@@ -387,6 +387,11 @@ class AlbumReplacement {
                     held_[i].Open(PathOf(i), RegularFile::Access::kReadWrite, options_.lockWait)) {
                 return SystemFailure(error);
             }
+            // A track that another program holds without letting it be renamed could never
+            // take its joined form: the join stops before it writes anything.
+            if (const std::error_code error = CheckRenamable(PathOf(i))) {
+                return SystemFailure(error);
+            }
             if (held_[i].Stamp() != plan_.sources[plan_.tracks[i].source].stamp) {
                 return ChangedSource();
             }
@@ -508,6 +513,11 @@ class AlbumReplacement {
         const FileStamp stamp = source.Stamp();
         // Windows renames no file that is open.
         source.Close();
+        // Met before the original takes a second name, which could not be removed while
+        // that program holds the track, and would stay behind.
+        if (const std::error_code error = CheckRenamable(track)) {
+            return SystemFailure(error);
+        }
         if (const std::error_code error = KeepAside(track, rewrite.kept)) {
             return SystemFailure(error);
         }

@@ -122,6 +122,15 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
     return {static_cast<int>(error), std::system_category()};
 }
 
+std::error_code CheckRenamable(const std::filesystem::path& path) {
+    // The right to delete is what a rename needs, and the system grants it only when every
+    // other handle on the file shares deleting.
+    const Handle file(::CreateFileW(path.c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() ? std::error_code() : LastError();
+}
+
 }  // namespace dsf
 
 #else  // POSIX
@@ -321,6 +330,10 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
         ReportDurableStep(DurableStep::kRenamed, from);
     }
     return error;
+}
+
+std::error_code CheckRenamable(const std::filesystem::path&) {
+    return {};
 }
 
 }  // namespace dsf

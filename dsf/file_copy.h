@@ -37,4 +37,10 @@ CopyError CopyToNewFile(const std::filesystem::path& source, const std::filesyst
 // the system reported.
 std::error_code MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether the file at path may be renamed or replaced now: on Windows not while another
+// program holds it open without delete sharing (a player, say), which MoveReplacing and the
+// removal of any of its names would then meet; elsewhere an open file never keeps its name.
+// Empty when it may, else what the system reported.
+std::error_code CheckRenamable(const std::filesystem::path& path);
+
 }  // namespace dsf

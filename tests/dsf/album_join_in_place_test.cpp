@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "windows_api.h"
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -682,6 +686,30 @@ TEST(InPlaceJoin, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
     ASSERT_LT(firstTrackTouched, static_cast<std::ptrdiff_t>(steps.size()));
 }
 
+// Another run's hold of a folder, on a thread of its own until destroyed: on Windows a hold is
+// its thread's, and one taken on the test's own thread would not keep the join out.
+class HeldElsewhere {
+  public:
+    explicit HeldElsewhere(const fs::path& folder)
+        : holder_([this, folder] {
+              dsf::FolderLock lock;
+              held_.set_value(lock.Hold(folder, std::chrono::milliseconds(0)));
+              release_.get_future().wait();
+          }) {}
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+    ~HeldElsewhere() {
+        release_.set_value();
+        holder_.join();
+    }
+    std::error_code Held() { return held_.get_future().get(); }
+
+  private:
+    std::promise<std::error_code> held_;
+    std::promise<void> release_;
+    std::thread holder_;
+};
+
 // Another join working on the folder: this one waits for its bound, then touches nothing, not
 // even what looks like the other's leftovers.
 TEST(InPlaceJoin, AFolderThatAnotherJoinHoldsIsLeftAsItIs) {
@@ -689,8 +717,8 @@ TEST(InPlaceJoin, AFolderThatAnotherJoinHoldsIsLeftAsItIs) {
     const std::vector<fs::path> paths = WriteAlbum(dir / "album");
     dsftest::WriteFile(dsf::JoinedTrackPathIn(dir / "album", 1), Bytes(100, 0x69));
     const std::map<std::string, Bytes> before = FolderContents(dir / "album");
-    dsf::FolderLock other;
-    ASSERT_FALSE(other.Hold(dir / "album", std::chrono::milliseconds(0)));
+    HeldElsewhere other(dir / "album");
+    ASSERT_FALSE(other.Held());
     dsf::InPlaceJoinOptions options;
     options.lockWait = std::chrono::milliseconds(50);
 
@@ -850,5 +878,99 @@ TEST(InPlaceJoin, TwoJoinsOfOneAlbumAtOnceEndAsOneJoin) {
     EXPECT_FALSE(second.error) << second.error.message();
     EXPECT_EQ(FolderContents(dir / "album"), expected);
 }
+
+#if defined(_WIN32)
+
+// A player's handle on a track: others may read the track, and write it where the player
+// shares writing, but nobody may rename or delete it while the handle is open.
+class PlayerHandle {
+  public:
+    PlayerHandle() = default;
+    PlayerHandle(const PlayerHandle&) = delete;
+    PlayerHandle& operator=(const PlayerHandle&) = delete;
+    ~PlayerHandle() { Release(); }
+
+    bool Open(const fs::path& track, DWORD sharing) {
+        handle_ = ::CreateFileW(track.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+    void Release() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+struct HeldByAPlayer {
+    const char* name;
+    DWORD sharing;
+    // When the player opens the track: before the join, or at this step of it.
+    std::optional<dsf::JoinStep> opensAt;
+};
+
+// A track that a player holds open without delete sharing can never take its joined form: the
+// join stops with every track as it was and nothing of its own left, not even a second name of
+// the held track (which it could not remove, and which would make the track look linked to
+// the next join); once the player lets go, the next join joins the album as if never stopped.
+// Held from the start, the join stops before it writes anything; a player that cannot share
+// writing is met when the join opens the track for writing.
+TEST(InPlaceJoin, ATrackAPlayerHoldsWithoutDeleteSharingStopsTheJoinWithEveryTrackAsItWas) {
+    const HeldByAPlayer cases[] = {
+        {"SharesReadingAndWriting", FILE_SHARE_READ | FILE_SHARE_WRITE, std::nullopt},
+        {"SharesReadingOnly", FILE_SHARE_READ, std::nullopt},
+        {"OpenedWhileTheJournalIsWritten", FILE_SHARE_READ | FILE_SHARE_WRITE,
+         dsf::JoinStep::kJournalWritten},
+    };
+    dsftest::TempDir dir;
+    const std::map<std::string, Bytes> joined = UninterruptedJoin(dir / "expected");
+    for (const HeldByAPlayer& held : cases) {
+        for (std::size_t k = 0; k < kAlbum.tracks.size(); ++k) {
+            SCOPED_TRACE(std::string(held.name) + ", track " + std::to_string(k) + " held");
+            const fs::path folder = dir / (held.name + std::to_string(k));
+            const std::vector<fs::path> paths = WriteAlbum(folder);
+            const std::map<std::string, Bytes> before = FolderContents(folder);
+            PlayerHandle player;
+            if (!held.opensAt) {
+                ASSERT_TRUE(player.Open(paths[k], held.sharing));
+            }
+            std::size_t steps = 0;
+            dsf::InPlaceJoinOptions options;
+            options.atStep = [&](dsf::JoinStep step, std::size_t) {
+                ++steps;
+                if (step == held.opensAt) {
+                    ASSERT_TRUE(player.Open(paths[k], held.sharing));
+                }
+            };
+
+            const dsf::InPlaceJoin join = dsf::JoinAlbumInPlace(paths, options);
+
+            EXPECT_FALSE(join.error) << join.error.message();
+            EXPECT_TRUE(join.stopped);
+            EXPECT_EQ(join.stoppedBy, k);
+            EXPECT_FALSE(join.undoError) << join.undoError.message();
+            for (const dsf::JoinedTrack& track : join.tracks) {
+                EXPECT_FALSE(track.outcome.Converted()) << track.outcome.source;
+                EXPECT_TRUE(track.outcome.error) << track.outcome.source;
+            }
+            if (!held.opensAt) {
+                EXPECT_EQ(steps, 0u) << "the join wrote before it met the held track";
+            }
+            EXPECT_EQ(FolderContents(folder), before);
+            player.Release();
+
+            const dsf::InPlaceJoin again = Join(paths);
+
+            EXPECT_FALSE(again.interrupted.found);
+            EXPECT_EQ(FolderContents(folder), joined);
+        }
+    }
+}
+
+#endif
 
 }  // namespace

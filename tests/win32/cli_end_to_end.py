@@ -2,9 +2,11 @@
 """dsf-hushtail-cli.exe end to end under Wine: each test runs the tool and looks at its exit
 status, its output and the files it left, on DSF files written by make_dsf: Japanese and
 other non-ASCII names, JSON output, paths past 260 characters, an output folder that cannot
-be made, overwrite refused and accepted, the console, English and Japanese.
+be made, overwrite refused and accepted, the console, English and Japanese, an album joined in
+its folder while a player holds one of its tracks.
 
-    cli_end_to_end.py --cli dsf-hushtail-cli.exe --make-dsf make_dsf --work DIR [unittest args]
+    cli_end_to_end.py --cli dsf-hushtail-cli.exe --make-dsf make_dsf --hold-open hold_open.exe
+                      --work DIR [unittest args]
 
 Runs in the environment ctest gives it: a Wine prefix of its own and LC_ALL=C.UTF-8 (Unix
 names and arguments reach the program as UTF-16 converted from the locale's character set,
@@ -23,15 +25,17 @@ import sys
 import termios
 import time
 import tty
+import unicodedata
 import unittest
 
-cli = make_dsf = work = None
+cli = make_dsf = hold_open = work = None
 
 # Wine's words for the Windows errors the tests meet, in English and in Japanese: the tool
 # words the system's errors with FormatMessageW, in the display language, where the C
 # runtime would say "No such file or directory" in English whatever the language.
 FILE_NOT_FOUND = {"C.UTF-8": "File not found", "ja_JP.UTF-8": "ファイルが見つかりません"}
 PATH_NOT_FOUND = {"C.UTF-8": "Path not found", "ja_JP.UTF-8": "パスが見つかりません"}
+SHARING_VIOLATION = "Sharing violation"
 
 
 def win(path):
@@ -48,6 +52,35 @@ def dsf(path):
     tail = len(content) - 8192
     expected = content[:tail] + content[tail:].replace(b"\0", b"\x69")
     return content, expected
+
+
+def album(folder, count):
+    """An album of count tracks whose audio ends at another byte of the last block in each, so
+    that joining it moves audio between them; gives the tracks' paths, in order."""
+    tracks = [os.path.join(folder, f"{i:02}.dsf") for i in range(1, count + 1)]
+    os.makedirs(folder, exist_ok=True)
+    for i, track in enumerate(tracks):
+        subprocess.run([make_dsf, "--groups", "3", "--audio-bytes", str(1000 + 500 * i), track],
+                       check=True)
+    return tracks
+
+
+class Player:
+    """A player holding a file open without delete sharing (and, unless it shares writing,
+    without write sharing) from a Wine process of its own, until released."""
+
+    def __init__(self, path, share_writing):
+        flags = [] if share_writing else ["--no-write-sharing"]
+        self.process = subprocess.Popen(["wine", hold_open, *flags, win(path)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=environment("C.UTF-8"))
+        # It says so once the file is open.
+        self.held = self.process.stdout.readline().strip() == b"held"
+
+    def release(self):
+        self.process.stdin.close()
+        self.process.wait()
+        self.process.stdout.close()
 
 
 def padding_silenced(content):
@@ -110,11 +143,20 @@ def write(path, content):
         f.write(content)
 
 
-def console(*args, cwd, answer=None):
-    """Runs the tool on a terminal of 200 columns; gives its exit status and what the
-    terminal showed, without escape sequences. answer is typed when the question shows."""
+def columns(text):
+    """The columns text takes on a terminal, a wide (East Asian) character two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def console(*args, cwd, answer=None, fits=()):
+    """Runs the tool on a terminal; gives its exit status and what the terminal showed,
+    without escape sequences. answer is typed when the question shows. The terminal is 200
+    columns wider than the longest of the texts in fits, so that each shows on one line
+    whatever the length of the folders in its paths: the console breaks a longer line at the
+    terminal's width, and a question or path broken in two is not found."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 200, 0, 0))
+    width = 200 + max((columns(text) for text in fits), default=0)
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, width, 0, 0))
     # Raw from the start, as Wine's console makes it: the answer must reach the console as
     # typed (Enter is CR), even when it comes before the console has set the terminal up.
     tty.setraw(slave)
@@ -406,11 +448,62 @@ class EndToEnd(unittest.TestCase):
                 self.assertEqual(report[0]["reason"], reason, detail)
                 self.assertEqual(err.splitlines()[0], japanese[case], detail)
 
+    # A player holds one track of an album open without delete sharing, so Windows lets that
+    # track be neither renamed nor deleted: the join in place stops with no track joined, every
+    # track byte for byte as it was and no file of the join's own in the folder, while the
+    # player still holds it. Once the player lets go, the next run joins the album as a run
+    # never stopped does. A player that shares no writing either is met when the join opens
+    # the track for writing.
+    def test_a_join_in_place_stops_at_a_track_a_player_holds_and_leaves_the_album_as_it_was(self):
+        joined = os.path.join(self.here, "uninterrupted")
+        album(joined, 5)
+        status, out, err = run("convert", "--gapless", "--in-place", "--yes", win(joined),
+                               cwd=self.here)
+        self.assertEqual(status, 0, f"{out!r} {err!r}")
+        expected = {name: read(os.path.join(joined, name)) for name in os.listdir(joined)}
+        for held, share_writing in [(0, True), (2, True), (4, True), (2, False)]:
+            with self.subTest(held=held, share_writing=share_writing):
+                folder = os.path.join(self.here, f"held{held}-{share_writing}")
+                tracks = album(folder, 5)
+                before = {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}
+                player = Player(tracks[held], share_writing)
+                try:
+                    self.assertTrue(player.held)
+                    status, out, err = run("convert", "--gapless", "--in-place", "--yes",
+                                           "--json", win(folder), cwd=self.here)
+                    report = json_or_none(out)
+                    detail = f"{status} {out!r} {err!r}"
+                    self.assertEqual(status, 1, detail)
+                    self.assertIsNotNone(report, detail)
+                    self.assertEqual([r["source"] for r in report], [win(t) for t in tracks])
+                    now = {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}
+                    self.assertEqual(sorted(now), sorted(before), detail)
+                    for name, content in before.items():
+                        self.assertTrue(now[name] == content, f"{name} changed")
+                    # The player's hold is the reason, met before anything was renamed.
+                    for entry in report:
+                        self.assertFalse(entry["converted"], detail)
+                        self.assertEqual(entry["reason"], SHARING_VIOLATION, detail)
+                    self.assertIn(f"stopped at {os.path.basename(tracks[held])}", err, detail)
+                finally:
+                    player.release()
+
+                status, out, err = run("convert", "--gapless", "--in-place", "--yes", "--json",
+                                       win(folder), cwd=self.here)
+                detail = f"{status} {out!r} {err!r}"
+                self.assertEqual(status, 0, detail)
+                self.assertEqual(err, "", detail)
+                self.assertEqual(sorted(os.listdir(folder)), sorted(expected), detail)
+                for name, content in expected.items():
+                    self.assertTrue(read(os.path.join(folder, name)) == content,
+                                    f"{name} is not the track an uninterrupted join makes")
+
     # The console: with a terminal the tool writes to the console as UTF-16 (else the
     # console shows UTF-8 bytes through its own code page), asks before it overwrites, and
     # reads the answer as UTF-16, so that "はい" arrives intact.
     def test_a_console_shows_the_table_with_a_japanese_name(self):
-        status, screen = console("inspect", win(self.track), cwd=self.here)
+        status, screen = console("inspect", win(self.track), cwd=self.here,
+                                 fits=[win(self.track)])
         self.assertEqual(status, 0, repr(screen))
         self.assertIn("File name", screen)
         self.assertIn("トラック01", screen)
@@ -418,21 +511,25 @@ class EndToEnd(unittest.TestCase):
 
     def test_a_console_asks_before_overwriting_and_takes_hai_for_yes(self):
         write(self.default_output, b"earlier")
-        status, screen = console("convert", win(self.track), cwd=self.here, answer="はい")
+        question = f"{win(self.default_output)} already exists. Replace it? [y/N]"
+        status, screen = console("convert", win(self.track), cwd=self.here, answer="はい",
+                                 fits=[question])
         self.assertEqual(status, 0, repr(screen))
-        self.assertIn(f"{win(self.default_output)} already exists. Replace it? [y/N]", screen)
+        self.assertIn(question, screen)
         self.assertTrue(read(self.default_output) == self.converted,
                         "the copy is not the converted file")
 
 
 def main():
-    global cli, make_dsf, work
+    global cli, make_dsf, hold_open, work
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
     parser.add_argument("--make-dsf", required=True)
+    parser.add_argument("--hold-open", required=True)
     parser.add_argument("--work", required=True)
     args, rest = parser.parse_known_args()
-    cli, make_dsf, work = args.cli, args.make_dsf, os.path.abspath(args.work)
+    cli, make_dsf, hold_open = args.cli, args.make_dsf, args.hold_open
+    work = os.path.abspath(args.work)
     if not os.access(make_dsf, os.X_OK):
         sys.exit(f"no make_dsf at {make_dsf!r}: configure the cross build with "
                  "-DHUSHTAIL_HOST_MAKE_DSF=<native build>/bench/make_dsf")

@@ -1,19 +1,21 @@
 // A batch run: rows of the file list converted one after another on a worker thread that
-// the run owns, file by file or, in a run that joins albums, folder by folder. The rows are
-// fixed at its start, in list order, and followed wherever earlier removals move them;
-// converted rows leave the list, failed rows stay.
+// the run owns, by the run engine, file by file or, in a run that joins albums, folder by
+// folder; the run shows the engine's events in the window. The rows are fixed at its start,
+// in list order, and followed wherever earlier removals move them; converted rows leave the
+// list, failed rows stay.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ask_style.h"
 #include "file_list.h"
-#include "run_albums.h"
+#include "run_events.h"
 #include "tail_silencer.h"
 #include "ui_hand_over.h"
 #include "window_texts.h"
@@ -82,33 +84,18 @@ class BatchRun {
     void StopAndWait();
 
   private:
-    struct Tally {
-        int handled = 0;    // files taken up, converted or not
-        int converted = 0;  // files converted
-        std::vector<texts::UnjoinedAlbum> notJoined;
-    };
+    class Sink;
 
     void Work();
-    Tally RunRows();
-    Tally RunAlbums();
-    // The rows of the run still listed, with their paths, in run order.
-    std::vector<RunFile> ListedFiles();
-    void RunAlbum(const std::vector<RunFile>& album, int total, Tally& tally);
-    void CountAlbum(const std::vector<RunFile>& album, const AlbumRunOutcome& outcome,
-                    Tally& tally);
-    dsf::CopyRequest CopyRequestOf();
-    dsf::ConversionOutcome SilenceTail(const std::string& path);
-    void TellOfFailure(const dsf::ConversionOutcome& outcome);
-    void ConvertFile(const std::string& path, RowId row, int total, Tally& tally);
-    void Count(RowId row, bool converted, Tally& tally);
+    engine::RunRequest RequestOf();
 
     FileList& list_;
     RunView& view_;
     const Ended ended_;
     UiHandOver& handOver_;
     const Settings settings_;
-    // The copies this run has made: it never replaces one of them. Used on the worker only.
-    dsf::RunOutputs outputs_;
+    // Requested on the worker once the user asked the run to stop.
+    std::stop_source stop_;
     std::atomic<bool> workerEnded_ = false;
     std::thread worker_;
 };

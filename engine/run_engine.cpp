@@ -434,6 +434,8 @@ class Run {
             event.albumCause = cause;
             event.sampleCount = SampleCountOf(file);
             event.left = why;
+            // The album's reason says it, not each track's.
+            event.tellsFailure = false;
             Done(event);
         }
     }

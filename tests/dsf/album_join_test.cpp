@@ -3,6 +3,7 @@
 // every track but the last must end on a block, and each header and tag must be the source's
 // but for the fields the join sets. Then the reasons an album is left unjoined, one a row.
 #include "album_join.h"
+#include "dsf_inspect.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,61 @@ TEST_P(AlbumJoinTest, WavPackTakesEveryTrackButTheLastWithoutAWarningAndGivesItB
         EXPECT_EQ(trip.warnings.find("not padded"), std::string::npos) << trip.warnings;
         EXPECT_EQ(trip.unpacked, dsftest::ReadFile(copies[track]));
     }
+}
+
+// The run's files taken as albums, one a folder: where each album stands, and which files it
+// holds in which order (indices from 1 in the order of the paths).
+struct GroupingCase {
+    const char* label;
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::size_t>> albums;
+};
+
+std::vector<std::vector<std::size_t>> AlbumsAt(const std::vector<std::string>& texts) {
+    std::vector<fs::path> paths;
+    for (const std::string& text : texts) {
+        paths.push_back(dsf::PathFromText(text));
+    }
+    std::vector<std::vector<std::size_t>> albums = dsf::AlbumsAmong(paths);
+    for (std::vector<std::size_t>& album : albums) {
+        for (std::size_t& index : album) {
+            ++index;
+        }
+    }
+    return albums;
+}
+
+TEST(AlbumsAmongTest, EachFolderIsOneAlbumWhereItsFirstFileStands) {
+    const GroupingCase cases[] = {
+        {"nothing", {}, {}},
+        {"one folder", {"/m/A/1.dsf", "/m/A/2.dsf", "/m/A/10.dsf"}, {{1, 2, 3}}},
+        // A folder's files need not be next to each other, nor in order: an album's tracks come
+        // in the natural order of their names, whatever order the run gives.
+        {"interleaved folders",
+         {"/m/A/2.dsf", "/m/B/1.dsf", "/m/A/1.dsf", "/m/B/2.dsf", "/m/C/1.dsf"},
+         {{3, 1}, {2, 4}, {5}}},
+        {"shell order", {"/m/A/1.dsf", "/m/A/10.dsf", "/m/A/11.dsf", "/m/A/2.dsf"}, {{1, 4, 2, 3}}},
+        // A subfolder is an album of its own, and so is its parent.
+        {"disc folders",
+         {"/m/A/Disc 1/1.dsf", "/m/A/x.dsf", "/m/A/Disc 2/1.dsf", "/m/A/Disc 1/2.dsf"},
+         {{1, 4}, {2}, {3}}},
+        // Folders of the same name in other places are other albums.
+        {"same name elsewhere", {"/m/A/CD/1.dsf", "/m/B/CD/1.dsf"}, {{1}, {2}}},
+    };
+    for (const GroupingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(AlbumsAt(c.paths), c.albums);
+    }
+}
+
+// Folders are compared as the file system compares names: on Windows without regard to case.
+TEST(AlbumsAmongTest, FoldersCompareAsTheFileSystemComparesNames) {
+#if defined(_WIN32)
+    const std::vector<std::vector<std::size_t>> expected = {{1, 2}};
+#else
+    const std::vector<std::vector<std::size_t>> expected = {{1}, {2}};
+#endif
+    EXPECT_EQ(AlbumsAt({"/m/Album/1.dsf", "/m/ALBUM/2.dsf"}), expected);
 }
 
 }  // namespace

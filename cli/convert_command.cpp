@@ -17,7 +17,8 @@
 #include "album_join.h"
 #include "album_join_in_place.h"
 #include "candidates.h"
-#include "cli_app.h"
+#include "exit_codes.h"
+#include "fact_texts.h"
 #include "in_place_repair.h"
 #include "join_journal.h"
 #include "output_streams.h"
@@ -28,7 +29,6 @@
 #include "report_texts.h"
 #include "terminal_text.h"
 #include "translation.h"
-#include "window_texts.h"
 #include "wordings.h"
 
 namespace hushtail {

@@ -12,13 +12,13 @@
 #include <system_error>
 
 #include "candidates.h"
-#include "cli_app.h"
+#include "exit_codes.h"
 #include "file_copy.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "reasons.h"
 #include "report_texts.h"
-#include "tail_plot.h"
+#include "tail_picture.h"
 #include "tail_svg.h"
 #include "tail_waveform.h"
 #include "terminal_prompts.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 
 namespace hushtail {
 

@@ -1,5 +1,5 @@
-// The picture of a track's end as a self-contained SVG document: the desktop layer's layout
-// of it (tail_plot.h), drawn in lines, polylines and texts, with nothing it links to.
+// The picture of a track's end as a self-contained SVG document: the shared layer's layout
+// of it (tail_picture.h), drawn in lines, polylines and texts, with nothing it links to.
 #pragma once
 
 #include <string>

@@ -161,7 +161,7 @@ bool MayWrite(const fs::path& output, const fs::path& source, TerminalPrompts& p
 // leaves none. What stands at output is looked at again right before the rename, since it
 // may have changed while the question waited for its answer; why it was not written is told
 // on standard error.
-bool WriteWhole(const fs::path& output, const fs::path& source, const std::string& document) {
+bool WritePicture(const fs::path& output, const fs::path& source, const std::string& document) {
     std::optional<OutputRefusal> refusal;
     const std::error_code error =
         dsf::WriteWholeFile(output, document, dsf::TemporaryPathIn(output.parent_path()), [&] {
@@ -206,7 +206,7 @@ int RunPlot(const PlotOptions& options) {
     const fs::path output = OutputPathFor(options, file);
     ProgressLine noProgress;
     TerminalPrompts prompts(options.overwrite, noProgress);
-    if (!MayWrite(output, file, prompts) || !WriteWhole(output, file, document)) {
+    if (!MayWrite(output, file, prompts) || !WritePicture(output, file, document)) {
         return kExitIncomplete;
     }
     WriteVisibleLine(std::cout, dsf::PathText(output));

@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "candidates.h"
-#include "cli_app.h"
+#include "exit_codes.h"
 #include "join_journal.h"
 #include "output_streams.h"
 #include "platform.h"
 #include "reasons.h"
 #include "terminal_text.h"
 #include "translation.h"
-#include "window_texts.h"
+#include "fact_texts.h"
 #include "wordings.h"
 
 namespace hushtail {

@@ -4,7 +4,7 @@
 #include <stop_token>
 
 #include "candidates.h"
-#include "cli_app.h"
+#include "exit_codes.h"
 #include "output_streams.h"
 #include "report.h"
 #include "run_search.h"

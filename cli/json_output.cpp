@@ -1,41 +1,18 @@
 #include "json_output.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <cstdint>
 
 #include "utf8_text.h"
 
 namespace hushtail {
 namespace {
 
-// Objects stand one step in, their members two steps, the members' array items three.
-constexpr std::string_view kObjectIndent = "  ";
-constexpr std::string_view kMemberIndent = "    ";
-constexpr std::string_view kItemIndent = "      ";
-
-std::string Dump(const nlohmann::json& value, int indent) {
-    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Printable ASCII that JSON takes as it is: no escape, no check of the UTF-8.
-bool IsPlainText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-}
+constexpr int kIndent = 2;
+// An element stands one step into the array.
+constexpr std::string_view kElementIndent = "  ";
 
 }  // namespace
-
-std::string JsonString(std::string_view text) {
-    if (IsPlainText(text)) {
-        std::string quoted;
-        quoted.reserve(text.size() + 2);
-        quoted += '"';
-        quoted += text;
-        quoted += '"';
-        return quoted;
-    }
-    return Dump(nlohmann::json(std::string(text)), -1);
-}
 
 std::string Base64(std::string_view bytes) {
     constexpr std::string_view kDigits =
@@ -56,66 +33,30 @@ std::string Base64(std::string_view bytes) {
     return text;
 }
 
-std::string JsonNumber(std::uint64_t number) {
-    return std::to_string(number);
-}
-
-std::string_view JsonBoolean(bool value) {
-    return value ? "true" : "false";
-}
-
-void JsonArrayWriter::BeginObject() {
-    text_ = anyObject_ ? ",\n" : "[\n";
-    text_ += kObjectIndent;
-    text_ += '{';
-    anyObject_ = true;
-    anyMember_ = false;
-}
-
-void JsonArrayWriter::BeginMember(std::string_view key) {
-    text_ += anyMember_ ? ",\n" : "\n";
-    text_ += kMemberIndent;
-    text_ += JsonString(key);
-    text_ += ": ";
-    anyMember_ = true;
-}
-
-void JsonArrayWriter::Member(std::string_view key, std::string_view valueText) {
-    BeginMember(key);
-    text_ += valueText;
-}
-
-void JsonArrayWriter::Member(std::string_view key, const std::vector<std::string>& strings) {
-    BeginMember(key);
-    if (strings.empty()) {
-        text_ += "[]";
-        return;
-    }
-    text_ += '[';
-    for (std::size_t i = 0; i < strings.size(); ++i) {
-        text_ += i == 0 ? "\n" : ",\n";
-        text_ += kItemIndent;
-        text_ += JsonString(strings[i]);
-    }
-    text_ += '\n';
-    text_ += kMemberIndent;
-    text_ += ']';
-}
-
-void JsonArrayWriter::PathMember(std::string_view key, std::string_view path) {
-    Member(key, JsonString(path));
+void AddPath(JsonObject& object, std::string_view key, std::string_view path) {
+    object[std::string(key)] = std::string(path);
     if (!IsValidUtf8(path)) {
-        Member(std::string(key) + "Base64", JsonString(Base64(path)));
+        object[std::string(key) + "Base64"] = Base64(path);
     }
 }
 
-void JsonArrayWriter::EndObject() {
-    if (anyMember_) {
-        text_ += '\n';
-        text_ += kObjectIndent;
+std::string JsonText(const JsonObject& value) {
+    // Invalid UTF-8 in a name becomes U+FFFD; the text is written as UTF-8, not escaped.
+    return value.dump(kIndent, ' ', false, JsonObject::error_handler_t::replace);
+}
+
+void JsonArrayWriter::Write(const JsonObject& object) {
+    std::string text = anyObject_ ? ",\n" : "[\n";
+    text += kElementIndent;
+    // A line break in the text is the layout's: one inside a string is written as \n.
+    for (const char c : JsonText(object)) {
+        text += c;
+        if (c == '\n') {
+            text += kElementIndent;
+        }
     }
-    text_ += '}';
-    out_ << text_;
+    anyObject_ = true;
+    out_ << text;
 }
 
 void JsonArrayWriter::End() {

@@ -1,38 +1,44 @@
-// JSON for the reports on standard output.
+// JSON for the reports on standard output, written by nlohmann::json: each object is built
+// whole, its members in the order they are put in, and written as soon as it is done.
 #pragma once
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace hushtail {
 
-// The JSON texts of single values. File names need not be valid UTF-8; such bytes are
-// written as U+FFFD rather than failing the whole report.
-std::string JsonString(std::string_view text);
-std::string JsonNumber(std::uint64_t number);
-// The bytes in Base64 (RFC 4648, with padding).
-std::string Base64(std::string_view bytes);
-std::string_view JsonBoolean(bool value);
-inline constexpr std::string_view kJsonNull = "null";
+// Members keep the order they were added in: every object the tool prints has its members by
+// key, and scripts that compare the text see them so.
+using JsonObject = nlohmann::ordered_json;
 
+// The value, or null without one; texts as JSON strings.
 template <typename Value>
-std::string JsonOrNull(const std::optional<Value>& value) {
+JsonObject JsonOrNull(const std::optional<Value>& value) {
     if (!value) {
-        return std::string(kJsonNull);
+        return nullptr;
     }
-    if constexpr (std::is_same_v<Value, bool>) {
-        return std::string(JsonBoolean(*value));
-    } else if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
-        return JsonString(*value);
+    if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
+        return std::string(std::string_view(*value));
     } else {
-        return JsonNumber(*value);
+        return *value;
     }
 }
+
+// The bytes in Base64 (RFC 4648, with padding).
+std::string Base64(std::string_view bytes);
+
+// Puts a path as text under key. File names need not be valid UTF-8: such bytes are written
+// as U+FFFD rather than failing the whole report, and the path also gets its bytes in Base64
+// under key + "Base64", right after it, so that a script can name the file again.
+void AddPath(JsonObject& object, std::string_view key, std::string_view path);
+
+// The JSON text of one value, indented by two spaces a level, as the reports write it.
+std::string JsonText(const JsonObject& value);
 
 // An array of objects written one object at a time, indented by two spaces a level: a
 // report on a large library begins at once and is never held whole in memory.
@@ -42,26 +48,14 @@ class JsonArrayWriter {
     JsonArrayWriter(const JsonArrayWriter&) = delete;
     JsonArrayWriter& operator=(const JsonArrayWriter&) = delete;
 
-    void BeginObject();
-    // A member whose value is the JSON text given.
-    void Member(std::string_view key, std::string_view valueText);
-    // A member whose value is an array of strings.
-    void Member(std::string_view key, const std::vector<std::string>& strings);
-    // A member whose value is a path as text; a path that is not valid UTF-8, which the text
-    // cannot give exactly, also gets its bytes in Base64 under key + "Base64", so that a script
-    // can name the file again. Members come by key: this one's Base64 comes right after it.
-    void PathMember(std::string_view key, std::string_view path);
-    void EndObject();
+    // The object as the array's next element, in one write.
+    void Write(const JsonObject& object);
     // Closes the array; an array without objects is written as [].
     void End();
 
   private:
-    void BeginMember(std::string_view key);
-
     std::ostream& out_;
-    std::string text_;  // the object being written
     bool anyObject_ = false;
-    bool anyMember_ = false;
 };
 
 }  // namespace hushtail

@@ -24,60 +24,60 @@ std::vector<std::string> ProblemsOf(const dsf::Inspection& inspection) {
     return inspection.IsAccepted() ? ProblemWords(inspection.problems) : std::vector<std::string>();
 }
 
-void WriteInspection(JsonArrayWriter& writer, const dsf::Inspection& inspection) {
-    writer.BeginObject();
-    writer.Member("accepted", JsonBoolean(inspection.IsAccepted()));
-    writer.Member("cause", JsonOrNull(CauseWord(inspection)));
-    writer.Member("channels", JsonOrNull(inspection.channels));
-    writer.Member("id3Tag", JsonOrNull(inspection.id3Tag));
-    writer.Member("name", JsonString(dsf::SplitFileName(inspection.path).base));
-    writer.Member("padding", JsonString(PaddingWord(inspection)));
-    writer.Member("paddingBytes", JsonOrNull(inspection.paddingBytes));
-    writer.PathMember("path", dsf::PathText(inspection.path));
-    writer.Member("problems", ProblemsOf(inspection));
-    writer.Member("reason", inspection.rejection ? JsonString(WordingOf(*inspection.rejection).word)
-                                                 : std::string(kJsonNull));
-    writer.Member("sampleCount", JsonOrNull(inspection.sampleCount));
-    writer.Member("sampleRate", JsonOrNull(inspection.sampleRate));
-    writer.Member("zeroFill", JsonOrNull(inspection.zeroFill));
-    writer.EndObject();
+JsonObject InspectionObject(const dsf::Inspection& inspection) {
+    JsonObject object;
+    object["accepted"] = inspection.IsAccepted();
+    object["cause"] = JsonOrNull(CauseWord(inspection));
+    object["channels"] = JsonOrNull(inspection.channels);
+    object["id3Tag"] = JsonOrNull(inspection.id3Tag);
+    object["name"] = dsf::SplitFileName(inspection.path).base;
+    object["padding"] = std::string(PaddingWord(inspection));
+    object["paddingBytes"] = JsonOrNull(inspection.paddingBytes);
+    AddPath(object, "path", dsf::PathText(inspection.path));
+    object["problems"] = ProblemsOf(inspection);
+    object["reason"] = inspection.rejection
+                           ? JsonObject(std::string(WordingOf(*inspection.rejection).word))
+                           : JsonObject(nullptr);
+    object["sampleCount"] = JsonOrNull(inspection.sampleCount);
+    object["sampleRate"] = JsonOrNull(inspection.sampleRate);
+    object["zeroFill"] = JsonOrNull(inspection.zeroFill);
+    return object;
 }
 
 // A count of a converted file; null for the others, which changed nothing.
-std::string CountOf(const FileOutcome& outcome, std::uint64_t count) {
-    return outcome.converted ? JsonNumber(count) : std::string(kJsonNull);
+JsonObject CountOf(const FileOutcome& outcome, std::uint64_t count) {
+    return outcome.converted ? JsonObject(count) : JsonObject(nullptr);
 }
 
-void WriteOutcome(JsonArrayWriter& writer, const FileOutcome& outcome, const RunForm& run) {
-    writer.BeginObject();
-    writer.Member("cause", JsonOrNull(outcome.cause));
-    writer.Member("changedBytes", CountOf(outcome, outcome.change.changedBytes));
-    writer.Member("changedInsideSamples", CountOf(outcome, outcome.change.changedInsideSamples));
-    writer.Member("converted", JsonBoolean(outcome.converted));
-    writer.Member("headerFixes", ProblemWords(outcome.change.headerFixes));
-    writer.Member("inPlace", JsonBoolean(run.inPlace));
+JsonObject OutcomeObject(const FileOutcome& outcome, const RunForm& run) {
+    JsonObject object;
+    object["cause"] = JsonOrNull(outcome.cause);
+    object["changedBytes"] = CountOf(outcome, outcome.change.changedBytes);
+    object["changedInsideSamples"] = CountOf(outcome, outcome.change.changedInsideSamples);
+    object["converted"] = outcome.converted;
+    object["headerFixes"] = ProblemWords(outcome.change.headerFixes);
+    object["inPlace"] = run.inPlace;
     if (outcome.joined) {
-        writer.Member("joined", JsonBoolean(*outcome.joined));
+        object["joined"] = *outcome.joined;
     }
     // The window's words, as every JSON report has given them.
-    writer.Member("message", JsonOrNull(outcome.windowMessage));
-    writer.Member("mode", JsonString(run.mode));
+    object["message"] = JsonOrNull(outcome.windowMessage);
+    object["mode"] = std::string(run.mode);
     if (outcome.output) {
-        writer.PathMember("output", *outcome.output);
+        AddPath(object, "output", *outcome.output);
     } else {
-        writer.Member("output", kJsonNull);
+        object["output"] = nullptr;
     }
     // A restore's own fact: a boolean for each file it restored, null in any other run.
-    writer.Member("paddingWasSilent",
-                  JsonOrNull(run.mode == "restore" && outcome.converted
-                                 ? std::optional(outcome.change.paddingWasSilent)
-                                 : std::nullopt));
-    writer.Member("reason", JsonOrNull(outcome.jsonReason));
+    object["paddingWasSilent"] = JsonOrNull(run.mode == "restore" && outcome.converted
+                                                ? std::optional(outcome.change.paddingWasSilent)
+                                                : std::nullopt);
+    object["reason"] = JsonOrNull(outcome.jsonReason);
     if (outcome.joined) {
-        writer.Member("sampleCount", JsonOrNull(outcome.sampleCount));
+        object["sampleCount"] = JsonOrNull(outcome.sampleCount);
     }
-    writer.PathMember("source", outcome.source);
-    writer.EndObject();
+    AddPath(object, "source", outcome.source);
+    return object;
 }
 
 class JsonForm : public Report {
@@ -87,7 +87,7 @@ class JsonForm : public Report {
     // Object by object as the files are inspected: a report on a large library begins at
     // once and is never held whole.
     void Inspected(const dsf::Inspection& inspection) override {
-        WriteInspection(writer_, inspection);
+        writer_.Write(InspectionObject(inspection));
     }
     void EndOfInspection() override { writer_.End(); }
 
@@ -98,7 +98,7 @@ class JsonForm : public Report {
     // each file it takes up; one more write for its object costs little.
     void Converted(const FileOutcome& outcome) override {
         progress_.Clear();
-        WriteOutcome(writer_, outcome, run_);
+        writer_.Write(OutcomeObject(outcome, run_));
         std::cout << std::flush;
         if (outcome.converted && OutputFailed()) {
             WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));

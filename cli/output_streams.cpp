@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli_app.h"
+#include "exit_codes.h"
 #include "platform.h"
 #include "terminal_text.h"
 #include "translation.h"

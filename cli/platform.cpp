@@ -2,13 +2,14 @@
 
 #include <iostream>
 
+#include "system_error_text.h"
+
 #if defined(_WIN32)
 
 #include "windows_api.h"
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -107,92 +108,15 @@ std::optional<std::string> ReadTerminalLine() {
     return Utf8FromWide(std::wstring_view(line).substr(0, line.find_first_of(L"\r\n")));
 }
 
-namespace {
-
-// The Windows errors that say what errno values say. The C runtime and MinGW's
-// std::filesystem report errno values on Windows too, and so does the format library where
-// it names an error itself (a file cut short, a write that wrote nothing); their words would
-// be the C runtime's, always in English.
-struct ErrnoOnWindows {
-    std::errc errnoValue;
-    DWORD windowsError;
-};
-
-constexpr ErrnoOnWindows kErrnoOnWindows[] = {
-    {std::errc::no_such_file_or_directory, ERROR_FILE_NOT_FOUND},
-    {std::errc::not_a_directory, ERROR_PATH_NOT_FOUND},
-    {std::errc::permission_denied, ERROR_ACCESS_DENIED},
-    {std::errc::operation_not_permitted, ERROR_ACCESS_DENIED},
-    {std::errc::file_exists, ERROR_ALREADY_EXISTS},
-    {std::errc::no_space_on_device, ERROR_DISK_FULL},
-    {std::errc::read_only_file_system, ERROR_WRITE_PROTECT},
-    {std::errc::device_or_resource_busy, ERROR_BUSY},
-    {std::errc::filename_too_long, ERROR_FILENAME_EXCED_RANGE},
-    {std::errc::directory_not_empty, ERROR_DIR_NOT_EMPTY},
-    {std::errc::cross_device_link, ERROR_NOT_SAME_DEVICE},
-    {std::errc::too_many_files_open, ERROR_TOO_MANY_OPEN_FILES},
-    {std::errc::not_enough_memory, ERROR_NOT_ENOUGH_MEMORY},
-    {std::errc::invalid_argument, ERROR_INVALID_PARAMETER},
-    {std::errc::io_error, ERROR_IO_DEVICE},
-};
-
-std::optional<DWORD> WindowsErrorFor(const std::error_code& error) {
-    const auto* match =
-        std::find_if(std::begin(kErrnoOnWindows), std::end(kErrnoOnWindows),
-                     [&error](const ErrnoOnWindows& pair) { return error == pair.errnoValue; });
-    return match != std::end(kErrnoOnWindows) ? std::optional<DWORD>(match->windowsError)
-                                              : std::nullopt;
-}
-
-// The system's message for error in language (0: the user's), without the full stop (in
-// Japanese "。") and line break it ends with, as the reasons of the other systems have neither
-// and the tool's lines read the same everywhere; empty when the system has none.
-std::string SystemMessage(DWORD error, DWORD language) {
-    LPWSTR buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring_view text = length > 0 ? std::wstring_view(buffer, length) : std::wstring_view();
-    const std::size_t end = text.find_last_not_of(L"\r\n .\u3002");
-    text = text.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
-    std::string utf8 = Utf8FromWide(text);
-    ::LocalFree(buffer);
-    return utf8;
-}
-
-// In the user's language, or in English for the JSON report; a system without its English
-// texts answers in its own language.
-std::string WindowsErrorText(DWORD error) {
-    if (EnglishTextsOnThread()) {
-        std::string english = SystemMessage(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-        if (!english.empty()) {
-            return english;
-        }
-    }
-    return SystemMessage(error, 0);
-}
-
-std::string GenericErrorText(const std::error_code& error) {
+std::string ErrorText(const std::error_code& error) {
     // Windows has no words for it: a folder stands where the file was to go.
     if (error == std::errc::is_a_directory) {
         // Translators: the system's words for a folder where a file was to go, as the C
         // library of Linux says them (strerror of EISDIR); Windows has none of its own.
         return Tr("Is a directory");
     }
-    const std::optional<DWORD> windowsError = WindowsErrorFor(error);
-    return windowsError ? WindowsErrorText(*windowsError) : std::string();
-}
-
-}  // namespace
-
-std::string ErrorText(const std::error_code& error) {
-    std::string text;
-    if (error.category() == std::system_category()) {
-        text = WindowsErrorText(static_cast<DWORD>(error.value()));
-    } else if (error.category() == std::generic_category()) {
-        text = GenericErrorText(error);
-    }
-    return text.empty() ? error.message() : text;
+    return SystemErrorText(error,
+                           EnglishTextsOnThread() ? ErrorLanguage::kEnglish : ErrorLanguage::kUser);
 }
 
 }  // namespace hushtail
@@ -243,7 +167,7 @@ std::optional<std::string> ReadTerminalLine() {
 }
 
 std::string ErrorText(const std::error_code& error) {
-    return error.message();
+    return SystemErrorText(error);
 }
 
 }  // namespace hushtail

@@ -1,6 +1,7 @@
 // What the command-line tool needs of the operating system beyond the standard library:
-// the command line as UTF-8, terminals, and the system's words for an error. All text in and
-// out is UTF-8; on Windows it is converted at these edges, never through the ANSI code page.
+// the command line as UTF-8, terminals, and the system's words for an error as the tool gives
+// them. All text in and out is UTF-8; on Windows it is converted at these edges, never through
+// the ANSI code page.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +33,9 @@ std::string EraseLineText();
 // Windows console it is read as UTF-16 and converted, so that "はい" arrives intact.
 std::optional<std::string> ReadTerminalLine();
 
-// The system's words for error, as UTF-8. On Windows they are worded by the system in the
-// user's language (in English under EnglishTexts), the common errno values as the Windows
-// errors that say the same: the C library would word errno values in English and hand
-// Windows' own over in the ANSI code page.
+// The system's words for error, as UTF-8 (SystemErrorText): in the user's language, in
+// English under EnglishTexts where the system has its English texts. On Windows, which has no
+// words for a folder where a file was to go, the tool says it in its own.
 std::string ErrorText(const std::error_code& error);
 
 }  // namespace hushtail

@@ -2,23 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <system_error>
 
 #include "candidates.h"
-#include "cli_app.h"
+#include "exit_codes.h"
 #include "file_copy.h"
 #include "platform.h"
 #include "progress_line.h"
 #include "reasons.h"
 #include "report_texts.h"
-#include "tail_plot.h"
+#include "tail_picture.h"
 #include "tail_svg.h"
 #include "tail_waveform.h"
 #include "terminal_prompts.h"
@@ -107,11 +105,6 @@ fs::path OutputPathFor(const PlotOptions& options, const fs::path& file) {
     return error ? given : absolute;
 }
 
-std::error_code LastWriteError() {
-    return errno != 0 ? std::error_code(errno, std::generic_category())
-                      : std::make_error_code(std::errc::io_error);
-}
-
 // What output may not be, whatever the answer to the question: the file being drawn, under
 // any of its names, or anything but a regular file. The picture takes output's place by a
 // rename, which would put it over a symbolic link (not through it), a device node or an empty
@@ -164,37 +157,24 @@ bool MayWrite(const fs::path& output, const fs::path& source, TerminalPrompts& p
 }
 
 // The document in a new file beside output, which takes output's name only once it is
-// whole: an existing picture is replaced in one step, and a failed write leaves none. What
-// stands at output is looked at again right before the rename, since it may have changed
-// while the question waited for its answer; why it was not written is told on standard error.
-bool WriteWhole(const fs::path& output, const fs::path& source, const std::string& document) {
-    const fs::path temporary = dsf::TemporaryPathIn(output.parent_path());
-    std::error_code error;
-    {
-        errno = 0;
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(document.data(), static_cast<std::streamsize>(document.size()));
-        out.close();
-        if (!out) {
-            error = LastWriteError();
-        }
-    }
-    const std::optional<OutputRefusal> refusal = error ? std::nullopt : RefusalOf(output, source);
-    if (!error && !refusal) {
-        error = dsf::MoveReplacing(temporary, output);
-    }
-    if (!error && !refusal) {
-        return true;
-    }
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+// whole and on the disk: an existing picture is replaced in one step, and a failed write
+// leaves none. What stands at output is looked at again right before the rename, since it
+// may have changed while the question waited for its answer; why it was not written is told
+// on standard error.
+bool WritePicture(const fs::path& output, const fs::path& source, const std::string& document) {
+    std::optional<OutputRefusal> refusal;
+    const std::error_code error =
+        dsf::WriteWholeFile(output, document, dsf::TemporaryPathIn(output.parent_path()), [&] {
+            refusal = RefusalOf(output, source);
+            return !refusal;
+        });
     if (refusal) {
         TellRefusal(output, *refusal);
-    } else {
+    } else if (error) {
         WriteVisibleLine(std::cerr, Format(Tr("%s could not be written"), {dsf::PathText(output)}) +
                                         ": " + ErrorText(error));
     }
-    return false;
+    return !error;
 }
 
 plot::PlotTexts TextsFor(const fs::path& file) {
@@ -226,7 +206,7 @@ int RunPlot(const PlotOptions& options) {
     const fs::path output = OutputPathFor(options, file);
     ProgressLine noProgress;
     TerminalPrompts prompts(options.overwrite, noProgress);
-    if (!MayWrite(output, file, prompts) || !WriteWhole(output, file, document)) {
+    if (!MayWrite(output, file, prompts) || !WritePicture(output, file, document)) {
         return kExitIncomplete;
     }
     WriteVisibleLine(std::cout, dsf::PathText(output));

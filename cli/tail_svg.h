@@ -1,11 +1,11 @@
-// The picture of a track's end as a self-contained SVG document: the desktop layer's layout
-// of it (tail_plot.h), drawn in lines, polylines and texts, with nothing it links to.
+// The picture of a track's end as a self-contained SVG document: the shared layer's layout
+// of it (tail_picture.h), drawn in lines, polylines and texts, with nothing it links to.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 
 namespace hushtail {
 

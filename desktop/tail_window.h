@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main_layout.h"
-#include "tail_plot.h"
+#include "tail_picture.h"
 #include "tail_reading.h"
 
 namespace hushtail {

@@ -1,6 +1,6 @@
-// Every text the desktop windows show, once for both of them, in UTF-8: their controls, and
-// the sentences they make of what the format library found (typed outcomes), one wording
-// for each fact. A message names its path first, its phrase right after it.
+// Every text the desktop windows show, once for both of them, in UTF-8: their controls,
+// captions and questions, and the messages they make of what the format library found. The
+// sentence for each fact itself, which the command-line tool gives too, is in fact_texts.h.
 #pragma once
 
 #include <array>
@@ -8,10 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "album_join.h"
-#include "album_join_in_place.h"
-#include "dsf_inspect.h"
-#include "tail_silencer.h"
+#include "fact_texts.h"
 #include "tail_waveform.h"
 
 namespace hushtail::texts {
@@ -69,7 +66,7 @@ inline constexpr std::string_view kInPlaceCaption = "修復確認";
 // The intake window, shown while dropped items are taken in.
 inline constexpr std::string_view kIntakeCaption = "読み込み中";
 
-// The window with the picture of a track's end (tail_plot.h): its caption, the legend of its
+// The window with the picture of a track's end (tail_picture.h): its caption, the legend of its
 // two traces, and its one button.
 inline constexpr std::string_view kTailPlotCaption = "末尾の波形";
 inline constexpr std::string_view kBeforeRepair = "修復前";
@@ -78,38 +75,13 @@ inline constexpr std::string_view kClose = "閉じる";
 // In the picture's place while the file is read.
 inline constexpr std::string_view kTailPlotReading = "波形を読み込み中…";
 
-// The messages of the intake and the converter: a box's text and its caption.
-struct Message {
-    std::string text;
-    std::string caption;
-    bool operator==(const Message&) const = default;
-};
+// The messages of the intake and the converter (fact_texts.h: Message, its captions).
 inline constexpr std::string_view kOverwriteCaption = "上書き確認";
-inline constexpr std::string_view kReadFailedCaption = "DSFファイル読み込み失敗";
-inline constexpr std::string_view kWriteFailedCaption = "DSFファイル書き込み失敗";
 // A drop's files that are not DSF files, and its folders that could not be searched.
 inline constexpr std::string_view kNotDsfCaption = kReadFailedCaption;
 
 // Asked before a copy replaces the file at path: path + "は既に存在します。上書きしますか？".
 std::string OverwriteQuestion(const std::string& path);
-// path + "はDSFファイルではありません".
-std::string NotDsfText(const std::string& path);
-// path + "を読み込めませんでした": a source, or a file to repair, that could not be read.
-std::string ReadFailedText(const std::string& path);
-// path + "に書き込めませんでした": a copy, its output folder, or a file being repaired.
-std::string WriteFailedText(const std::string& path);
-// path + "は、この実行で別のファイルから作成済みです": a copy an earlier file of the run made.
-std::string SameOutputInRunText(const std::string& path);
-// path + "を検索できませんでした": a folder below a dropped one that could not be searched.
-std::string FolderUnsearchedText(const std::string& path);
-
-// The message a failed conversion shows: of the source when it could not be read, else of
-// the copy, or of the output folder that could not be made (dsf::ConversionOutcome::Subject).
-Message FailureMessage(const dsf::ConversionOutcome& outcome);
-// The message for a refused candidate alone: a file that could not be read may well be a DSF
-// file, so it is said to be unreadable, not the wrong kind of file; a folder that could not be
-// searched is said to be so.
-std::string RefusalText(const dsf::Inspection& inspection);
 
 // The file in hand: its path followed by "を処理中".
 std::string ProcessingText(const std::string& path);
@@ -147,18 +119,10 @@ std::string UnsearchedFoldersText(const std::vector<UnsearchedFolder>& shown, in
 // line, the folders' part; either alone when the other has nothing to say.
 std::string DropRefusalsText(const DropRefusals& refusals);
 
-// Why the padding of a file cannot be found, in a sentence.
-std::string_view LayoutProblemText(dsf::LayoutProblem problem);
-// Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
-// where the converter's message says all there is to say (the system's errors).
-std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);
-
 // Why a file has no picture of its end, in the picture's place: a refused candidate as the
 // intake words it, else what a padding-only run would say of the file, the reason after the
 // message. Empty for a file that has a picture.
 std::string NoTailPlotText(const dsf::TailWaveformOutcome& read);
-// Why an album's tracks were not joined, in a sentence.
-std::string_view JoinCauseText(dsf::JoinCause cause);
 // An album a run did not join: its folder, and why (NotJoinedText or AlbumUnreadText).
 struct UnjoinedAlbum {
     std::string folder;
@@ -170,11 +134,6 @@ std::string NotJoinedText(dsf::JoinCause cause, const std::string& fileName);
 // An album that could not be planned: fileName + "を読み込めませんでした（" + reason + "）", or
 // the folder's own when fileName is empty (it could not be listed).
 std::string AlbumUnreadText(const std::string& fileName, const std::string& systemReason);
-// An album a join in place left as it stands, since a join of its folder that was cut short
-// before could not be finished (interrupted.problem): why, naming the journal or the track,
-// with the system's words where it gave any.
-std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted,
-                                const std::string& systemReason);
 // A join in place that stopped before it replaced any track: at the track named, whose own
 // message says why; or because its journal could not be written.
 std::string StoppedJoinText(const std::string& fileName);

@@ -1,6 +1,7 @@
 #include "file_copy.h"
 
 #include "durable_steps.h"
+#include "regular_file.h"
 
 #include <cstdio>
 #include <random>
@@ -14,6 +15,46 @@ std::filesystem::path TemporaryPathIn(const std::filesystem::path& folder) {
     std::snprintf(name, sizeof name, ".hushtail-%016llx.tmp",
                   static_cast<unsigned long long>(random()));
     return folder / name;
+}
+
+namespace {
+
+std::error_code WriteSynced(const std::filesystem::path& path, std::string_view bytes) {
+    RegularFile file;
+    if (std::error_code error = file.Create(path)) {
+        return error;
+    }
+    std::error_code error = file.WriteAt(0, bytes.data(), bytes.size());
+    if (!error) {
+        error = file.Sync();
+    }
+    const std::error_code closeError = file.Close();
+    return error ? error : closeError;
+}
+
+std::error_code PutInPlace(const std::filesystem::path& path, std::string_view bytes,
+                           const std::filesystem::path& temporary,
+                           const std::function<bool()>& mayReplace) {
+    if (std::error_code error = WriteSynced(temporary, bytes)) {
+        return error;
+    }
+    if (mayReplace && !mayReplace()) {
+        return std::make_error_code(std::errc::operation_canceled);
+    }
+    return MoveReplacing(temporary, path);
+}
+
+}  // namespace
+
+std::error_code WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                               const std::filesystem::path& temporary,
+                               const std::function<bool()>& mayReplace) {
+    if (std::error_code error = PutInPlace(path, bytes, temporary, mayReplace)) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return error;
+    }
+    return SyncFolder(path.parent_path());
 }
 
 }  // namespace dsf

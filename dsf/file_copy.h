@@ -1,8 +1,11 @@
 // The whole-file operations of a conversion, done the platform's own way: the output folder
-// made, the fastest correct copy, and the one-step replacement of an existing copy.
+// made, the fastest correct copy, the one-step replacement of an existing copy, and a small
+// file written whole.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace dsf {
@@ -42,5 +45,15 @@ std::error_code MoveReplacing(const std::filesystem::path& from, const std::file
 // removal of any of its names would then meet; elsewhere an open file never keeps its name.
 // Empty when it may, else what the system reported.
 std::error_code CheckRenamable(const std::filesystem::path& path);
+
+// Writes bytes as the whole of the file at path, so that path names what it named before or
+// all of bytes, never a part, even across a power cut: they go into a new file at temporary,
+// a name in path's folder that this write alone uses, which is synced, renamed over path in
+// one step (MoveReplacing), and the folder synced so that the name is kept. mayReplace, when
+// given, is asked right before the rename, once the bytes are on the disk: false leaves path
+// as it is (operation_canceled). On every failure whatever stands at temporary is removed.
+std::error_code WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                               const std::filesystem::path& temporary,
+                               const std::function<bool()>& mayReplace = {});
 
 }  // namespace dsf

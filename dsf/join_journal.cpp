@@ -107,19 +107,6 @@ bool NamesRepeat(const std::vector<JournalEntry>& entries) {
     return false;
 }
 
-std::error_code WriteWhole(const fs::path& path, const std::string& text) {
-    RegularFile file;
-    if (std::error_code error = file.Create(path)) {
-        return error;
-    }
-    std::error_code error = file.WriteAt(0, text.data(), text.size());
-    if (!error) {
-        error = file.Sync();
-    }
-    const std::error_code closeError = file.Close();
-    return error ? error : closeError;
-}
-
 }  // namespace
 
 fs::path JournalPathIn(const fs::path& folder) {
@@ -212,19 +199,11 @@ std::optional<std::vector<JournalEntry>> JournalEntriesOf(const std::string& tex
 }
 
 std::error_code WriteJournal(const fs::path& folder, const std::vector<JournalEntry>& entries) {
+    // Under a name of its own, which IsJoinLeftover knows: a journal left there by a write
+    // that was cut short is never taken for one put in place.
     const fs::path written =
         folder / fs::path(std::string(kJournalName) + std::string(kJoinedSuffix));
-    if (std::error_code error = WriteWhole(written, JournalText(entries))) {
-        std::error_code ignored;
-        fs::remove(written, ignored);
-        return error;
-    }
-    if (std::error_code error = MoveReplacing(written, JournalPathIn(folder))) {
-        std::error_code ignored;
-        fs::remove(written, ignored);
-        return error;
-    }
-    return SyncFolder(folder);
+    return WriteWholeFile(JournalPathIn(folder), JournalText(entries), written);
 }
 
 std::optional<std::vector<JournalEntry>> ReadJournal(const fs::path& folder,

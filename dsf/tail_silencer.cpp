@@ -143,13 +143,6 @@ bool ReadyForCopy(const fs::path& folder, const fs::path& output,
            (replaceExisting && replaceExisting(output));
 }
 
-fs::path ConversionOutcome::Subject() const {
-    if (stage == FailureStage::kReadingSource) {
-        return source;
-    }
-    return cause == FailureCause::kOutputFolder ? output.parent_path() : output;
-}
-
 ConversionOutcome WriteSilencedCopy(const fs::path& source, const CopyRequest& request) {
     const fs::path folder = OutputFolderFor(source, request.outputFolder);
     ConversionOutcome outcome;

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion_outcome.h"
 #include "dsf_format.h"
 #include "file_read_buffer.h"
 #include "padding_diagnosis.h"
 #include "padding_layout.h"
 #include "regular_file.h"
-#include "tail_silencer.h"
 
 namespace dsf {
 

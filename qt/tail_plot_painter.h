@@ -2,7 +2,7 @@
 // adds nothing to it but its own font's measure of a centred label.
 #pragma once
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 
 namespace hushtail::qt {
 

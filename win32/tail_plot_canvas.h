@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 #include "windows_api.h"
 
 namespace hushtail::win32 {

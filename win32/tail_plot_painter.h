@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tail_plot.h"
+#include "tail_picture.h"
 #include "windows_api.h"
 
 namespace hushtail::win32 {

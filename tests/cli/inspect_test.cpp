@@ -45,6 +45,58 @@ TEST_F(InspectTest, JsonDescribesAcceptedAndRefusedCandidatesOfAFolder) {
               RefusedInfo(album / "x.dsf.bak", "x.dsf", "extension"));
 }
 
+// Scripts read the report as JSON, and people and diffs as text: each object by itself
+// one step in, its members by key one a line, arrays of words one a line and an empty one as
+// [], names with their escapes and their own characters as they are.
+TEST_F(InspectTest, JsonIsLaidOutMemberByMemberInKeyOrder) {
+    const fs::path album = work / "album";
+    WriteBytes(album / "a\t\"\\曲.dsf", WithWrongTotalSize(PaddedFile()));
+    WriteBytes(album / "b.dsf", {'h', 'i'});
+
+    const RunResult result = RunCli({"inspect", "--json", album.string()});
+
+    const std::string folder = album.string();
+    EXPECT_EQ(result.out,
+              "[\n"
+              "  {\n"
+              "    \"accepted\": true,\n"
+              "    \"cause\": null,\n"
+              "    \"channels\": 2,\n"
+              "    \"id3Tag\": true,\n"
+              "    \"name\": \"a\\t\\\"\\\\曲\",\n"
+              "    \"padding\": \"zero\",\n"
+              "    \"paddingBytes\": 3192,\n"
+              "    \"path\": \"" +
+                  folder +
+                  "/a\\t\\\"\\\\曲.dsf\",\n"
+                  "    \"problems\": [\n"
+                  "      \"file-size\"\n"
+                  "    ],\n"
+                  "    \"reason\": null,\n"
+                  "    \"sampleCount\": 40000,\n"
+                  "    \"sampleRate\": 2822400,\n"
+                  "    \"zeroFill\": true\n"
+                  "  },\n"
+                  "  {\n"
+                  "    \"accepted\": false,\n"
+                  "    \"cause\": \"not-dsf\",\n"
+                  "    \"channels\": null,\n"
+                  "    \"id3Tag\": null,\n"
+                  "    \"name\": \"b\",\n"
+                  "    \"padding\": \"unknown\",\n"
+                  "    \"paddingBytes\": null,\n"
+                  "    \"path\": \"" +
+                  folder +
+                  "/b.dsf\",\n"
+                  "    \"problems\": [],\n"
+                  "    \"reason\": \"not-dsf\",\n"
+                  "    \"sampleCount\": null,\n"
+                  "    \"sampleRate\": null,\n"
+                  "    \"zeroFill\": null\n"
+                  "  }\n"
+                  "]\n");
+}
+
 TEST_F(InspectTest, FileNamedSeveralWaysGivesOneObject) {
     const fs::path track = work / "album/a.dsf";
     WriteTrack(track, 9000, 0);

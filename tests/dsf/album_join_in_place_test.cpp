@@ -32,6 +32,7 @@
 #include "dsf_writer.h"
 #include "durable_steps.h"
 #include "folder_lock.h"
+#include "held_elsewhere.h"
 #include "in_place_repair.h"
 #include "join_journal.h"
 
@@ -686,30 +687,6 @@ TEST(InPlaceJoin, EachStepIsOnTheDiskBeforeTheNextReliesOnIt) {
     ASSERT_LT(firstTrackTouched, static_cast<std::ptrdiff_t>(steps.size()));
 }
 
-// Another run's hold of a folder, on a thread of its own until destroyed: on Windows a hold is
-// its thread's, and one taken on the test's own thread would not keep the join out.
-class HeldElsewhere {
-  public:
-    explicit HeldElsewhere(const fs::path& folder)
-        : holder_([this, folder] {
-              dsf::FolderLock lock;
-              held_.set_value(lock.Hold(folder, std::chrono::milliseconds(0)));
-              release_.get_future().wait();
-          }) {}
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-    ~HeldElsewhere() {
-        release_.set_value();
-        holder_.join();
-    }
-    std::error_code Held() { return held_.get_future().get(); }
-
-  private:
-    std::promise<std::error_code> held_;
-    std::promise<void> release_;
-    std::thread holder_;
-};
-
 // Another join working on the folder: this one waits for its bound, then touches nothing, not
 // even what looks like the other's leftovers.
 TEST(InPlaceJoin, AFolderThatAnotherJoinHoldsIsLeftAsItIs) {
@@ -717,7 +694,7 @@ TEST(InPlaceJoin, AFolderThatAnotherJoinHoldsIsLeftAsItIs) {
     const std::vector<fs::path> paths = WriteAlbum(dir / "album");
     dsftest::WriteFile(dsf::JoinedTrackPathIn(dir / "album", 1), Bytes(100, 0x69));
     const std::map<std::string, Bytes> before = FolderContents(dir / "album");
-    HeldElsewhere other(dir / "album");
+    dsftest::HeldElsewhere other(dir / "album");
     ASSERT_FALSE(other.Held());
     dsf::InPlaceJoinOptions options;
     options.lockWait = std::chrono::milliseconds(50);

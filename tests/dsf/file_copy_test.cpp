@@ -1,14 +1,17 @@
 // The whole-file steps of a conversion, on whatever system the tests run: the output folder
-// made, the copy that must never overwrite, and the rename that must replace in one step.
+// made, the copy that must never overwrite, the rename that must replace in one step, and a
+// small file written whole.
 #include "file_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsf_writer.h"
+#include "durable_steps.h"
 #include "recording_prompts.h"
 
 namespace {
@@ -220,5 +223,90 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveCase{"FromNothing", AtTarget::kFile, true,
                              std::errc::no_such_file_or_directory}),
     [](const auto& info) { return std::string(info.param.name); });
+
+enum class Answer { kNotAsked, kYes, kNo };
+
+struct WholeCase {
+    const char* name;
+    bool earlier;       // a file stands at the name already
+    Answer mayReplace;  // kNotAsked: no question given
+    bool folderMissing;
+    std::optional<std::errc> error;
+};
+
+class WriteWholeFileTest : public testing::TestWithParam<WholeCase> {};
+
+// The name holds all the new bytes or what it held; the temporary name is gone either way.
+TEST_P(WriteWholeFileTest, TheNameHoldsTheWholeFileOrWhatItHeld) {
+    const WholeCase& c = GetParam();
+    dsftest::TempDir dir;
+    const fs::path folder = c.folderMissing ? dir / "missing" : dir.path();
+    const fs::path path = folder / "picture.svg";
+    const fs::path temporary = folder / ".hushtail-0123456789abcdef.tmp";
+    const Bytes earlier = {'o', 'l', 'd'};
+    if (c.earlier) {
+        dsftest::WriteFile(path, earlier);
+    }
+    std::function<bool()> question;
+    if (c.mayReplace != Answer::kNotAsked) {
+        question = [&] { return c.mayReplace == Answer::kYes; };
+    }
+
+    const std::error_code error = dsf::WriteWholeFile(path, "new bytes", temporary, question);
+
+    ExpectError(error, c.error);
+    if (c.folderMissing) {
+        EXPECT_FALSE(fs::exists(folder));
+        return;
+    }
+    EXPECT_FALSE(fs::exists(temporary));
+    if (!c.error) {
+        EXPECT_EQ(dsftest::ReadFile(path), (Bytes{'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'}));
+    } else if (c.earlier) {
+        EXPECT_EQ(dsftest::ReadFile(path), earlier);
+    } else {
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteWholeFileTest,
+    testing::Values(
+        WholeCase{"ToAFreeName", false, Answer::kNotAsked, false, std::nullopt},
+        WholeCase{"OverAFile", true, Answer::kNotAsked, false, std::nullopt},
+        WholeCase{"OverAFileAllowed", true, Answer::kYes, false, std::nullopt},
+        WholeCase{"OverAFileRefused", true, Answer::kNo, false, std::errc::operation_canceled},
+        WholeCase{"ToAFreeNameRefused", false, Answer::kNo, false, std::errc::operation_canceled},
+        WholeCase{"InAMissingFolder", false, Answer::kNotAsked, true,
+                  std::errc::no_such_file_or_directory}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A crash at any moment leaves the old file or the whole new one: the bytes are on the disk
+// before the question and the rename, and the folder is synced after the rename keeps the
+// new name.
+TEST(WriteWholeFile, EachStepIsOnTheDiskBeforeTheNext) {
+    dsftest::TempDir dir;
+    const fs::path path = dir / "picture.svg";
+    const fs::path temporary = dir / ".hushtail-0123456789abcdef.tmp";
+    dsftest::WriteFile(path, {'o', 'l', 'd'});
+    using Step = std::pair<std::string, fs::path>;
+    std::vector<Step> steps;
+    dsf::ObserveDurableSteps([&](dsf::DurableStep step, const fs::path& at) {
+        const char* names[] = {"file synced", "folder synced", "renamed", "linked"};
+        steps.emplace_back(names[static_cast<int>(step)], at);
+    });
+    const std::error_code error = dsf::WriteWholeFile(path, "new", temporary, [&] {
+        steps.emplace_back("asked", path);
+        return true;
+    });
+    dsf::ObserveDurableSteps(nullptr);
+
+    EXPECT_FALSE(error) << error.message();
+    const std::vector<Step> expected = {{"file synced", temporary},
+                                        {"asked", path},
+                                        {"renamed", temporary},
+                                        {"folder synced", dir.path()}};
+    EXPECT_EQ(steps, expected);
+}
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "album_fixture.h"
 #include "dsf_writer.h"
-#include "folder_lock.h"
+#include "held_elsewhere.h"
 
 namespace {
 
@@ -212,8 +212,8 @@ TEST_F(RunEngineTest, AnAlbumAnotherJoinHoldsIsLeftAsItStands) {
     for (const fs::path& track : album) {
         before[track] = dsftest::ReadFile(track);
     }
-    dsf::FolderLock other;
-    ASSERT_FALSE(other.Hold(dir / "album", std::chrono::milliseconds(0)));
+    dsftest::HeldElsewhere other(dir / "album");
+    ASSERT_FALSE(other.Held());
     engine::RunRequest request = Request({{album[0]}, {album[1]}, {album[2]}});
     request.gapless = true;
     request.inPlace = true;

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tail_plot.h"
-#include "window_texts.h"
+#include "tail_picture.h"
 
 namespace hushtail::plot {
 namespace {
@@ -199,8 +198,8 @@ TEST(TailPlot, ScalesToTheSizeGiven) {
 }
 
 TEST(TailPlot, LegendNamesBothTracesInThePaintersWords) {
-    const PlotTexts japanese{std::string(texts::kTailPlotCaption),
-                             std::string(texts::kBeforeRepair), std::string(texts::kAfterRepair)};
+    // The windows' words (window_texts.h), which this layer does not see.
+    const PlotTexts japanese{"末尾の波形", "修復前", "修復後"};
     const TailPlot plot = LayOutTailPlot(Waveform(2), japanese, 800, 400);
     EXPECT_EQ(plot.title, "末尾の波形");
     ASSERT_EQ(plot.legend.size(), 2u);

@@ -1,4 +1,4 @@
-#include "tail_plot.h"
+#include "tail_picture.h"
 
 #include <algorithm>
 #include <array>

@@ -70,6 +70,15 @@ class BatchRun::Sink : public engine::RunSink {
         notJoined_.push_back(UnjoinedAlbumOf(event));
     }
 
+    // One that could not be finished is told among the albums not joined.
+    void InterruptedJoinFound(const std::filesystem::path& folder,
+                              const dsf::InterruptedJoin& interrupted) override {
+        if (!interrupted.problem) {
+            settled_.push_back(
+                {ValidUtf8(dsf::PathText(folder)), texts::SettledJoinText(interrupted)});
+        }
+    }
+
     void FileDone(const engine::FileDoneEvent& event) override {
         if (event.tellsFailure) {
             TellOfFailure(event.outcome);
@@ -92,10 +101,12 @@ class BatchRun::Sink : public engine::RunSink {
     void RunEnded(const engine::RunTally&) override {
         Summary summary;
         summary.converted = converted_;
-        // An album left unjoined is told of even when nothing else would be.
-        summary.report =
-            (run_.settings_.allRows ? handled_ > 0 : converted_ > 0) || !notJoined_.empty();
+        // An album left unjoined, or a join cut short and settled, is told of even when
+        // nothing else would be.
+        summary.report = (run_.settings_.allRows ? handled_ > 0 : converted_ > 0) ||
+                         !notJoined_.empty() || !settled_.empty();
         summary.notJoined = std::move(notJoined_);
+        summary.settledJoins = std::move(settled_);
         run_.handOver_.Call([&] { run_.ended_(summary); });
     }
 
@@ -120,6 +131,7 @@ class BatchRun::Sink : public engine::RunSink {
     int handled_ = 0;    // files taken up, converted or not
     int converted_ = 0;  // files converted
     std::vector<texts::UnjoinedAlbum> notJoined_;
+    std::vector<texts::SettledJoin> settled_;
 };
 
 // The rows, by their ids: the list lives on the UI thread, and a row's path is asked for just

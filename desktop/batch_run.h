@@ -60,6 +60,9 @@ class BatchRun {
         bool report = false;
         // In a run that joins albums, those it did not join, in the run's order.
         std::vector<texts::UnjoinedAlbum> notJoined;
+        // In a run that joins albums in place, the folders whose join cut short before it
+        // finished or undid.
+        std::vector<texts::SettledJoin> settledJoins;
     };
 
     // The run is over. Called on the UI thread while the worker waits.

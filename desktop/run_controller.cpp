@@ -101,12 +101,13 @@ void RunController::EndBusy() {
 }
 
 // The worker waits while this runs: the window goes idle, and then the count is reported
-// with the albums not joined, unless the window is closing.
+// with the albums not joined and the joins cut short it settled, unless the window is closing.
 void RunController::OnRunEnded(const BatchRun::Summary& summary) {
     EndBusy();
     if (summary.report && !closePending_) {
-        window_.Inform(texts::RunReportText(summary.converted, summary.notJoined),
-                       std::string(texts::kDoneCaption));
+        window_.Inform(
+            texts::RunReportText(summary.converted, summary.notJoined, summary.settledJoins),
+            std::string(texts::kDoneCaption));
     }
 }
 

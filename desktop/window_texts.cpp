@@ -1,6 +1,8 @@
 // The texts of the desktop windows that are made from numbers and paths.
 #include "window_texts.h"
 
+#include "file_list.h"
+
 #include <algorithm>
 
 namespace hushtail::texts {
@@ -115,19 +117,56 @@ std::string JournalUnwrittenText(const std::string& fileName, const std::string&
            "）。曲はそのままです。";
 }
 
-std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined) {
-    std::string text = DoneText(converted);
-    if (notJoined.empty()) {
-        return text;
+std::string SettledJoinText(const dsf::InterruptedJoin& settled) {
+    if (settled.finished > 0) {
+        return "前回中断された結合を完了しました（" + std::to_string(settled.finished) +
+               "曲を置き換え）。";
     }
-    text +=
-        "\n\n次の" + std::to_string(notJoined.size()) + "件のフォルダは曲間をつなぎませんでした。";
-    const std::size_t named = std::min(notJoined.size(), kUnjoinedAlbumsNamed);
+    if (!settled.causedBy.empty()) {
+        return ValidUtf8(dsf::PathText(settled.causedBy.filename())) +
+               "が中断後に変更されたため、前回中断された結合を元に戻しました。どの曲もその結合の"
+               "前のままです。";
+    }
+    return "前回中断された結合が書き込んだファイルを削除しました。";
+}
+
+namespace {
+
+// A heading with the count, then the first few folders, each with its text on the next line,
+// and how many more there are.
+std::string FolderList(const std::string& heading, const std::vector<std::string>& folders,
+                       const std::vector<std::string>& lines) {
+    std::string text = "\n\n次の" + std::to_string(folders.size()) + heading;
+    const std::size_t named = std::min(folders.size(), kUnjoinedAlbumsNamed);
     for (std::size_t i = 0; i < named; ++i) {
-        text += "\n\n" + notJoined[i].folder + "\n" + notJoined[i].reason;
+        text += "\n\n" + folders[i] + "\n" + lines[i];
     }
-    if (notJoined.size() > named) {
-        text += "\n\nほか" + std::to_string(notJoined.size() - named) + "件";
+    if (folders.size() > named) {
+        text += "\n\nほか" + std::to_string(folders.size() - named) + "件";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined,
+                          const std::vector<SettledJoin>& settled) {
+    std::string text = DoneText(converted);
+    if (!notJoined.empty()) {
+        std::vector<std::string> folders, reasons;
+        for (const UnjoinedAlbum& album : notJoined) {
+            folders.push_back(album.folder);
+            reasons.push_back(album.reason);
+        }
+        text += FolderList("件のフォルダは曲間をつなぎませんでした。", folders, reasons);
+    }
+    if (!settled.empty()) {
+        std::vector<std::string> folders, texts;
+        for (const SettledJoin& join : settled) {
+            folders.push_back(join.folder);
+            texts.push_back(join.text);
+        }
+        text += FolderList("件のフォルダで、前回中断された結合を終えました。", folders, texts);
     }
     return text;
 }

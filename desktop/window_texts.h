@@ -140,11 +140,24 @@ std::string StoppedJoinText(const std::string& fileName);
 // A join that stopped and could not put every track back: the next join of the folder ends it.
 std::string JoinNotUndoneText(const std::string& systemReason);
 std::string JournalUnwrittenText(const std::string& fileName, const std::string& systemReason);
+// A join in place cut short before that a run found in an album's folder and finished or
+// undid: the folder, and what became of it (SettledJoinText).
+struct SettledJoin {
+    std::string folder;
+    std::string text;
+    bool operator==(const SettledJoin&) const = default;
+};
+// What became of a join cut short before, which a run finished, undid (naming the track that
+// had changed since) or cleared of the files it had written.
+std::string SettledJoinText(const dsf::InterruptedJoin& settled);
+
 // The report at the end of a run: DoneText, and after it, past a blank line, the albums that
 // were not joined: the first few, each its folder and the reason on the next line, and how
-// many more there are.
+// many more there are; then, in the same way, the folders whose cut-short join the run
+// finished or undid.
 inline constexpr std::size_t kUnjoinedAlbumsNamed = 5;
-std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined);
+std::string RunReportText(int converted, const std::vector<UnjoinedAlbum>& notJoined,
+                          const std::vector<SettledJoin>& settled = {});
 
 // The question before a run in place: "3件のファイルそのものを書き換えて修復します。…"; in a
 // run that joins albums it says too that audio moves between the tracks of each album.

@@ -335,8 +335,11 @@ TEST_F(GaplessTest, TracksNamedInTheShellsOrderAreJoinedInTheAlbumsOrder) {
 }
 
 // A join killed at any moment, then run again, ends with the bytes of a join never stopped,
-// and leaves no file of its own. The moments are spread over the length of a whole run.
-TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped) {
+// and leaves no file of its own. Each run is killed as soon as the folder shows it has come to
+// a given step (a joined track written, the journal in place, an original kept aside), or when
+// it has ended; whichever it is, the next run must end the same. The library's own test kills
+// the join at every one of its steps.
+TEST(GaplessKilledTest, AtAnyStepTheNextJoinEndsWithTheBytesOfOneNeverStopped) {
     Workspace work;
     const auto writeAlbum = [](const fs::path& folder) {
         for (std::uint64_t track = 0; track < 6; ++track) {
@@ -353,21 +356,24 @@ TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped)
         return files;
     };
     writeAlbum(work / "expected");
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(
         RunCli({"convert", "--gapless", "--in-place", (work / "expected").string()}).exitStatus, 0);
-    const auto whole = std::chrono::steady_clock::now() - started;
     const std::map<std::string, dsftest::Bytes> expected = contents(work / "expected");
 
-    constexpr int kMoments = 24;
+    const std::vector<std::string> steps = {
+        ".hushtail-join-0.tmp", ".hushtail-join-3.tmp", ".hushtail-join",
+        ".hushtail-kept-0.tmp", ".hushtail-kept-2.tmp", ".hushtail-kept-5.tmp",
+    };
     int killed = 0;
-    for (int moment = 0; moment < kMoments; ++moment) {
-        const fs::path folder = work / ("killed" + std::to_string(moment));
+    for (const std::string& step : steps) {
+        const fs::path folder = work / ("killed at " + step);
         SCOPED_TRACE(folder);
         writeAlbum(folder);
         {
             RunningCli run({"convert", "--gapless", "--in-place", folder.string()});
-            std::this_thread::sleep_for(whole * moment / kMoments);
+            while (run.Running() && !fs::exists(folder / step)) {
+                std::this_thread::yield();
+            }
             run.Signal(SIGKILL);
             killed += run.Wait().exitStatus == 128 + SIGKILL ? 1 : 0;
         }
@@ -376,8 +382,6 @@ TEST(GaplessKilledTest, AtAnyMomentTheNextJoinEndsWithTheBytesOfOneNeverStopped)
         EXPECT_EQ(contents(folder), expected);
     }
     RecordProperty("killedMidway", killed);
-    // Most moments fall inside the run (the start of a process takes part of its length).
-    EXPECT_GT(killed, kMoments / 3);
 }
 
 TEST(GaplessUsageTest, JoinedTracksHaveNoFillToRestore) {

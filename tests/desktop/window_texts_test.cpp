@@ -101,6 +101,32 @@ TEST(RunReportTextTest, NamesTheFirstAlbumsNotJoinedAndCountsTheRest) {
     }
 }
 
+// After the albums not joined, the report names the folders whose cut-short join the run
+// finished or undid, with what became of each.
+TEST(RunReportTextTest, NamesTheCutShortJoinsTheRunSettled) {
+    dsf::InterruptedJoin finished;
+    finished.found = true;
+    finished.finished = 3;
+    dsf::InterruptedJoin undone;
+    undone.found = true;
+    undone.undone = 2;
+    undone.causedBy = dsf::PathFromText("/m/B/02.dsf");
+    dsf::InterruptedJoin cleared;
+    cleared.found = true;
+    cleared.discarded = 4;
+
+    EXPECT_EQ(
+        texts::RunReportText(1, Albums(1),
+                             {{"/m/A", texts::SettledJoinText(finished)},
+                              {"/m/B", texts::SettledJoinText(undone)},
+                              {"/m/C", texts::SettledJoinText(cleared)}}),
+        "1件の処理を実行しました\n\n次の1件のフォルダは曲間をつなぎませんでした。\n\n/m/"
+        "A1\n理由1\n\n次の3件のフォルダで、前回中断された結合を終えました。\n\n/m/A\n"
+        "前回中断された結合を完了しました（3曲を置き換え）。\n\n/m/B\n02."
+        "dsfが中断後に変更されたため、前回中断された結合を元に戻しました。どの曲もその結合の前"
+        "のままです。\n\n/m/C\n前回中断された結合が書き込んだファイルを削除しました。");
+}
+
 // A join in place that stopped: where, and what became of the tracks.
 TEST(StoppedJoinTextTest, NamesTheTrackOrTheJournal) {
     EXPECT_EQ(texts::StoppedJoinText("02.dsf"),

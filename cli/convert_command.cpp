@@ -33,6 +33,7 @@ engine::RunRequest RequestOf(const ConvertOptions& options) {
     engine::RunRequest request;
     request.items = RunItemsOf(options.paths);
     request.search = true;
+    request.keepTree = true;
     request.inPlace = options.inPlace;
     request.outputFolder = OutputFolderFrom(options.outputDir);
     request.mode = options.mode;

@@ -52,7 +52,18 @@ struct RunFile {
     fs::path path;
     const RunItem* item = nullptr;
     const dsf::Inspection* inspection = nullptr;
+    fs::path root;  // in a search, the item that named it, as a full path
 };
+
+RunFile FileOf(const Candidate& candidate) {
+    return {candidate.inspection.path, candidate.item, &candidate.inspection, candidate.root};
+}
+
+// The name a folder item gives its tree of copies: its own, or for a root, none.
+fs::path TreeNameOf(const fs::path& root) {
+    const fs::path normal = root.lexically_normal();
+    return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
+}
 
 std::optional<std::uint64_t> SampleCountOf(const RunFile& file) {
     return file.inspection != nullptr ? std::optional(file.inspection->sampleCount) : std::nullopt;
@@ -136,9 +147,32 @@ class Run {
   private:
     bool Stopped() const { return request_.stop.stop_requested(); }
 
-    dsf::CopyRequest CopyRequestOf() {
+    // Copies of a file a folder item's search found keep the file's place below that item.
+    fs::path OutputFolderFor(const RunFile& file) const {
+        const fs::path folder = file.path.parent_path();
+        if (!request_.keepTree || file.root.empty() || file.path == file.root) {
+            return request_.outputFolder;
+        }
+        std::error_code error;
+        const fs::path base = request_.outputFolder.empty()
+                                  ? fs::current_path(error) / TreeNameOf(file.root)
+                                  : request_.outputFolder;
+        const fs::path below = folder.lexically_relative(file.root);
+        if (below.empty() || below == ".") {
+            return base;
+        }
+        // The output folder is made, as ever, only where its own parent stands; the folders
+        // below it that mirror the search's tree are made with it, but for the last, which
+        // the copy makes as it makes an output folder.
+        if (fs::is_directory(base.parent_path(), error) && below.has_parent_path()) {
+            fs::create_directories(base / below.parent_path(), error);
+        }
+        return base / below;
+    }
+
+    dsf::CopyRequest CopyRequestOf(const RunFile& file) {
         dsf::CopyRequest copy;
-        copy.outputFolder = request_.outputFolder;
+        copy.outputFolder = OutputFolderFor(file);
         copy.mode = ModeOf(request_);
         copy.replaceExisting = request_.replaceExisting;
         copy.runOutputs = &produced_;
@@ -155,9 +189,9 @@ class Run {
     }
 
     // The file's copy written, or the file repaired where it stands.
-    dsf::ConversionOutcome Convert(const fs::path& path) {
-        return request_.inPlace ? dsf::RepairInPlace(path, RepairOptionsOf())
-                                : dsf::WriteSilencedCopy(path, CopyRequestOf());
+    dsf::ConversionOutcome Convert(const RunFile& file) {
+        return request_.inPlace ? dsf::RepairInPlace(file.path, RepairOptionsOf())
+                                : dsf::WriteSilencedCopy(file.path, CopyRequestOf(file));
     }
 
     // ---- What is told ----
@@ -229,9 +263,9 @@ class Run {
                 DoneRefused(candidate);
                 continue;
             }
-            const RunFile file{candidate.inspection.path, candidate.item, &candidate.inspection};
+            const RunFile file = FileOf(candidate);
             sink_.Step({file.path, false, ++number, total});
-            Done(EventOf(file, Convert(file.path)));
+            Done(EventOf(file, Convert(file)));
         }
     }
 
@@ -247,9 +281,9 @@ class Run {
             if (!path) {
                 continue;
             }
-            const RunFile file{*path, &item, nullptr};
+            const RunFile file{*path, &item, nullptr, {}};
             sink_.Step({file.path, false, ++number, total});
-            Done(EventOf(file, Convert(file.path)));
+            Done(EventOf(file, Convert(file)));
         }
     }
 
@@ -272,8 +306,7 @@ class Run {
                     DoneRefused(candidate);
                     return;
                 }
-                const RunFile file{candidate.inspection.path, candidate.item,
-                                   &candidate.inspection};
+                const RunFile file = FileOf(candidate);
                 Done(EventOf(file, repairs.Take(file.path)));
             },
             request_.stop);
@@ -313,14 +346,13 @@ class Run {
                 if (!candidate.inspection.IsAccepted()) {
                     DoneRefused(candidate);
                 } else {
-                    files.push_back(
-                        {candidate.inspection.path, candidate.item, &candidate.inspection});
+                    files.push_back(FileOf(candidate));
                 }
             }
         } else {
             for (const RunItem& item : request_.items) {
                 if (const std::optional<fs::path> path = ListedPathOf(item)) {
-                    files.push_back({*path, &item, nullptr});
+                    files.push_back({*path, &item, nullptr, {}});
                 }
             }
         }
@@ -385,7 +417,7 @@ class Run {
                 return;
             }
             sink_.Step({file.path, false, ++number, album.size()});
-            FileDoneEvent event = EventOf(file, Convert(file.path));
+            FileDoneEvent event = EventOf(file, Convert(file));
             event.joined = false;
             event.albumCause = cause;
             // A copy has its source's count; a file in place keeps its own, repaired or not.
@@ -415,7 +447,8 @@ class Run {
             sink_.AlbumDone({folder, album.size(), 0, false});
             return;
         }
-        std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, CopyRequestOf());
+        std::vector<dsf::JoinedTrack> joined =
+            dsf::WriteJoinedCopies(plan, CopyRequestOf(album.front()));
         const std::size_t written =
             DoneJoined(album, std::move(joined), std::vector<bool>(album.size(), true));
         sink_.AlbumDone({folder, album.size(), written, true});

@@ -31,6 +31,11 @@ struct RunRequest {
     // Repair each file where it stands; no copy, no output folder.
     bool inPlace = false;
     std::filesystem::path outputFolder;  // copies; empty: the default folder rule
+    // Copies of a file found by searching a folder item go to the same place below the output
+    // folder as the file is below that item (by default, the output folder is the current
+    // folder plus the item's name), so that two albums' "Disc 1/01.dsf" do not meet. A file
+    // named as an item itself keeps the default rule.
+    bool keepTree = false;
     dsf::SilenceMode mode = dsf::SilenceMode::kTail;
     // Join the tracks of each folder at their blocks.
     bool gapless = false;

@@ -35,17 +35,19 @@ class ItemCursor {
 
     const std::vector<fs::path>& Roots() const { return roots_; }
 
-    const RunItem* ItemOf(const fs::path& candidate) {
-        const std::string path = dsf::PathText(candidate);
+    Candidate CandidateOf(const dsf::Inspection& inspection) {
+        const std::string path = dsf::PathText(inspection.path);
         std::size_t at = current_;
         while (at < roots_.size() && !IsUnder(path, dsf::PathText(roots_[at]))) {
             ++at;
         }
-        if (at == roots_.size()) {
-            return current_ < items_.size() ? &items_[current_] : nullptr;
+        if (at < roots_.size()) {
+            current_ = at;
         }
-        current_ = at;
-        return &items_[at];
+        if (current_ >= items_.size()) {
+            return {inspection, nullptr, {}};
+        }
+        return {inspection, &items_[current_], roots_[current_]};
     }
 
   private:
@@ -73,9 +75,7 @@ class CandidateList : public dsf::IntakeList {
     void Refuse(const dsf::Inspection& inspection) override { Take(inspection); }
 
   private:
-    void Take(const dsf::Inspection& inspection) {
-        take_({inspection, cursor_.ItemOf(inspection.path)});
-    }
+    void Take(const dsf::Inspection& inspection) { take_(cursor_.CandidateOf(inspection)); }
 
     ItemCursor& cursor_;
     std::function<void(const Candidate&)> take_;
@@ -122,9 +122,7 @@ void ForEachInspected(const std::vector<RunItem>& items, const dsf::InspectOne& 
                 },
                 finish);
         },
-        [&](const dsf::Inspection& inspection) {
-            take({inspection, cursor.ItemOf(inspection.path)});
-        },
+        [&](const dsf::Inspection& inspection) { take(cursor.CandidateOf(inspection)); },
         {.finish = finish},
         [&inspect](fs::path path, std::stop_token, bool) {
             return inspect(std::move(path), {}, false);

@@ -16,6 +16,7 @@ namespace hushtail::engine {
 struct Candidate {
     dsf::Inspection inspection;
     const RunItem* item = nullptr;
+    std::filesystem::path root;  // the item, as a full path
 };
 
 // Hands each candidate of items to take as soon as it and all before it are inspected, in the

@@ -122,6 +122,48 @@ TEST_F(ConvertTest, ARunNeverReplacesACopyItMadeItself) {
     EXPECT_EQ(dsftest::ReadFile(shared), dsftest::Silenced(firstBytes, kSampleBytes));
 }
 
+// A folder searched keeps its tree in the copies: two albums' "Disc 1/01.dsf" no longer meet,
+// below the output folder, or by default below the working folder and the argument's name.
+// Files named on their own keep the rule above. The same for joined copies.
+TEST_F(ConvertTest, CopiesOfAFolderKeepItsTree) {
+    const fs::path library = work / "lib";
+    for (const char* album : {"A", "B"}) {
+        for (const char* disc : {"Disc 1", "Disc 2"}) {
+            const BlockedTrack blocks{2, 4096, 4096 + 1000, 2};
+            WriteBytes(library / album / disc / "01.dsf", dsftest::BuildDsf(blocks.Fixture()));
+        }
+    }
+    const fs::path workingDir = work / "session";
+    fs::create_directory(workingDir);
+    struct TreeCase {
+        const char* label;
+        std::vector<std::string> args;
+        fs::path copies;
+    };
+    const TreeCase cases[] = {
+        {"output folder", {"--output-dir", (work / "out").string()}, work / "out"},
+        {"default folder", {}, workingDir / "lib"},
+        {"joined, output folder",
+         {"--gapless", "--output-dir", (work / "joined").string()},
+         work / "joined"},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = {"convert", "--padding-only"};
+        // An album of one track is not joined, and gets the padding-only copy all the same.
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("../lib");
+
+        const RunResult result = RunCli(args, InFolder(workingDir));
+
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        for (const char* copy : {"A/Disc 1/01_Hushtail.dsf", "A/Disc 2/01_Hushtail.dsf",
+                                 "B/Disc 1/01_Hushtail.dsf", "B/Disc 2/01_Hushtail.dsf"}) {
+            EXPECT_TRUE(fs::exists(c.copies / copy)) << copy;
+        }
+    }
+}
+
 TEST_F(ConvertTest, DefaultFolderIsTheSourceFolderNameInTheWorkingFolder) {
     const fs::path workingDir = work / "session";
     fs::create_directory(workingDir);

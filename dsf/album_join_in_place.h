@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "album_join.h"
+#include "join_recovery.h"
 #include "regular_file.h"
 
 namespace dsf {
@@ -35,30 +36,6 @@ struct InPlaceJoinOptions {
     std::chrono::milliseconds lockWait = RegularFile::kLockWait;
     // Called at each step, with the track's index in the album where the step has one.
     std::function<void(JoinStep step, std::size_t track)> atStep;
-};
-
-// What a join that was cut short left in the folder, and what became of it.
-enum class InterruptedJoinProblem {
-    // The journal is not one this program wrote, or cannot be read: nothing was touched.
-    kJournalUnreadable,
-    // A track named in the journal changed after the join was cut short, once the join could
-    // no longer be undone (its originals were being removed, or the journal was written by an
-    // earlier version that kept none): it keeps its change, and its joined form is removed.
-    kTrackChanged,
-    // A track could not be renamed; the journal stays for the next run.
-    kNotFinished,
-};
-
-struct InterruptedJoin {
-    bool found = false;         // a journal, or joined tracks or originals left behind
-    std::size_t finished = 0;   // tracks that took their joined form now
-    std::size_t undone = 0;     // tracks put back as they were before the join
-    std::size_t discarded = 0;  // files of the join's own removed
-    std::optional<InterruptedJoinProblem> problem;
-    std::error_code error;  // what the system reported, with kJournalUnreadable or kNotFinished
-    // The journal, or the track. Without a problem, when the join was undone: the track that
-    // had changed since, which keeps its change.
-    std::filesystem::path causedBy;
 };
 
 struct InPlaceJoin {
@@ -84,14 +61,6 @@ struct InPlaceJoin {
     // the join.
     std::error_code undoError;
 };
-
-// Finishes or undoes what an interrupted join left in folder: finished when every track it
-// names is as the join left it, else undone, every track put back as it was, so that no
-// fragment of audio is lost or doubled. The caller holds the folder (FolderLock).
-InterruptedJoin FinishInterruptedJoin(const std::filesystem::path& folder);
-
-// Whether folder holds the journal of a join that was cut short.
-bool HoldsUnfinishedJoin(const std::filesystem::path& folder);
 
 // Joins the album of tracksInRun (one folder's files, in any order: the album's is the natural
 // order of their names) in place: the folder held against other joins (an album whose folder

@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include "album_join_in_place.h"
 #include "dsf_inspect.h"
 #include "folder_lock.h"
+#include "join_recovery.h"
 #include "regular_file.h"
 #include "zero_rewrite.h"
 

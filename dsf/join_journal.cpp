@@ -109,6 +109,12 @@ bool NamesRepeat(const std::vector<JournalEntry>& entries) {
 
 }  // namespace
 
+bool HoldsUnfinishedJoin(const fs::path& folder) {
+    std::error_code error;
+    return fs::symlink_status(JournalPathIn(folder), error).type() != fs::file_type::not_found &&
+           !error;
+}
+
 fs::path JournalPathIn(const fs::path& folder) {
     return folder / fs::path(std::string(kJournalName));
 }

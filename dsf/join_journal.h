@@ -40,6 +40,9 @@ struct JournalEntry {
 std::filesystem::path JournalPathIn(const std::filesystem::path& folder);
 std::filesystem::path JoinedTrackPathIn(const std::filesystem::path& folder, std::size_t track);
 std::filesystem::path KeptTrackPathIn(const std::filesystem::path& folder, std::size_t track);
+// Whether folder holds the journal of a join that was cut short.
+bool HoldsUnfinishedJoin(const std::filesystem::path& folder);
+
 // Whether the name is one a join writes, and a run that found it without a journal may remove.
 bool IsJoinLeftover(const std::filesystem::path& name);
 bool IsJoinedTrackName(const std::filesystem::path& name);

@@ -1,6 +1,6 @@
 #include "tail_silencer.h"
 
-#include "album_join_in_place.h"
+#include "join_journal.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <string>
 
-#include "convert_command.h"
+#include "convert_options.h"
 #include "progress_line.h"
 #include "report.h"
 #include "run_events.h"

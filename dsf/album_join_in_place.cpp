@@ -23,14 +23,6 @@ fs::path FolderOf(const fs::path& track) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
-std::optional<FileStamp> StampOf(const fs::path& path) {
-    RegularFile file;
-    if (file.Open(path, RegularFile::Access::kRead)) {
-        return std::nullopt;
-    }
-    return file.Stamp();
-}
-
 void Remove(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -262,7 +254,7 @@ class AlbumReplacement {
         }
         Step(JoinStep::kOriginalKept, rewrite.track);
         // Another program may have put a file under the name between the check and the rename.
-        if (StampOf(rewrite.kept) != stamp) {
+        if (StampOfFileAt(rewrite.kept) != stamp) {
             return ChangedSource();
         }
         if (const std::error_code error = MoveReplacing(rewrite.joined, track)) {

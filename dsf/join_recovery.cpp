@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<FileStamp> StampOf(const fs::path& path) {
-    RegularFile file;
-    if (file.Open(path, RegularFile::Access::kRead)) {
-        return std::nullopt;
-    }
-    return file.Stamp();
-}
-
 bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -75,9 +67,9 @@ EntryState StateOf(const EntryPaths& at) {
 bool MayFinish(EntryState state, const EntryPaths& at, const JournalEntry& entry) {
     switch (state) {
         case EntryState::kWaiting:
-            return StampOf(at.track) == entry.source;
+            return StampOfFileAt(at.track) == entry.source;
         case EntryState::kHalfway:
-            return StampOf(at.kept) == entry.source;
+            return StampOfFileAt(at.kept) == entry.source;
         case EntryState::kReplaced:
         case EntryState::kDone:
             return true;
@@ -94,6 +86,19 @@ struct JournalTrack {
     EntryState state = EntryState::kUnknown;
     bool mayFinish = false;
 };
+
+// Once every track is where the join is to leave it: the names a join no longer needs removed
+// (the originals once finished, the joined tracks once undone), then the journal, each step
+// synced.
+void RemoveWithTheJournal(const fs::path& folder, const std::vector<JournalTrack>& tracks,
+                          fs::path EntryPaths::*name) {
+    SyncFolder(folder);
+    for (const JournalTrack& track : tracks) {
+        Remove(track.at.*name);
+    }
+    Remove(JournalPathIn(folder));
+    SyncFolder(folder);
+}
 
 std::vector<JournalTrack> TracksOf(const fs::path& folder,
                                    const std::vector<JournalEntry>& entries) {
@@ -152,12 +157,7 @@ std::error_code FinishAll(const fs::path& folder, const std::vector<JournalTrack
             return error;
         }
     }
-    SyncFolder(folder);
-    for (const JournalTrack& track : tracks) {
-        Remove(track.at.kept);
-    }
-    Remove(JournalPathIn(folder));
-    SyncFolder(folder);
+    RemoveWithTheJournal(folder, tracks, &EntryPaths::kept);
     return {};
 }
 
@@ -172,7 +172,7 @@ std::error_code UndoAll(const fs::path& folder, const std::vector<JournalTrack>&
             continue;
         }
         const std::optional<FileStamp> now =
-            Exists(track->at.track) ? StampOf(track->at.track) : std::nullopt;
+            Exists(track->at.track) ? StampOfFileAt(track->at.track) : std::nullopt;
         if (now && *now == track->source) {
             Remove(track->at.kept);  // a second name of the track, which never left its place
             continue;
@@ -188,12 +188,7 @@ std::error_code UndoAll(const fs::path& folder, const std::vector<JournalTrack>&
         }
         ++result.undone;
     }
-    SyncFolder(folder);
-    for (const JournalTrack& track : tracks) {
-        Remove(track.at.joined);
-    }
-    Remove(JournalPathIn(folder));
-    SyncFolder(folder);
+    RemoveWithTheJournal(folder, tracks, &EntryPaths::joined);
     return {};
 }
 
@@ -251,7 +246,7 @@ void FinishFirstVersionJournal(const fs::path& folder, const std::vector<Journal
         if (!Exists(joined)) {
             continue;  // replaced before the run was cut short
         }
-        if (StampOf(track) != entry.source) {
+        if (StampOfFileAt(track) != entry.source) {
             Remove(joined);
             ++result.discarded;
             result.problem = InterruptedJoinProblem::kTrackChanged;

@@ -551,4 +551,12 @@ std::error_code RegularFile::Close() {
 
 #endif
 
+std::optional<FileStamp> StampOfFileAt(const std::filesystem::path& path) {
+    RegularFile file;
+    if (file.Open(path, RegularFile::Access::kRead)) {
+        return std::nullopt;
+    }
+    return file.Stamp();
+}
+
 }  // namespace dsf

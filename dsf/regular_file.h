@@ -136,6 +136,10 @@ class RegularFile {
     std::filesystem::path path_;  // as it was opened, to tell of its syncs
 };
 
+// The size and time of the regular file at path, as an open for reading finds them; nothing
+// when it cannot be opened.
+std::optional<FileStamp> StampOfFileAt(const std::filesystem::path& path);
+
 // Waits until the names made, changed and removed in folder are on the disk; a new or
 // renamed file's name is kept only then. Nothing to do on Windows, where a rename is written
 // through at once.

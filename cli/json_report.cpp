@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "fact_words.h"
 #include "json_output.h"
 #include "output_streams.h"
-#include "reasons.h"
 #include "report.h"
 #include "terminal_text.h"
-#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -72,7 +71,9 @@ JsonObject OutcomeObject(const FileOutcome& outcome, const RunForm& run) {
     object["paddingWasSilent"] = JsonOrNull(run.mode == "restore" && outcome.converted
                                                 ? std::optional(outcome.change.paddingWasSilent)
                                                 : std::nullopt);
-    object["reason"] = JsonOrNull(outcome.jsonReason);
+    // In English, as every word of the JSON report, for the scripts that compare them.
+    object["reason"] =
+        outcome.reason ? JsonObject(outcome.reason->EnglishText()) : JsonObject(nullptr);
     if (outcome.joined) {
         object["sampleCount"] = JsonOrNull(outcome.sampleCount);
     }
@@ -96,7 +97,7 @@ class JsonForm : public Report {
     // text form. From the object that could not be written on, every file changed is named on
     // standard error, as the text form names it: the JSON no longer can. A run writes to
     // each file it takes up; one more write for its object costs little.
-    void Converted(const FileOutcome& outcome) override {
+    void FileDone(const FileOutcome& outcome) override {
         progress_.Clear();
         writer_.Write(OutcomeObject(outcome, run_));
         std::cout << std::flush;
@@ -106,7 +107,7 @@ class JsonForm : public Report {
     }
     // Each track's object says whether it was joined and why not.
     void AlbumDone(const AlbumOutcome& /*album*/) override {}
-    void EndOfConversion(const RunTally& /*tally*/) override { writer_.End(); }
+    void EndOfConversion(const engine::RunTally& /*tally*/) override { writer_.End(); }
 
   private:
     ProgressLine& progress_;

@@ -23,7 +23,7 @@ using engine::LeftBecause;
 
 // What standard error says of the file: what went wrong with the reason after it, or the
 // reason alone when nothing went wrong (a copy kept unasked).
-std::optional<std::string> ReportLine(const FileOutcome& outcome) {
+std::optional<std::string> StandardErrorLine(const FileOutcome& outcome) {
     if (!outcome.message) {
         return outcome.reason ? std::optional(outcome.reason->Text()) : std::nullopt;
     }
@@ -265,7 +265,7 @@ void ConvertReport::FileDone(const FileDoneEvent& event) {
     const FileOutcome outcome = FileOutcomeOf(event);
     const bool refused = event.inspection != nullptr && !event.inspection->IsAccepted();
     if (!refused) {
-        if (const std::optional<std::string> line = ReportLine(outcome)) {
+        if (const std::optional<std::string> line = StandardErrorLine(outcome)) {
             progress_.Clear();
             WriteVisibleLine(std::cerr, *line);
         }

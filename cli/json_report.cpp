@@ -19,7 +19,7 @@ std::string_view PaddingWord(const dsf::Inspection& inspection) {
         .word;
 }
 
-std::vector<std::string> ProblemsOf(const dsf::Inspection& inspection) {
+std::vector<std::string> ProblemWordsOf(const dsf::Inspection& inspection) {
     return inspection.IsAccepted() ? ProblemWords(inspection.problems) : std::vector<std::string>();
 }
 
@@ -33,7 +33,7 @@ JsonObject InspectionObject(const dsf::Inspection& inspection) {
     object["padding"] = std::string(PaddingWord(inspection));
     object["paddingBytes"] = JsonOrNull(inspection.paddingBytes);
     AddPath(object, "path", dsf::PathText(inspection.path));
-    object["problems"] = ProblemsOf(inspection);
+    object["problems"] = ProblemWordsOf(inspection);
     object["reason"] = inspection.rejection
                            ? JsonObject(std::string(WordingOf(*inspection.rejection).word))
                            : JsonObject(nullptr);
@@ -44,15 +44,15 @@ JsonObject InspectionObject(const dsf::Inspection& inspection) {
 }
 
 // A count of a converted file; null for the others, which changed nothing.
-JsonObject CountOf(const FileOutcome& outcome, std::uint64_t count) {
+JsonObject CountIfConverted(const FileOutcome& outcome, std::uint64_t count) {
     return outcome.converted ? JsonObject(count) : JsonObject(nullptr);
 }
 
 JsonObject OutcomeObject(const FileOutcome& outcome, const RunForm& run) {
     JsonObject object;
     object["cause"] = JsonOrNull(outcome.cause);
-    object["changedBytes"] = CountOf(outcome, outcome.change.changedBytes);
-    object["changedInsideSamples"] = CountOf(outcome, outcome.change.changedInsideSamples);
+    object["changedBytes"] = CountIfConverted(outcome, outcome.change.changedBytes);
+    object["changedInsideSamples"] = CountIfConverted(outcome, outcome.change.changedInsideSamples);
     object["converted"] = outcome.converted;
     object["headerFixes"] = ProblemWords(outcome.change.headerFixes);
     object["inPlace"] = run.inPlace;

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "reasons.h"
+#include "fact_words.h"
 #include "terminal_text.h"
 
 namespace hushtail {

@@ -29,7 +29,7 @@ fs::path OutputFolderFrom(const std::string& outputDir) {
 }
 
 // The options as the run engine takes them: the arguments searched by the intake's rules.
-engine::RunRequest RequestOf(const ConvertOptions& options) {
+engine::RunRequest RunRequestOf(const ConvertOptions& options) {
     engine::RunRequest request;
     request.items = RunItemsOf(options.paths);
     request.search = true;
@@ -47,7 +47,7 @@ engine::RunRequest RequestOf(const ConvertOptions& options) {
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
-    engine::RunRequest request = RequestOf(options);
+    engine::RunRequest request = RunRequestOf(options);
     ProgressLine progress;
     // Copies may ask at the terminal whether to replace one.
     std::optional<TerminalPrompts> prompts;

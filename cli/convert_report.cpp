@@ -5,14 +5,14 @@
 
 #include "candidates.h"
 #include "exit_codes.h"
+#include "fact_texts.h"
+#include "fact_words.h"
 #include "join_journal.h"
 #include "output_streams.h"
 #include "platform.h"
-#include "reasons.h"
+#include "report_lines.h"
 #include "terminal_text.h"
 #include "translation.h"
-#include "fact_texts.h"
-#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -21,32 +21,18 @@ namespace fs = std::filesystem;
 using engine::FileDoneEvent;
 using engine::LeftBecause;
 
-std::optional<std::string> UnlessEmpty(std::string text) {
-    return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
-}
-
-// The reason for people and, for a JSON report, in English too.
-template <typename MakeReason>
-void SetReason(FileOutcome& outcome, bool json, const MakeReason& makeReason) {
-    outcome.reason = makeReason();
-    if (json) {
-        const EnglishTexts english;
-        outcome.jsonReason = makeReason();
-    }
-}
-
 // What standard error says of the file: what went wrong with the reason after it, or the
 // reason alone when nothing went wrong (a copy kept unasked).
-std::optional<std::string> ReportLine(const FileOutcome& outcome) {
+std::optional<std::string> StandardErrorLine(const FileOutcome& outcome) {
     if (!outcome.message) {
-        return outcome.reason;
+        return outcome.reason ? std::optional(outcome.reason->Text()) : std::nullopt;
     }
-    return *outcome.message + (outcome.reason ? ": " + *outcome.reason : "");
+    return *outcome.message + (outcome.reason ? ": " + outcome.reason->Text() : "");
 }
 
-FileChange ChangeOf(const FileDoneEvent& event) {
+FileChange FileChangeOf(const FileDoneEvent& event) {
     FileChange change;
-    change.result = event.verdict;
+    change.verdict = event.verdict;
     if (event.outcome.Converted()) {
         change.changedBytes = event.outcome.changedBytes;
         change.changedInsideSamples = event.outcome.changedInsideSamples;
@@ -57,12 +43,12 @@ FileChange ChangeOf(const FileDoneEvent& event) {
 }
 
 // unasked: whether a question about the file went unasked for want of a terminal.
-FileOutcome ConversionOutcomeOf(const FileDoneEvent& event, bool json, bool unasked) {
+FileOutcome FileOutcomeOfConversion(const FileDoneEvent& event, bool unasked) {
     const dsf::ConversionOutcome& result = event.outcome;
     FileOutcome outcome;
     outcome.source = dsf::PathText(event.path);
     outcome.converted = result.Converted();
-    outcome.change = ChangeOf(event);
+    outcome.change = FileChangeOf(event);
     if (outcome.converted) {
         outcome.output = dsf::PathText(result.output);
     }
@@ -75,31 +61,29 @@ FileOutcome ConversionOutcomeOf(const FileDoneEvent& event, bool json, bool unas
         outcome.cause = CauseWord(result);
     }
     const bool keptUnasked = unasked && result.status == dsf::ConversionStatus::kDeclined;
-    SetReason(outcome, json, [&]() {
-        return keptUnasked ? std::optional(KeptUnaskedText(dsf::PathText(result.output)))
-                           : UnlessEmpty(FailureText(result));
-    });
+    outcome.reason = keptUnasked ? std::optional(KeptUnaskedReason(dsf::PathText(result.output)))
+                                 : FailureReason(result);
     outcome.channelsMissedByTail = result.channelsMissedByTail;
     return outcome;
 }
 
-FileOutcome RefusedOutcome(const dsf::Inspection& inspection, engine::Verdict verdict, bool json) {
+FileOutcome FileOutcomeOfRefusal(const dsf::Inspection& inspection, engine::Verdict verdict) {
     FileOutcome outcome;
     outcome.source = dsf::PathText(inspection.path);
     outcome.message = RefusalSentence(inspection);
     outcome.windowMessage = texts::RefusalText(inspection);
     outcome.cause = CauseWord(inspection);
-    SetReason(outcome, json, [&]() { return std::optional(RejectionText(inspection)); });
-    outcome.change.result = verdict;
+    outcome.reason = RefusalReason(inspection);
+    outcome.change.verdict = verdict;
     return outcome;
 }
 
 // A track of an album whose join in place was cut short before and could not be finished, or
 // that another join is working on: left as it stands.
-FileOutcome LeftOutcome(const FileDoneEvent& event) {
+FileOutcome FileOutcomeOfLeftTrack(const FileDoneEvent& event) {
     FileOutcome outcome;
     outcome.source = dsf::PathText(event.path);
-    outcome.change.result = engine::Verdict::kFailed;
+    outcome.change.verdict = engine::Verdict::kFailed;
     outcome.joined = false;
     outcome.cause = WordingOf(event.albumCause.value_or(dsf::JoinCause::kInterruptedJoin)).word;
     outcome.sampleCount = event.sampleCount;
@@ -139,12 +123,12 @@ std::string CauseText(const engine::AlbumNotJoinedEvent& event) {
 // Why the join stopped, naming the track or the journal at fault.
 std::string StoppedJoinText(const engine::AlbumNotJoinedEvent& event) {
     const dsf::ConversionOutcome& failed = *event.stoppedBy;
-    const std::string reason = FailureText(failed);
+    const std::optional<Reason> reason = FailureReason(failed);
     const std::string sentence =
         event.stoppedAtJournal
             ? Format(Tr("its journal %s could not be written"), {dsf::PathText(event.stoppedAt)})
             : FailureSentence(failed);
-    return reason.empty() ? sentence : sentence + ": " + reason;
+    return reason ? sentence + ": " + reason->Text() : sentence;
 }
 
 // The error that kept an album from being planned or held: copies name the folder when the
@@ -249,20 +233,20 @@ bool ConvertReport::TakeUnasked() {
     return unasked;
 }
 
-FileOutcome ConvertReport::OutcomeOf(const FileDoneEvent& event) {
+FileOutcome ConvertReport::FileOutcomeOf(const FileDoneEvent& event) {
     if (event.verdict == engine::Verdict::kRefused && !event.outcome.Converted() &&
         event.inspection != nullptr && !event.inspection->IsAccepted()) {
-        return RefusedOutcome(*event.inspection, event.verdict, options_.json);
+        return FileOutcomeOfRefusal(*event.inspection, event.verdict);
     }
     if (event.verdict == engine::Verdict::kUnsearched && event.inspection != nullptr) {
-        return RefusedOutcome(*event.inspection, event.verdict, options_.json);
+        return FileOutcomeOfRefusal(*event.inspection, event.verdict);
     }
     if (event.left == LeftBecause::kUnfinishedJoin || event.left == LeftBecause::kBusy) {
-        return LeftOutcome(event);
+        return FileOutcomeOfLeftTrack(event);
     }
     // Asked or not, the flag is taken, so that it cannot pass to the next file.
     const bool unasked = TakeUnasked();
-    FileOutcome outcome = ConversionOutcomeOf(event, options_.json, unasked);
+    FileOutcome outcome = FileOutcomeOfConversion(event, unasked);
     if (!event.joined) {
         return outcome;
     }
@@ -278,16 +262,16 @@ FileOutcome ConvertReport::OutcomeOf(const FileDoneEvent& event) {
 }
 
 void ConvertReport::FileDone(const FileDoneEvent& event) {
-    const FileOutcome outcome = OutcomeOf(event);
+    const FileOutcome outcome = FileOutcomeOf(event);
     const bool refused = event.inspection != nullptr && !event.inspection->IsAccepted();
     if (!refused) {
-        if (const std::optional<std::string> line = ReportLine(outcome)) {
+        if (const std::optional<std::string> line = StandardErrorLine(outcome)) {
             progress_.Clear();
             WriteVisibleLine(std::cerr, *line);
         }
         WarnOfMissedChannels(outcome, event.inspection);
     }
-    report_->Converted(outcome);
+    report_->FileDone(outcome);
     StopOnceOutputFails();
 }
 

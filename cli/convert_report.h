@@ -38,7 +38,7 @@ class ConvertReport : public engine::RunSink {
     int ExitStatus() const { return exitStatus_; }
 
   private:
-    FileOutcome OutcomeOf(const engine::FileDoneEvent& event);
+    FileOutcome FileOutcomeOf(const engine::FileDoneEvent& event);
     void WarnOfMissedChannels(const FileOutcome& outcome, const dsf::Inspection* inspection);
     // Whether a replace question about the file went unasked for want of a terminal. Of a
     // joined album's copies, written all at once, the question is the album's.

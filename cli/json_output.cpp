@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utf8_text.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {

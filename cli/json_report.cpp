@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "fact_words.h"
 #include "json_output.h"
 #include "output_streams.h"
-#include "reasons.h"
 #include "report.h"
 #include "terminal_text.h"
-#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -20,7 +19,7 @@ std::string_view PaddingWord(const dsf::Inspection& inspection) {
         .word;
 }
 
-std::vector<std::string> ProblemsOf(const dsf::Inspection& inspection) {
+std::vector<std::string> ProblemWordsOf(const dsf::Inspection& inspection) {
     return inspection.IsAccepted() ? ProblemWords(inspection.problems) : std::vector<std::string>();
 }
 
@@ -34,7 +33,7 @@ JsonObject InspectionObject(const dsf::Inspection& inspection) {
     object["padding"] = std::string(PaddingWord(inspection));
     object["paddingBytes"] = JsonOrNull(inspection.paddingBytes);
     AddPath(object, "path", dsf::PathText(inspection.path));
-    object["problems"] = ProblemsOf(inspection);
+    object["problems"] = ProblemWordsOf(inspection);
     object["reason"] = inspection.rejection
                            ? JsonObject(std::string(WordingOf(*inspection.rejection).word))
                            : JsonObject(nullptr);
@@ -45,15 +44,15 @@ JsonObject InspectionObject(const dsf::Inspection& inspection) {
 }
 
 // A count of a converted file; null for the others, which changed nothing.
-JsonObject CountOf(const FileOutcome& outcome, std::uint64_t count) {
+JsonObject CountIfConverted(const FileOutcome& outcome, std::uint64_t count) {
     return outcome.converted ? JsonObject(count) : JsonObject(nullptr);
 }
 
 JsonObject OutcomeObject(const FileOutcome& outcome, const RunForm& run) {
     JsonObject object;
     object["cause"] = JsonOrNull(outcome.cause);
-    object["changedBytes"] = CountOf(outcome, outcome.change.changedBytes);
-    object["changedInsideSamples"] = CountOf(outcome, outcome.change.changedInsideSamples);
+    object["changedBytes"] = CountIfConverted(outcome, outcome.change.changedBytes);
+    object["changedInsideSamples"] = CountIfConverted(outcome, outcome.change.changedInsideSamples);
     object["converted"] = outcome.converted;
     object["headerFixes"] = ProblemWords(outcome.change.headerFixes);
     object["inPlace"] = run.inPlace;
@@ -72,7 +71,9 @@ JsonObject OutcomeObject(const FileOutcome& outcome, const RunForm& run) {
     object["paddingWasSilent"] = JsonOrNull(run.mode == "restore" && outcome.converted
                                                 ? std::optional(outcome.change.paddingWasSilent)
                                                 : std::nullopt);
-    object["reason"] = JsonOrNull(outcome.jsonReason);
+    // In English, as every word of the JSON report, for the scripts that compare them.
+    object["reason"] =
+        outcome.reason ? JsonObject(outcome.reason->EnglishText()) : JsonObject(nullptr);
     if (outcome.joined) {
         object["sampleCount"] = JsonOrNull(outcome.sampleCount);
     }
@@ -96,7 +97,7 @@ class JsonForm : public Report {
     // text form. From the object that could not be written on, every file changed is named on
     // standard error, as the text form names it: the JSON no longer can. A run writes to
     // each file it takes up; one more write for its object costs little.
-    void Converted(const FileOutcome& outcome) override {
+    void FileDone(const FileOutcome& outcome) override {
         progress_.Clear();
         writer_.Write(OutcomeObject(outcome, run_));
         std::cout << std::flush;
@@ -106,7 +107,7 @@ class JsonForm : public Report {
     }
     // Each track's object says whether it was joined and why not.
     void AlbumDone(const AlbumOutcome& /*album*/) override {}
-    void EndOfConversion(const RunTally& /*tally*/) override { writer_.End(); }
+    void EndOfConversion(const engine::RunTally& /*tally*/) override { writer_.End(); }
 
   private:
     ProgressLine& progress_;

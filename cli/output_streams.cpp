@@ -124,7 +124,6 @@ void FlushBoth() {
 #include <algorithm>
 #include <cstring>
 
-#include "utf8_text.h"
 #include "windows_api.h"
 #include "windows_text.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "display_width.h"
+#include "terminal_text.h"
 #include "translation.h"
 
 namespace hushtail {

@@ -11,11 +11,11 @@
 
 #include "candidates.h"
 #include "exit_codes.h"
+#include "fact_words.h"
 #include "file_copy.h"
 #include "platform.h"
 #include "progress_line.h"
-#include "reasons.h"
-#include "report_texts.h"
+#include "report_lines.h"
 #include "tail_picture.h"
 #include "tail_svg.h"
 #include "tail_waveform.h"
@@ -34,7 +34,7 @@ constexpr double kRowHeight = 150;
 constexpr double kLeastHeight = 420;
 
 // What a failed reading of the file is called, as convert words it.
-dsf::ConversionOutcome AsConversion(const fs::path& path, const dsf::TailWaveformOutcome& read) {
+dsf::ConversionOutcome FailedReading(const fs::path& path, const dsf::TailWaveformOutcome& read) {
     dsf::ConversionOutcome outcome;
     outcome.source = path;
     outcome.output = path;
@@ -52,8 +52,9 @@ bool ReportedUnreadable(const fs::path& path, const dsf::TailWaveformOutcome& re
         return true;
     }
     if (read.failure) {
-        const dsf::ConversionOutcome outcome = AsConversion(path, read);
-        WriteVisibleLine(std::cerr, FailureSentence(outcome) + ": " + FailureText(outcome));
+        const dsf::ConversionOutcome outcome = FailedReading(path, read);
+        WriteVisibleLine(std::cerr,
+                         FailureSentence(outcome) + ": " + FailureReason(outcome)->Text());
         return true;
     }
     return false;
@@ -152,7 +153,8 @@ bool MayWrite(const fs::path& output, const fs::path& source, TerminalPrompts& p
         return true;
     }
     const std::string path = dsf::PathText(output);
-    WriteVisibleLine(std::cerr, prompts.TakeUnasked() ? KeptUnaskedText(path) : KeptLine(path));
+    WriteVisibleLine(std::cerr,
+                     prompts.TakeUnasked() ? KeptUnaskedReason(path).Text() : KeptLine(path));
     return false;
 }
 

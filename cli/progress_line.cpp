@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "display_width.h"
 #include "dsf_inspect.h"
 #include "platform.h"
 #include "terminal_text.h"

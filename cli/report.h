@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "dsf_inspect.h"
+#include "fact_words.h"
 #include "progress_line.h"
-#include "report_texts.h"
+#include "report_lines.h"
+#include "run_events.h"
 #include "tail_silencer.h"
 
 namespace hushtail {
@@ -27,10 +29,9 @@ struct FileOutcome {
     std::optional<std::string> message;
     std::optional<std::string> windowMessage;
     std::optional<std::string_view> cause;  // its JSON word
-    // Why it failed, was refused, or was kept unasked: in the user's language, and in English
-    // for a JSON report.
-    std::optional<std::string> reason;
-    std::optional<std::string> jsonReason;
+    // Why it failed, was refused, or was kept unasked: said in the user's language on standard
+    // error, in English in the JSON report.
+    std::optional<Reason> reason;
     std::optional<std::string> keptCopy;  // an existing copy that was kept
     std::uint32_t channelsMissedByTail = 0;
     // What became of the file; its counts and header fixes tell of a converted file only.
@@ -57,12 +58,12 @@ class Report {
     // inspect: one candidate, accepted or not, in the order found.
     virtual void Inspected(const dsf::Inspection& inspection) = 0;
     virtual void EndOfInspection() = 0;
-    // convert: one file, in the order of the run.
-    virtual void Converted(const FileOutcome& outcome) = 0;
+    // convert: one file, whatever became of it, in the order of the run.
+    virtual void FileDone(const FileOutcome& outcome) = 0;
     // convert --gapless: an album, after its tracks. One that was not joined is told on
     // standard error in either form, as a note, before its tracks.
     virtual void AlbumDone(const AlbumOutcome& album) = 0;
-    virtual void EndOfConversion(const RunTally& tally) = 0;
+    virtual void EndOfConversion(const engine::RunTally& tally) = 0;
 };
 
 // What a convert run's JSON objects say of the run as a whole.

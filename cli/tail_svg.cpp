@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "utf8_text.h"
+#include "terminal_text.h"
 
 namespace hushtail {
 namespace {

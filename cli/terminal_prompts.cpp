@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "dsf_inspect.h"
@@ -35,12 +36,6 @@ std::string AsciiLower(std::string_view text) {
 bool IsYes(std::string_view reply) {
     const std::string answer = AsciiLower(TrimBlanks(reply));
     return answer == "y" || answer == "yes" || answer == "はい";
-}
-
-std::string KeptUnaskedText(const std::string& copyPath) {
-    return Format(Tr("%s: exists and was kept; there is no terminal to ask whether to replace "
-                     "it (--yes replaces, --no keeps)"),
-                  {copyPath});
 }
 
 TerminalPrompts::TerminalPrompts(OverwriteAnswer answer, ProgressLine& progress)

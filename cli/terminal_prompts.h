@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "progress_line.h"
@@ -40,9 +39,5 @@ class TerminalPrompts {
 
 // "y", "yes" (any case) and "はい", ignoring surrounding blanks.
 bool IsYes(std::string_view reply);
-
-// Why an existing copy was kept when there was no terminal to ask: its path, and the options
-// that answer the question beforehand, in the user's language.
-std::string KeptUnaskedText(const std::string& copyPath);
 
 }  // namespace hushtail

@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "fact_words.h"
 #include "platform.h"
 #include "report.h"
+#include "report_lines.h"
 #include "terminal_text.h"
 #include "text_table.h"
 #include "translation.h"
-#include "wordings.h"
 
 namespace hushtail {
 namespace {
@@ -41,7 +42,7 @@ class TextForm : public Report {
     // What happened to a file that failed, was refused or was kept unasked was told as it
     // happened. A converted file gets a line on standard error, and its output path on
     // standard output, which scripts read one path a line; a terminal shows the path at once.
-    void Converted(const FileOutcome& outcome) override {
+    void FileDone(const FileOutcome& outcome) override {
         if (outcome.converted) {
             progress_.Clear();
             WriteVisibleLine(std::cerr, ChangeLine(outcome.source, outcome.change));
@@ -71,7 +72,7 @@ class TextForm : public Report {
                 : Format(Tr("%s: joined, but only %s of its %s tracks were written"),
                          {album.folder, std::to_string(album.written), tracks}));
     }
-    void EndOfConversion(const RunTally& tally) override {
+    void EndOfConversion(const engine::RunTally& tally) override {
         WriteVisibleLine(std::cerr, SummaryLine(tally));
     }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "display_width.h"
 #include "terminal_text.h"
 
 namespace hushtail {

@@ -66,6 +66,17 @@ std::string Format(std::string_view pattern, std::span<const std::string_view> a
     }
 }
 
+std::string JoinedList(const std::vector<std::string>& items) {
+    // Translators: between the items of a list, such as the parts of a run's summary.
+    const std::string_view separator = Tr(", ");
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        list += (i == 0 ? std::string_view() : separator);
+        list += items[i];
+    }
+    return list;
+}
+
 #if defined(_WIN32)
 
 namespace {

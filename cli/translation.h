@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hushtail {
 
@@ -53,6 +54,10 @@ inline std::string Format(std::string_view pattern,
                           std::initializer_list<std::string_view> arguments) {
     return Format(pattern, std::span(arguments.begin(), arguments.size()));
 }
+
+// The items as one list in the user's language: between each two, a comma and a space in
+// English, "、" in Japanese.
+std::string JoinedList(const std::vector<std::string>& items);
 
 // For its lifetime, Tr and TrN give the English texts on this thread, and the system's error
 // texts are in English too (on Windows, where the system holds its English texts): the JSON

@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "fact_words.h"
 #include "japanese_messages.h"
-#include "reasons.h"
+#include "platform.h"
 #include "window_texts.h"
-#include "wordings.h"
 
 namespace {
 
@@ -208,7 +208,8 @@ TEST(FactSentenceTest, WhyAFileWasLeftAloneIsTheWindowsSentenceInJapanese) {
         outcome.error = std::make_error_code(std::errc::permission_denied);
         const std::string window = texts::LeftAloneReason(outcome);
         if (!window.empty()) {
-            EXPECT_EQ(hushtail::FailureText(outcome), window);
+            ASSERT_TRUE(hushtail::FailureReason(outcome).has_value());
+            EXPECT_EQ(hushtail::FailureReason(outcome)->Text(), window);
         }
     }
 }
@@ -270,11 +271,55 @@ TEST(FactSentenceTest, EachLayoutProblemInBothLanguages) {
         dsf::ConversionOutcome outcome =
             Failed(dsf::FailureStage::kReadingSource, dsf::FailureCause::kLayout);
         outcome.layoutProblem = c.problem;
-        EXPECT_EQ(hushtail::FailureText(outcome), c.english);
+        ASSERT_TRUE(hushtail::FailureReason(outcome).has_value());
+        EXPECT_EQ(hushtail::FailureReason(outcome)->Text(), c.english);
         const JapaneseMessages japanese;
-        EXPECT_EQ(hushtail::FailureText(outcome), c.japanese);
+        EXPECT_EQ(hushtail::FailureReason(outcome)->Text(), c.japanese);
         EXPECT_EQ(texts::LayoutProblemText(c.problem), c.japanese);
     }
+}
+
+struct ReasonCase {
+    std::string label;
+    hushtail::Reason reason;
+    std::string english;
+    std::string japanese;
+};
+
+// One reason, made once, is said in the user's language for people and in English for the
+// JSON report; saying it in English leaves the user's language as it was. A system error in it
+// is the system's English then (the C locale's words on Linux).
+TEST(ReasonTest, OneReasonIsSaidInTheUsersLanguageAndInEnglish) {
+    dsf::Inspection rate = Refused(dsf::RejectReason::kSampleRate);
+    rate.sampleRate = 1234;
+    dsf::Inspection unreadable = Refused(dsf::RejectReason::kUnreadable);
+    dsf::ConversionOutcome layout =
+        Failed(dsf::FailureStage::kReadingSource, dsf::FailureCause::kLayout);
+    layout.layoutProblem = dsf::LayoutProblem::kBlockSize;
+    dsf::ConversionOutcome folder =
+        Failed(dsf::FailureStage::kWritingOutput, dsf::FailureCause::kOutputFolder);
+    folder.error = std::make_error_code(std::errc::permission_denied);
+    const JapaneseMessages japanese;
+    const std::string denied = hushtail::ErrorText(folder.error);
+    const ReasonCase cases[] = {
+        {"a number in it", hushtail::RefusalReason(rate), "unsupported sampling rate 1234 Hz",
+         "対応していないサンプリングレート（1234 Hz）です"},
+        {"no argument", hushtail::RefusalReason(unreadable), "not a regular file",
+         "通常のファイルではありません"},
+        {"a layout problem", *hushtail::FailureReason(layout), "the block size is not 4096",
+         "ブロックサイズが4096ではありません。"},
+        {"the system's error in it", *hushtail::FailureReason(folder),
+         "the output folder cannot be created: Permission denied",
+         "出力先フォルダを作成できません: " + denied},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.reason.EnglishText(), c.english);
+        EXPECT_EQ(c.reason.Text(), c.japanese);
+    }
+    const hushtail::Reason none = hushtail::RefusalReason(dsf::Inspection());
+    EXPECT_EQ(none.Text(), "");
+    EXPECT_EQ(none.EnglishText(), "");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The words of the human-readable reports beyond the messages and reasons, in the user's
-// language: the inspect table's headers and cells, and what convert says of each file and of
-// its run.
+// The report's own lines, in the user's language, beyond the words for the format library's
+// facts (fact_words.h): the inspect table's headers and yes/no cells, and what convert and
+// plot say of each file they changed or kept and of a run as a whole.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dsf_inspect.h"
+#include "fact_words.h"
 #include "run_events.h"
 
 namespace hushtail {
@@ -23,17 +22,10 @@ std::vector<std::string> TableHeaders();
 // A zero fill or ID3 tag cell: yes, no, or empty when it is not known.
 std::string_view VerdictCell(const std::optional<bool>& verdict);
 
-// The problems column: the writer's faults in words, then, when the padding cannot be found,
-// why; "-" when there is nothing to say.
-std::string ProblemsCell(const dsf::Inspection& inspection);
-
-// What became of one file in a convert run, in the order the summary counts them.
-using FileResult = engine::Verdict;
-inline constexpr std::size_t kFileResultCount = engine::kVerdictCount;
-
-// A file that was converted, repaired or restored.
+// What became of one file of a convert run, and what it changed: its counts and header fixes
+// tell of a file that was converted, repaired, joined or restored.
 struct FileChange {
-    FileResult result = FileResult::kConverted;
+    engine::Verdict verdict = engine::Verdict::kConverted;
     std::uint64_t changedBytes = 0;
     std::uint64_t changedInsideSamples = 0;
     std::vector<dsf::FileProblem> headerFixes;
@@ -47,12 +39,12 @@ std::string ChangeLine(const std::string& path, const FileChange& change);
 // The line for an existing copy that --no, or the user at the terminal, chose to keep.
 std::string KeptLine(const std::string& copyPath);
 
-// The files of a run by what became of them, the headers fixed among them, and the restored
-// ones whose padding was silent before.
-using RunTally = engine::RunTally;
+// Why an existing copy was kept when there was no terminal to ask: its path, and the options
+// that answer the question beforehand.
+Reason KeptUnaskedReason(const std::string& copyPath);
 
 // The last line of a run, such as "3 repaired, 1 already silent, 2 refused", or
 // "2 restored, 1 had silent padding before".
-std::string SummaryLine(const RunTally& tally);
+std::string SummaryLine(const engine::RunTally& tally);
 
 }  // namespace hushtail

@@ -1,7 +1,10 @@
-#include "wordings.h"
+#include "fact_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+
+#include "platform.h"
 
 namespace hushtail {
 namespace {
@@ -150,6 +153,171 @@ const Wording<FileProblem>& WordingOf(FileProblem problem) {
 
 const Wording<PaddingState>& WordingOf(PaddingState padding) {
     return Lookup(kPaddingStates, padding);
+}
+
+// The sentences and reasons made of the words.
+
+std::string Reason::Text() const {
+    std::vector<std::string> filled;
+    for (const Argument& argument : arguments) {
+        const std::error_code* error = std::get_if<std::error_code>(&argument);
+        filled.push_back(error != nullptr ? ErrorText(*error) : std::get<std::string>(argument));
+    }
+    if (pattern == nullptr) {
+        return filled.empty() ? std::string() : filled.front();
+    }
+    if (filled.empty()) {
+        // As it stands: a text without arguments is no format, whatever its percent signs.
+        return Tr(pattern);
+    }
+    const std::vector<std::string_view> views(filled.begin(), filled.end());
+    return Format(Tr(pattern), views);
+}
+
+// EnglishTexts also gives the system's errors in English, where the system has them.
+std::string Reason::EnglishText() const {
+    const EnglishTexts english;
+    return Text();
+}
+
+std::string_view ModeWord(dsf::SilenceMode mode, bool restore) {
+    if (restore) {
+        return "restore";
+    }
+    return mode == dsf::SilenceMode::kPaddingOnly ? "padding-only" : "window";
+}
+
+std::vector<std::string> ProblemWords(std::vector<dsf::FileProblem> problems) {
+    // Scripts may compare the arrays whole, so the order is this tool's, whatever the order
+    // the problems were found in.
+    std::sort(problems.begin(), problems.end());
+    std::vector<std::string> words;
+    for (const dsf::FileProblem problem : problems) {
+        words.emplace_back(WordingOf(problem).word);
+    }
+    return words;
+}
+
+std::string RefusalSentence(const dsf::Inspection& inspection) {
+    const std::string path = dsf::PathText(inspection.path);
+    switch (inspection.rejection.value_or(dsf::RejectReason::kNotDsf)) {
+        case dsf::RejectReason::kUnreadable:
+            return Format(Tr("%s could not be read"), {path});
+        case dsf::RejectReason::kFolderUnsearched:
+            return Format(Tr("%s could not be searched"), {path});
+        default:
+            return Format(Tr("%s is not a DSF file"), {path});
+    }
+}
+
+Reason RefusalReason(const dsf::Inspection& inspection) {
+    if (!inspection.rejection) {
+        return {};
+    }
+    const char* text = WordingOf(*inspection.rejection).text;
+    switch (*inspection.rejection) {
+        case dsf::RejectReason::kUnreadable:
+            // The system's own words, such as "No such file or directory" for a mistyped name.
+            return inspection.error ? Reason{nullptr, {inspection.error}}
+                                    : Reason{TrNoop("not a regular file")};
+        case dsf::RejectReason::kFolderUnsearched:
+            return {nullptr, {inspection.error}};
+        case dsf::RejectReason::kSampleRate:
+            return {text, {std::to_string(inspection.sampleRate.value_or(0))}};
+        default:
+            return {text};
+    }
+}
+
+std::string RefusalLine(const dsf::Inspection& inspection) {
+    return RefusalSentence(inspection) + ": " + RefusalReason(inspection).Text();
+}
+
+std::string FailureSentence(const dsf::ConversionOutcome& outcome) {
+    const std::string path = dsf::PathText(outcome.Subject());
+    if (outcome.stage == dsf::FailureStage::kReadingSource) {
+        return Format(Tr("%s could not be read"), {path});
+    }
+    if (outcome.cause == dsf::FailureCause::kSameOutputInRun) {
+        return Format(Tr("%s has already been made from another file in this run"), {path});
+    }
+    return Format(Tr("%s could not be written"), {path});
+}
+
+std::optional<Reason> FailureReason(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return std::nullopt;
+    }
+    switch (outcome.cause) {
+        case dsf::FailureCause::kSystemError:
+            return Reason{nullptr, {outcome.error}};
+        case dsf::FailureCause::kOutputFolder:
+            return Reason{WordingOf(outcome.cause).text, {outcome.error}};
+        case dsf::FailureCause::kLayout:
+            return Reason{WordingOf(outcome.layoutProblem).text};
+        default:
+            return Reason{WordingOf(outcome.cause).text};
+    }
+}
+
+std::optional<std::string_view> CauseWord(const dsf::Inspection& inspection) {
+    if (inspection.rejection) {
+        return WordingOf(*inspection.rejection).word;
+    }
+    if (inspection.padding == dsf::PaddingState::kUnknown && inspection.paddingUnknownBecause) {
+        return WordingOf(*inspection.paddingUnknownBecause).word;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome) {
+    if (outcome.status != dsf::ConversionStatus::kFailed) {
+        return std::nullopt;
+    }
+    if (outcome.cause == dsf::FailureCause::kLayout) {
+        return WordingOf(outcome.layoutProblem).word;
+    }
+    return WordingOf(outcome.cause).word;
+}
+
+std::string InterruptedJoinText(const dsf::InterruptedJoin& interrupted) {
+    const std::string path = dsf::PathText(interrupted.causedBy);
+    switch (interrupted.problem.value_or(dsf::InterruptedJoinProblem::kNotFinished)) {
+        case dsf::InterruptedJoinProblem::kJournalUnreadable:
+            if (interrupted.error == std::errc::illegal_byte_sequence) {
+                return Format(Tr("%s is not a journal of this program's; remove it to join the "
+                                 "album again"),
+                              {path});
+            }
+            return Format(Tr("its journal %s could not be read: %s"),
+                          {path, ErrorText(interrupted.error)});
+        case dsf::InterruptedJoinProblem::kTrackChanged:
+            return Format(Tr("%s changed after the join was cut short and was left as it is; "
+                             "the tracks on either side of it may now share some milliseconds "
+                             "of audio, or lack them"),
+                          {path});
+        case dsf::InterruptedJoinProblem::kNotFinished:
+            break;
+    }
+    return Format(Tr("%s could not be replaced: %s; run the join again to finish it"),
+                  {path, ErrorText(interrupted.error)});
+}
+
+std::string ProblemList(std::vector<dsf::FileProblem> problems) {
+    std::sort(problems.begin(), problems.end());
+    std::vector<std::string> labels;
+    for (const dsf::FileProblem problem : problems) {
+        labels.emplace_back(TextOf(problem));
+    }
+    return JoinedList(labels);
+}
+
+std::string ProblemsCell(const dsf::Inspection& inspection) {
+    std::string cell = ProblemList(inspection.problems);
+    if (inspection.padding == dsf::PaddingState::kUnknown && inspection.paddingUnknownBecause) {
+        cell += (cell.empty() ? "" : "; ") + std::string(TextOf(*inspection.paddingUnknownBecause));
+    }
+    return cell.empty() ? "-" : cell;
 }
 
 }  // namespace hushtail

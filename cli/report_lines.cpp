@@ -1,53 +1,28 @@
-#include "report_texts.h"
-
-#include <algorithm>
+#include "report_lines.h"
 
 #include "translation.h"
-#include "wordings.h"
 
 namespace hushtail {
 namespace {
-
-// What goes between the items of a list: a comma in English, "、" in Japanese.
-std::string_view ListSeparator() {
-    // Translators: between the items of a list, such as the parts of a run's summary.
-    return Tr(", ");
-}
-
-std::string JoinedList(const std::vector<std::string>& items) {
-    std::string list;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        list += (i == 0 ? std::string_view() : ListSeparator());
-        list += items[i];
-    }
-    return list;
-}
-
-std::string ProblemLabels(std::vector<dsf::FileProblem> problems) {
-    std::sort(problems.begin(), problems.end());
-    std::vector<std::string> labels;
-    for (const dsf::FileProblem problem : problems) {
-        labels.emplace_back(TextOf(problem));
-    }
-    return JoinedList(labels);
-}
 
 // The count put into its text, which TrN chose for it.
 std::string Counted(const char* pattern, std::uint64_t count) {
     return Format(pattern, {std::to_string(count)});
 }
 
+using engine::Verdict;
+
 // What a repair, a copy or a join changed. One that changed bytes inside the sample count
 // says so: those bytes were counted as audio, and a restore leaves them as they are.
 std::string ChangedText(const FileChange& change) {
     const std::uint64_t count = change.changedBytes;
     std::string text;
-    switch (change.result) {
-        case FileResult::kJoined:
+    switch (change.verdict) {
+        case Verdict::kJoined:
             text =
                 Counted(TrN("joined, %s byte changed", "joined, %s bytes changed", count), count);
             break;
-        case FileResult::kRepaired:
+        case Verdict::kRepaired:
             text = Counted(TrN("repaired, %s byte changed", "repaired, %s bytes changed", count),
                            count);
             break;
@@ -56,13 +31,12 @@ std::string ChangedText(const FileChange& change) {
                            count);
             break;
     }
-    if (change.changedInsideSamples > 0) {
-        text += ListSeparator();
-        text += Format(Tr("%s of them inside the sample count (a run of 0x00 its writer counted as "
-                          "samples)"),
-                       {std::to_string(change.changedInsideSamples)});
+    if (change.changedInsideSamples == 0) {
+        return text;
     }
-    return text;
+    return JoinedList({text, Format(Tr("%s of them inside the sample count (a run of 0x00 its "
+                                       "writer counted as samples)"),
+                                    {std::to_string(change.changedInsideSamples)})});
 }
 
 // A restore writes 0x00 over silence too: a file whose padding held no 0x00 before gets its
@@ -71,22 +45,18 @@ std::string RestoredText(const FileChange& change) {
     std::string text = Counted(TrN("restored, %s byte set back to 0x00",
                                    "restored, %s bytes set back to 0x00", change.changedBytes),
                                change.changedBytes);
-    if (change.paddingWasSilent) {
-        text += ListSeparator();
-        text += Tr("its padding was silent before");
-    }
-    return text;
+    return change.paddingWasSilent ? JoinedList({text, Tr("its padding was silent before")}) : text;
 }
 
 std::string WhatHappened(const FileChange& change) {
-    switch (change.result) {
-        case FileResult::kJoined:
-        case FileResult::kRepaired:
-        case FileResult::kConverted:
+    switch (change.verdict) {
+        case Verdict::kJoined:
+        case Verdict::kRepaired:
+        case Verdict::kConverted:
             return ChangedText(change);
-        case FileResult::kRestored:
+        case Verdict::kRestored:
             return RestoredText(change);
-        case FileResult::kNothingToChange:
+        case Verdict::kNothingToChange:
             return Tr("nothing to change");
         default:
             // The only other result of a file that was converted.
@@ -94,29 +64,29 @@ std::string WhatHappened(const FileChange& change) {
     }
 }
 
-// A part of the summary: how many files came to the result.
-std::string ResultCount(FileResult result, std::size_t count) {
-    switch (result) {
-        case FileResult::kJoined:
+// A part of the summary: how many files came to the verdict.
+std::string VerdictCount(Verdict verdict, std::size_t count) {
+    switch (verdict) {
+        case Verdict::kJoined:
             return Counted(TrN("%s joined", "%s joined", count), count);
-        case FileResult::kRepaired:
+        case Verdict::kRepaired:
             return Counted(TrN("%s repaired", "%s repaired", count), count);
-        case FileResult::kConverted:
+        case Verdict::kConverted:
             return Counted(TrN("%s converted", "%s converted", count), count);
-        case FileResult::kRestored:
+        case Verdict::kRestored:
             return Counted(TrN("%s restored", "%s restored", count), count);
-        case FileResult::kAlreadySilent:
+        case Verdict::kAlreadySilent:
             return Counted(TrN("%s already silent", "%s already silent", count), count);
-        case FileResult::kNothingToChange:
+        case Verdict::kNothingToChange:
             return Counted(TrN("%s with nothing to change", "%s with nothing to change", count),
                            count);
-        case FileResult::kKept:
+        case Verdict::kKept:
             return Counted(TrN("%s kept", "%s kept", count), count);
-        case FileResult::kRefused:
+        case Verdict::kRefused:
             return Counted(TrN("%s refused", "%s refused", count), count);
-        case FileResult::kFailed:
+        case Verdict::kFailed:
             return Counted(TrN("%s failed", "%s failed", count), count);
-        case FileResult::kUnsearched:
+        case Verdict::kUnsearched:
             return Counted(TrN("%s folder not searched", "%s folders not searched", count), count);
     }
     return {};
@@ -137,39 +107,37 @@ std::string_view VerdictCell(const std::optional<bool>& verdict) {
     return *verdict ? Tr("yes") : Tr("no");
 }
 
-std::string ProblemsCell(const dsf::Inspection& inspection) {
-    std::string cell = ProblemLabels(inspection.problems);
-    if (inspection.padding == dsf::PaddingState::kUnknown && inspection.paddingUnknownBecause) {
-        cell += (cell.empty() ? "" : "; ") + std::string(TextOf(*inspection.paddingUnknownBecause));
-    }
-    return cell.empty() ? "-" : cell;
-}
-
 std::string ChangeLine(const std::string& path, const FileChange& change) {
     const std::string line = path + ": " + WhatHappened(change);
     if (change.headerFixes.empty()) {
         return line;
     }
-    return Format(Tr("%s; header fields fixed: %s"), {line, ProblemLabels(change.headerFixes)});
+    return Format(Tr("%s; header fields fixed: %s"), {line, ProblemList(change.headerFixes)});
 }
 
 std::string KeptLine(const std::string& copyPath) {
     return Format(Tr("%s: exists and was kept"), {copyPath});
 }
 
-std::string SummaryLine(const RunTally& tally) {
+Reason KeptUnaskedReason(const std::string& copyPath) {
+    return {TrNoop("%s: exists and was kept; there is no terminal to ask whether to replace it "
+                   "(--yes replaces, --no keeps)"),
+            {copyPath}};
+}
+
+std::string SummaryLine(const engine::RunTally& tally) {
     std::vector<std::string> parts;
-    for (std::size_t result = 0; result < kFileResultCount; ++result) {
-        if (tally.files[result] > 0) {
-            parts.push_back(ResultCount(static_cast<FileResult>(result), tally.files[result]));
+    for (std::size_t verdict = 0; verdict < engine::kVerdictCount; ++verdict) {
+        if (tally.files[verdict] > 0) {
+            parts.push_back(VerdictCount(static_cast<Verdict>(verdict), tally.files[verdict]));
         }
-        if (result == static_cast<std::size_t>(FileResult::kRestored) &&
+        if (verdict == static_cast<std::size_t>(Verdict::kRestored) &&
             tally.silentBeforeRestore > 0) {
             parts.push_back(Counted(TrN("%s had silent padding before",
                                         "%s had silent padding before", tally.silentBeforeRestore),
                                     tally.silentBeforeRestore));
         }
-        if (result == static_cast<std::size_t>(FileResult::kAlreadySilent) &&
+        if (verdict == static_cast<std::size_t>(Verdict::kAlreadySilent) &&
             tally.headersFixed > 0) {
             parts.push_back(Counted(TrN("%s header fixed", "%s headers fixed", tally.headersFixed),
                                     tally.headersFixed));

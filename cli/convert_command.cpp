@@ -1,8 +1,10 @@
 #include "convert_command.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -227,25 +229,38 @@ class Repairs {
 
     // The outcome of an accepted file's repair, taken once.
     FileOutcome Take(const dsf::Inspection& inspection) {
-        const std::lock_guard lock(mutex_);
-        const auto kept = outcomes_.find(inspection.path.native());
+        Share& share = ShareOf(inspection.path);
+        const std::lock_guard lock(share.mutex);
+        const auto kept = share.outcomes.find(inspection.path.native());
         FileOutcome outcome = std::move(kept->second);
-        outcomes_.erase(kept);
+        share.outcomes.erase(kept);
         return outcome;
     }
 
   private:
+    // Some of the outcomes, by path (a run names each file once), behind a lock of their own:
+    // the repairs run on many threads, a few microseconds each, and with one lock for all
+    // they would wait for one another at it, and wake one another, for every file.
+    struct Share {
+        std::mutex mutex;
+        std::unordered_map<fs::path::string_type, FileOutcome> outcomes;
+    };
+    static constexpr std::size_t kShares = 64;
+
+    Share& ShareOf(const fs::path& path) {
+        return shares_[std::hash<fs::path::string_type>{}(path.native()) % kShares];
+    }
+
     template <typename Repair>
     void Keep(const dsf::Inspection& inspection, const Repair& repair) {
         FileOutcome outcome = OutcomeOf(inspection, repair(), options_, false);
-        const std::lock_guard lock(mutex_);
-        outcomes_.emplace(inspection.path.native(), std::move(outcome));
+        Share& share = ShareOf(inspection.path);
+        const std::lock_guard lock(share.mutex);
+        share.outcomes.emplace(inspection.path.native(), std::move(outcome));
     }
 
     const ConvertOptions& options_;
-    std::mutex mutex_;
-    // By path: a run names each file once.
-    std::unordered_map<fs::path::string_type, FileOutcome> outcomes_;
+    std::array<Share, kShares> shares_;
 };
 
 FileOutcome RefusedOutcome(const dsf::Inspection& inspection, bool json) {

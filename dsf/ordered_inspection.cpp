@@ -38,10 +38,14 @@ constexpr std::chrono::microseconds kSlowInspection{100};
 // disk. A lone slow one may have waited for the processor, or for a thread's first memory.
 constexpr int kSlowInARowToGrow = 8;
 
+// So many slow inspections in a row, and a thread gives back the rest of its run: a lone slow
+// one is as often a thread the processor was taken from, on a busy machine.
+constexpr int kSlowInARowToGiveBack = 2;
+
 // How many paths one thread takes up at once, and when its reads wait on the disk. From the
 // page cache an inspection costs a few microseconds, less than waking a thread to hand it
-// over: a thread takes up a run of paths, twice as many after each run read quickly. Once a
-// read waits, each path is worth a thread of its own: it takes them up one by one, and what
+// over: a thread takes up a run of paths, twice as many after each run read quickly. Once its
+// reads wait, each path is worth a thread of its own: it takes them up one by one, and what
 // it still holds of its run goes back for the others.
 class Pace {
   public:
@@ -50,23 +54,32 @@ class Pace {
     static constexpr std::size_t kMostInRun = 32;
 
     std::size_t RunSize() const { return runSize_; }
-    // Whether the last inspection waited on the disk.
+    // Whether the last inspection was slow: its result is worth handing over at once.
     bool Waited() const { return slowInARow_ > 0; }
+    // Whether the reads wait on the disk: the rest of the run is worth giving back.
+    bool WaitsOnTheDisk() const { return slowInARow_ >= kSlowInARowToGiveBack; }
 
     // Notes how long an inspection took; true just when it made the run of slow ones long
     // enough to take the reads to wait on the disk.
     bool Note(std::chrono::steady_clock::duration took) {
         slowInARow_ = took > kSlowInspection ? slowInARow_ + 1 : 0;
-        if (slowInARow_ > 0) {
+        slowInRun_ = slowInRun_ || slowInARow_ > 0;
+        if (WaitsOnTheDisk()) {
             runSize_ = 1;
         }
         return slowInARow_ == kSlowInARowToGrow;
     }
-    // A run ended with every inspection quick.
-    void RanQuickly() { runSize_ = std::min(2 * runSize_, kMostInRun); }
+    // A run is done: the next may be longer if this one read quickly.
+    void RunEnded() {
+        if (!slowInRun_) {
+            runSize_ = std::min(2 * runSize_, kMostInRun);
+        }
+        slowInRun_ = false;
+    }
 
   private:
     int slowInARow_ = 0;
+    bool slowInRun_ = false;
     // One at first, whatever the disk: a thread that waits on its first read holds no other.
     std::size_t runSize_ = 1;
 };
@@ -207,13 +220,13 @@ class Pipeline {
     // their taker's reads wait on the disk, and they would wait behind them. Taken up, they
     // are inspected even once the run finishes.
     void GiveBack(Run& run, std::size_t from) {
+        if (from >= run.paths.size()) {
+            return;
+        }
         Run rest{run.first + from, {}};
         std::move(run.paths.begin() + static_cast<std::ptrdiff_t>(from), run.paths.end(),
                   std::back_inserter(rest.paths));
         run.paths.erase(run.paths.begin() + static_cast<std::ptrdiff_t>(from), run.paths.end());
-        if (rest.paths.empty()) {
-            return;
-        }
         {
             const std::lock_guard lock(mutex_);
             // The earliest first, since the delivery waits for it.
@@ -445,8 +458,9 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
         run.HandOver();
         pipeline.FindingDone();
     };
-    // Every path of the run unless a stop comes; the results go to the delivery at the run's
-    // end, or at once after a read that waited, when the rest of the run is given back.
+    // Every path of the run unless a stop comes, or until the reads wait on the disk, when the
+    // rest is given back; the results go to the delivery at the run's end, or at once after a
+    // slow one.
     const auto inspectRun = [&](Run& run, Pace& pace) {
         Done done;
         for (std::size_t i = 0; i < run.paths.size() && !options.stop.stop_requested(); ++i) {
@@ -461,12 +475,12 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
             done.emplace_back(run.first + i, std::move(inspection));
             if (pace.Waited()) {
                 pipeline.Inspected(done);
+            }
+            if (pace.WaitsOnTheDisk()) {
                 pipeline.GiveBack(run, i + 1);
             }
         }
-        if (!pace.Waited()) {
-            pace.RanQuickly();
-        }
+        pace.RunEnded();
         pipeline.Inspected(done);
     };
     const auto inspectAll = [&] {

@@ -195,6 +195,8 @@ class FolderSearch {
 
   private:
     void Search(const fs::path& folder) {
+        // The candidates named so far are inspected while this folder is listed.
+        SearchWillWait();
         std::error_code error;
         // A folder mounted inside itself comes round again under the same canonical path.
         const fs::path identity = fs::canonical(folder, error);
@@ -250,6 +252,7 @@ void FindCandidates(const std::vector<fs::path>& items, const FoundCandidate& fo
         if (stop.stop_requested()) {
             return;
         }
+        SearchWillWait();
         if (fs::is_directory(item, error)) {
             FindCandidatesInFolder(item, found, stop);
         } else {

@@ -3,9 +3,11 @@
 #include "ordered_inspection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -36,28 +38,72 @@ constexpr std::chrono::microseconds kSlowInspection{100};
 // disk. A lone slow one may have waited for the processor, or for a thread's first memory.
 constexpr int kSlowInARowToGrow = 8;
 
-// Tells, from the inspections of one thread, when its reads wait on the disk.
-class ReadWaits {
+// So many slow inspections in a row, and a thread gives back the rest of its run: a lone slow
+// one is as often a thread the processor was taken from, on a busy machine.
+constexpr int kSlowInARowToGiveBack = 2;
+
+// How many paths one thread takes up at once, and when its reads wait on the disk. From the
+// page cache an inspection costs a few microseconds, less than waking a thread to hand it
+// over: a thread takes up a run of paths, twice as many after each run read quickly. Once its
+// reads wait, each path is worth a thread of its own: it takes them up one by one, and what
+// it still holds of its run goes back for the others.
+class Pace {
   public:
-    // Notes how long an inspection took; true just when it made the run long enough.
+    // The longest run: short enough that a finish, which waits for every path taken up, comes
+    // soon, and that a run met by a cold region of the disk is soon given back.
+    static constexpr std::size_t kMostInRun = 32;
+
+    std::size_t RunSize() const { return runSize_; }
+    // Whether the last inspection was slow: its result is worth handing over at once.
+    bool Waited() const { return slowInARow_ > 0; }
+    // Whether the reads wait on the disk: the rest of the run is worth giving back.
+    bool WaitsOnTheDisk() const { return slowInARow_ >= kSlowInARowToGiveBack; }
+
+    // Notes how long an inspection took; true just when it made the run of slow ones long
+    // enough to take the reads to wait on the disk.
     bool Note(std::chrono::steady_clock::duration took) {
         slowInARow_ = took > kSlowInspection ? slowInARow_ + 1 : 0;
+        slowInRun_ = slowInRun_ || slowInARow_ > 0;
+        if (WaitsOnTheDisk()) {
+            runSize_ = 1;
+        }
         return slowInARow_ == kSlowInARowToGrow;
+    }
+    // A run is done: the next may be longer if this one read quickly.
+    void RunEnded() {
+        if (!slowInRun_) {
+            runSize_ = std::min(2 * runSize_, kMostInRun);
+        }
+        slowInRun_ = false;
     }
 
   private:
     int slowInARow_ = 0;
+    bool slowInRun_ = false;
+    // One at first, whatever the disk: a thread that waits on its first read holds no other.
+    std::size_t runSize_ = 1;
 };
+
+// Consecutive paths taken up together, numbered from first.
+struct Run {
+    std::size_t first = 0;
+    std::vector<FoundPath> paths;
+};
+
+// Inspections done, by number, for the delivery.
+using Done = std::vector<std::pair<std::size_t, Inspection>>;
 
 // What the delivering thread does next.
 struct Step {
-    std::optional<Inspection> ready;  // the next inspection in order, to deliver
-    std::optional<std::pair<std::size_t, FoundPath>> toInspect;  // or a path to inspect itself
-    bool grow = false;  // or start the remaining inspectors
+    std::vector<Inspection> ready;  // the next inspections in order, to deliver
+    Run toInspect;                  // or paths to inspect itself
+    bool grow = false;              // or start the remaining inspectors
 };
 
 // The candidates as they are found, and their inspections as they are done. A slot is
-// emptied once delivered, so a long list holds only what waits for an earlier result.
+// emptied once delivered, so a long list holds only what waits for an earlier result. Paths
+// come in runs and go out in runs, and results come back in runs, so that from the page
+// cache the threads meet at this lock, and wake one another, once for many files.
 class Pipeline {
   public:
     // How many inspections may be done or in hand before the next one is delivered: enough
@@ -75,23 +121,36 @@ class Pipeline {
         searchBounded_ = false;
     }
 
-    // Finding side: it waits while the search runs too far ahead of the delivery, until the
-    // delivery has taken half of what was found (one wake-up for many paths, not one each).
-    void Add(FoundPath path) {
+    // Whether the reads were seen to wait on the disk: from then on the search hands each
+    // path over as it finds it, since each is worth a thread of its own.
+    bool ReadsWait() const { return readsWait_.load(std::memory_order_relaxed); }
+
+    // Finding side: the paths found since the last call, in order, which it empties. It waits
+    // while the search runs too far ahead of the delivery, until the delivery has taken half
+    // of what was found.
+    void Add(std::vector<FoundPath>& found) {
+        bool inspectorIdle = false;
         {
             std::unique_lock lock(mutex_);
             toFind_.wait(lock, [this] {
                 return !searchBounded_ || paths_.size() < kMostFound || stopped_ || finishing_;
             });
-            if (stopped_ || finishing_) {
-                return;
+            if (!stopped_ && !finishing_) {
+                for (FoundPath& path : found) {
+                    paths_.push_back(std::move(path));
+                    results_.emplace_back();
+                }
             }
-            paths_.push_back(std::move(path));
-            results_.emplace_back();
+            inspectorIdle = idleInspectors_ > 0;
         }
-        // One path for one inspector; the delivering thread inspects too while it waits.
-        toInspect_.notify_one();
-        toDeliver_.notify_one();
+        found.clear();
+        // One thread for the run: an idle inspector, else the delivering thread, which
+        // inspects too while it waits. The one that takes it wakes the next if any is left.
+        if (inspectorIdle) {
+            toInspect_.notify_one();
+        } else {
+            toDeliver_.notify_one();
+        }
     }
     // Nothing more is inspected or delivered; whoever waits goes on.
     void Stop() {
@@ -122,44 +181,76 @@ class Pipeline {
         toDeliver_.notify_all();
     }
 
-    // Inspecting side: the next path to inspect and its number; nothing once all are taken.
-    // It waits while the inspections run too far ahead of the delivery.
-    std::optional<std::pair<std::size_t, FoundPath>> NextToInspect() {
+    // Inspecting side: the next paths to inspect, at most the given number; none once all
+    // are taken. It waits while the inspections run too far ahead of the delivery.
+    Run NextToInspect(std::size_t most) {
         std::unique_lock lock(mutex_);
+        ++idleInspectors_;
         toInspect_.wait(lock, [this] {
             heldBack_ = heldBack_ || (next_ < Found() && !HasRoom());
-            return CanTake() || (findingDone_ && next_ == Found()) || stopped_ || finishing_;
+            return CanTake() || (findingDone_ && next_ == Found() && returned_.empty()) ||
+                   stopped_ || (finishing_ && returned_.empty());
         });
+        --idleInspectors_;
         if (!CanTake() || stopped_) {
-            return std::nullopt;
+            return {};
         }
-        return Take();
+        return Take(most, lock);
     }
-    void Inspected(std::size_t index, Inspection inspection) {
-        bool first = false;
+    // Inspections done, which it empties.
+    void Inspected(Done& done) {
+        if (done.empty()) {
+            return;
+        }
+        bool frontDone = false;
         {
             const std::lock_guard lock(mutex_);
-            results_[index - delivered_] = std::move(inspection);
-            first = index == delivered_;
+            for (auto& [index, inspection] : done) {
+                results_[index - delivered_] = std::move(inspection);
+                frontDone = frontDone || index == delivered_;
+            }
         }
+        done.clear();
         // The delivery waits only for the first result it has not delivered.
-        if (first) {
+        if (frontDone) {
             toDeliver_.notify_one();
         }
+    }
+    // Paths taken up and not inspected, from the given one on, for other threads to take:
+    // their taker's reads wait on the disk, and they would wait behind them. Taken up, they
+    // are inspected even once the run finishes.
+    void GiveBack(Run& run, std::size_t from) {
+        if (from >= run.paths.size()) {
+            return;
+        }
+        Run rest{run.first + from, {}};
+        std::move(run.paths.begin() + static_cast<std::ptrdiff_t>(from), run.paths.end(),
+                  std::back_inserter(rest.paths));
+        run.paths.erase(run.paths.begin() + static_cast<std::ptrdiff_t>(from), run.paths.end());
+        {
+            const std::lock_guard lock(mutex_);
+            // The earliest first, since the delivery waits for it.
+            const auto later = std::find_if(returned_.begin(), returned_.end(),
+                                            [&rest](const Run& r) { return r.first > rest.first; });
+            returned_.insert(later, std::move(rest));
+        }
+        toInspect_.notify_one();
+        toDeliver_.notify_one();
     }
     // The reads wait on the disk: more inspectors would hide that.
     void WantMoreInspectors() {
         {
             const std::lock_guard lock(mutex_);
             growWanted_ = true;
+            readsWait_ = true;
         }
         toDeliver_.notify_one();
     }
 
-    // Delivering side: the next inspection in order when it is done, else a path to inspect
-    // while waiting for it, else a request to start more inspectors; nothing once all are
-    // delivered.
-    std::optional<Step> NextStep() {
+    // Delivering side: the next inspections in order that are done, else paths to inspect
+    // while waiting for them, at most the given number, else a request to start more
+    // inspectors; nothing once all are delivered.
+    std::optional<Step> NextStep(std::size_t most) {
         std::unique_lock lock(mutex_);
         toDeliver_.wait(lock, [this] {
             return FrontDone() || CanTake() || (growWanted_ && !grown_ && !finishing_) ||
@@ -173,9 +264,9 @@ class Pipeline {
             grown_ = true;
             step.grow = true;
         } else if (FrontDone()) {
-            step.ready = TakeFront(lock);
+            step.ready = TakeReady(lock);
         } else if (CanTake()) {
-            step.toInspect = Take();
+            step.toInspect = Take(most, lock);
         } else {
             return std::nullopt;
         }
@@ -186,28 +277,62 @@ class Pipeline {
     // Paths found so far, delivered or not.
     std::size_t Found() const { return delivered_ + paths_.size(); }
     bool HasRoom() const { return next_ - delivered_ < kMostAhead; }
-    bool CanTake() const { return next_ < Found() && HasRoom() && !finishing_; }
+    bool CanTakeNew() const { return next_ < Found() && HasRoom() && !finishing_; }
+    bool CanTake() const { return !returned_.empty() || CanTakeNew(); }
     // Finishing, with nothing taken up that is still to be delivered.
     bool AllTakenDelivered() const { return finishing_ && delivered_ == next_; }
     bool FrontDone() const { return !results_.empty() && results_.front().has_value(); }
 
-    std::pair<std::size_t, FoundPath> Take() {
-        const std::size_t index = next_++;
-        // The path goes to its inspection; the slot stays, to keep the count.
-        return {index, std::move(paths_[index - delivered_])};
+    // Paths given back first, the earliest of them; then the next found. Whatever is left
+    // wakes an idle inspector, which wakes the next in its turn: runs spread over as many
+    // threads as they need, with one wake-up each.
+    Run Take(std::size_t most, std::unique_lock<std::mutex>& lock) {
+        Run run;
+        if (!returned_.empty()) {
+            Run& front = returned_.front();
+            run.first = front.first;
+            const std::size_t count = std::min(most, front.paths.size());
+            std::move(front.paths.begin(), front.paths.begin() + static_cast<std::ptrdiff_t>(count),
+                      std::back_inserter(run.paths));
+            front.paths.erase(front.paths.begin(),
+                              front.paths.begin() + static_cast<std::ptrdiff_t>(count));
+            front.first += count;
+            if (front.paths.empty()) {
+                returned_.pop_front();
+            }
+        } else {
+            const std::size_t count =
+                std::min({most, Found() - next_, kMostAhead - (next_ - delivered_)});
+            run.first = next_;
+            for (std::size_t i = 0; i < count; ++i, ++next_) {
+                // The path goes to its inspection; the slot stays, to keep the count.
+                run.paths.push_back(std::move(paths_[next_ - delivered_]));
+            }
+        }
+        const bool wakeNext = CanTake() && idleInspectors_ > 0;
+        lock.unlock();
+        if (wakeNext) {
+            toInspect_.notify_one();
+        }
+        return run;
     }
 
-    // Delivers the first result and wakes whoever waited for the room it leaves.
-    Inspection TakeFront(std::unique_lock<std::mutex>& lock) {
-        Inspection inspection = std::move(*results_.front());
-        results_.pop_front();
-        paths_.pop_front();
-        ++delivered_;
+    // Delivers every result done from the first on, and wakes whoever waited for the room
+    // they leave.
+    std::vector<Inspection> TakeReady(std::unique_lock<std::mutex>& lock) {
+        std::vector<Inspection> ready;
+        const std::size_t foundBefore = paths_.size();
+        while (FrontDone()) {
+            ready.push_back(std::move(*results_.front()));
+            results_.pop_front();
+            paths_.pop_front();
+            ++delivered_;
+        }
         // Every inspector waits on the same condition: all are woken, once half the room is
         // free, so that they all go on.
         const bool inspectorsGoOn = heldBack_ && next_ - delivered_ <= kMostAhead / 2;
         heldBack_ = heldBack_ && !inspectorsGoOn;
-        const bool finderGoesOn = paths_.size() == kMostFound / 2;
+        const bool finderGoesOn = foundBefore > kMostFound / 2 && paths_.size() <= kMostFound / 2;
         lock.unlock();
         if (inspectorsGoOn) {
             toInspect_.notify_all();
@@ -215,7 +340,7 @@ class Pipeline {
         if (finderGoesOn) {
             toFind_.notify_one();
         }
-        return inspection;
+        return ready;
     }
 
     std::mutex mutex_;
@@ -226,8 +351,11 @@ class Pipeline {
     // From the first path not yet delivered on; numbers count from the first path found.
     std::deque<FoundPath> paths_;
     std::deque<std::optional<Inspection>> results_;
+    // Paths taken up and given back, the earliest first.
+    std::deque<Run> returned_;
     std::size_t delivered_ = 0;
     std::size_t next_ = 0;  // the number of the next path to inspect
+    int idleInspectors_ = 0;
     bool searchBounded_ = true;
     bool findingDone_ = false;
     bool stopped_ = false;
@@ -235,7 +363,42 @@ class Pipeline {
     bool heldBack_ = false;  // an inspector waits for room
     bool growWanted_ = false;
     bool grown_ = false;
+    std::atomic<bool> readsWait_ = false;
 };
+
+// The paths a search finds, handed to the pipeline a run at a time, or at once when the
+// search is about to wait (SearchWillWait).
+class FoundRun {
+  public:
+    explicit FoundRun(Pipeline& pipeline) : pipeline_(pipeline), outer_(onThisThread_) {
+        onThisThread_ = this;
+    }
+    ~FoundRun() { onThisThread_ = outer_; }
+    FoundRun(const FoundRun&) = delete;
+    FoundRun& operator=(const FoundRun&) = delete;
+
+    void Add(FoundPath path) {
+        found_.push_back(std::move(path));
+        if (found_.size() >= (pipeline_.ReadsWait() ? 1 : Pace::kMostInRun)) {
+            HandOver();
+        }
+    }
+    void HandOver() {
+        if (!found_.empty()) {
+            pipeline_.Add(found_);
+        }
+    }
+    // The search of this thread, if it runs under InspectInOrder.
+    static FoundRun* OnThisThread() { return onThisThread_; }
+
+  private:
+    Pipeline& pipeline_;
+    FoundRun* const outer_;
+    std::vector<FoundPath> found_;
+    static thread_local FoundRun* onThisThread_;
+};
+
+thread_local FoundRun* FoundRun::onThisThread_ = nullptr;
 
 // Threads joined however the delivery ends.
 class Joining {
@@ -290,24 +453,42 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     };
     const auto findAll = [&] {
         giveWay();
-        find([&](FoundPath found) { pipeline.Add(std::move(found)); });
+        FoundRun run(pipeline);
+        find([&run](FoundPath found) { run.Add(std::move(found)); });
+        run.HandOver();
         pipeline.FindingDone();
     };
-    const auto inspect = [&](std::pair<std::size_t, FoundPath>& next, ReadWaits& waits) {
-        const auto start = std::chrono::steady_clock::now();
-        Inspection inspection = next.second.unsearched ? UnsearchedFolder(std::move(next.second))
-                                                       : inspectOne(std::move(next.second.path),
-                                                                    options.stop, options.diagnose);
-        if (waits.Note(std::chrono::steady_clock::now() - start)) {
-            pipeline.WantMoreInspectors();
+    // Every path of the run unless a stop comes, or until the reads wait on the disk, when the
+    // rest is given back; the results go to the delivery at the run's end, or at once after a
+    // slow one.
+    const auto inspectRun = [&](Run& run, Pace& pace) {
+        Done done;
+        for (std::size_t i = 0; i < run.paths.size() && !options.stop.stop_requested(); ++i) {
+            FoundPath& next = run.paths[i];
+            const auto start = std::chrono::steady_clock::now();
+            Inspection inspection =
+                next.unsearched ? UnsearchedFolder(std::move(next))
+                                : inspectOne(std::move(next.path), options.stop, options.diagnose);
+            if (pace.Note(std::chrono::steady_clock::now() - start)) {
+                pipeline.WantMoreInspectors();
+            }
+            done.emplace_back(run.first + i, std::move(inspection));
+            if (pace.Waited()) {
+                pipeline.Inspected(done);
+            }
+            if (pace.WaitsOnTheDisk()) {
+                pipeline.GiveBack(run, i + 1);
+            }
         }
-        pipeline.Inspected(next.first, std::move(inspection));
+        pace.RunEnded();
+        pipeline.Inspected(done);
     };
     const auto inspectAll = [&] {
         giveWay();
-        ReadWaits waits;
-        while (auto next = pipeline.NextToInspect()) {
-            inspect(*next, waits);
+        Pace pace;
+        for (Run run = pipeline.NextToInspect(pace.RunSize()); !run.paths.empty();
+             run = pipeline.NextToInspect(pace.RunSize())) {
+            inspectRun(run, pace);
         }
     };
     Joining joining;
@@ -324,15 +505,28 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
     const unsigned most = std::max(options.parallel, 1u);
     const unsigned first = FirstInspectors(most);
     startInspectors(first - 1);
-    ReadWaits waits;
-    while (auto step = pipeline.NextStep()) {
-        if (step->ready) {
-            deliver(*step->ready);
-        } else if (step->toInspect) {
-            inspect(*step->toInspect, waits);
+    Pace pace;
+    while (auto step = pipeline.NextStep(pace.RunSize())) {
+        if (!step->ready.empty()) {
+            for (const Inspection& inspection : step->ready) {
+                // A stop, asked for by the receiver itself or from elsewhere, ends the
+                // delivery at once, not at the end of what was ready.
+                if (options.stop.stop_requested()) {
+                    break;
+                }
+                deliver(inspection);
+            }
+        } else if (!step->toInspect.paths.empty()) {
+            inspectRun(step->toInspect, pace);
         } else {
             startInspectors(most - first);
         }
+    }
+}
+
+void SearchWillWait() {
+    if (FoundRun* const run = FoundRun::OnThisThread()) {
+        run->HandOver();
     }
 }
 

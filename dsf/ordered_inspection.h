@@ -40,8 +40,10 @@ struct InspectionOptions {
     // Once requested, no inspection starts and nothing more is delivered.
     std::stop_token stop = {};
     // Once requested, no further path is taken up and the paths still found are dropped,
-    // but every inspection already started is finished and delivered in its turn: what an
-    // inspection does to a file (a repair in place) is then always reported. The search is
+    // but every path already taken up is inspected and delivered in its turn: what an
+    // inspection does to a file (a repair in place) is then always reported, and what is
+    // delivered is every path found up to some point. From the page cache a thread takes up
+    // a few dozen paths at once; once reads wait on the disk, one at a time. The search is
     // the caller's to end, with the same token.
     std::stop_token finish = {};
     // The threads give way to the process's others, as work behind a window should: the
@@ -57,6 +59,10 @@ struct InspectionOptions {
 // (listing folders waits on the disk as reading files does); it should end soon once a stop
 // is requested. Inspections run at most a bounded number ahead of the delivery, so a slow
 // receiver holds back the reading instead of gathering results in memory.
+// The paths found go to the inspectors a few dozen at a time, and the results to the
+// delivery as many as are done, so that from the page cache the threads wake one another
+// once for many files rather than for each; a search should call SearchWillWait before it
+// waits, so that what it found before goes to the inspectors without waiting for more.
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options = {});
 
@@ -64,6 +70,11 @@ void InspectInOrder(const FindPaths& find, const std::function<void(const Inspec
 using InspectOne = std::function<Inspection(std::filesystem::path, std::stop_token, bool diagnose)>;
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options, const InspectOne& inspectOne);
+
+// Said by a search that InspectInOrder runs, before it does what may wait on the disk or the
+// network (listing a folder): the paths it named so far are handed over at once. Called
+// anywhere else, it does nothing.
+void SearchWillWait();
 
 // Lowers the calling thread's priority below the process's usual one.
 void GiveWayToOtherThreads();

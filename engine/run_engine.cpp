@@ -3,6 +3,7 @@
 #include "run_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -110,23 +111,36 @@ class Repairs {
 
     // The outcome of an accepted file's repair, taken once.
     dsf::ConversionOutcome Take(const fs::path& path) {
-        const std::lock_guard lock(mutex_);
-        const auto kept = outcomes_.find(path.native());
+        Share& share = ShareOf(path);
+        const std::lock_guard lock(share.mutex);
+        const auto kept = share.outcomes.find(path.native());
         dsf::ConversionOutcome outcome = std::move(kept->second);
-        outcomes_.erase(kept);
+        share.outcomes.erase(kept);
         return outcome;
     }
 
   private:
+    // Some of the outcomes, by path (a run names each file once), behind a lock of their own:
+    // the repairs run on many threads, a few microseconds each, and with one lock for all
+    // they would wait for one another at it, and wake one another, for every file.
+    struct Share {
+        std::mutex mutex;
+        std::unordered_map<fs::path::string_type, dsf::ConversionOutcome> outcomes;
+    };
+    static constexpr std::size_t kShares = 64;
+
+    Share& ShareOf(const fs::path& path) {
+        return shares_[std::hash<fs::path::string_type>{}(path.native()) % kShares];
+    }
+
     void Keep(const dsf::Inspection& inspection, dsf::ConversionOutcome outcome) {
-        const std::lock_guard lock(mutex_);
-        outcomes_.emplace(inspection.path.native(), std::move(outcome));
+        Share& share = ShareOf(inspection.path);
+        const std::lock_guard lock(share.mutex);
+        share.outcomes.emplace(inspection.path.native(), std::move(outcome));
     }
 
     const dsf::RepairOptions options_;
-    std::mutex mutex_;
-    // By path: a run names each file once.
-    std::unordered_map<fs::path::string_type, dsf::ConversionOutcome> outcomes_;
+    std::array<Share, kShares> shares_;
 };
 
 class Run {

@@ -242,6 +242,101 @@ TEST(OrderedInspectionTest, AStopEndsTheDeliveryAndTheSearchWithoutInspectingThe
     EXPECT_LT(named, 1000000);
 }
 
+// With one inspection at a time the calling thread inspects a run of paths, longer each
+// time, and then delivers the run's results together. A stop in the middle of either ends it
+// there: no inspection starts after it, and nothing more is delivered.
+TEST(OrderedInspectionTest, AStopInTheMiddleOfARunEndsItThere) {
+    struct Case {
+        const char* name;
+        std::size_t stopAtDelivery;    // or 0
+        std::size_t stopAtInspection;  // or 0
+        std::size_t mostDelivered;
+    };
+    const Case cases[] = {
+        {"asked by the receiver", 6, 0, 6},
+        {"asked during an inspection", 0, 10, 9},
+    };
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 200; ++i) {
+        paths.push_back(std::to_string(i) + ".dsf");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop;
+        std::size_t started = 0;
+        std::size_t startedAfterTheStop = 0;
+        std::vector<fs::path> delivered;
+        dsf::InspectInOrder(
+            FindingEach(paths),
+            [&](const dsf::Inspection& inspection) {
+                delivered.push_back(inspection.path);
+                if (delivered.size() == c.stopAtDelivery) {
+                    stop.request_stop();
+                }
+            },
+            {.parallel = 1, .stop = stop.get_token()},
+            [&](fs::path path, std::stop_token, bool) {
+                startedAfterTheStop += stop.stop_requested() ? 1 : 0;
+                if (++started == c.stopAtInspection) {
+                    stop.request_stop();
+                }
+                dsf::Inspection inspection;
+                inspection.path = std::move(path);
+                return inspection;
+            });
+        EXPECT_EQ(startedAfterTheStop, 0u);
+        EXPECT_LE(delivered.size(), c.mostDelivered);
+        if (c.stopAtDelivery > 0) {
+            EXPECT_EQ(delivered.size(), c.stopAtDelivery);
+        }
+        for (std::size_t i = 0; i < delivered.size(); ++i) {
+            EXPECT_EQ(delivered[i], paths[i]) << i;
+        }
+    }
+}
+
+// Paths go to the inspectors a few dozen at a time, but a search about to wait on the disk
+// says so first: what it named before is inspected and delivered while it waits, though far
+// fewer than a run. Here the search waits for those very deliveries; the bound only makes the
+// test fail rather than hang when they never come.
+TEST(OrderedInspectionTest, WhatASearchNamedBeforeItWaitsIsDeliveredWhileItWaits) {
+    std::mutex mutex;
+    std::condition_variable deliveredMore;
+    std::vector<fs::path> delivered;
+    std::vector<std::size_t> deliveredWhileWaiting;
+    const auto waitFor = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        deliveredMore.wait_for(lock, std::chrono::seconds(60),
+                               [&] { return delivered.size() >= count; });
+        deliveredWhileWaiting.push_back(delivered.size());
+    };
+    dsf::InspectInOrder(
+        [&](const std::function<void(dsf::FoundPath)>& found) {
+            for (int folder = 0; folder < 3; ++folder) {
+                for (int track = 0; track < 3; ++track) {
+                    found(fs::path(std::to_string(folder)) / (std::to_string(track) + ".dsf"));
+                }
+                dsf::SearchWillWait();
+                waitFor(3 * static_cast<std::size_t>(folder + 1));
+            }
+        },
+        [&](const dsf::Inspection& inspection) {
+            const std::lock_guard lock(mutex);
+            delivered.push_back(inspection.path);
+            deliveredMore.notify_all();
+        },
+        {.parallel = 4},
+        [](fs::path path, std::stop_token, bool) {
+            dsf::Inspection inspection;
+            inspection.path = std::move(path);
+            return inspection;
+        });
+    EXPECT_EQ(deliveredWhileWaiting, (std::vector<std::size_t>{3, 6, 9}));
+    ASSERT_EQ(delivered.size(), 9u);
+    EXPECT_EQ(delivered.front(), fs::path("0") / "0.dsf");
+    EXPECT_EQ(delivered.back(), fs::path("2") / "2.dsf");
+}
+
 // A repair in place runs inside its inspection: once a run is told to finish, whatever was
 // started must still reach the report, in order, and nothing more may start.
 TEST(OrderedInspectionTest, AFinishDeliversEveryInspectionStartedAndStartsNoMore) {

@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kRows = 20000;
 
-hushtail::DsfFileInfo Info(int i) {
+hushtail::ListedFile Info(int i) {
     const std::string name = "track" + std::to_string(i);
-    return {name, "2822400", "有", "無し",
-            "/music/album" + std::to_string(i / 20) + "/" + name + ".dsf"};
+    return {"/music/album" + std::to_string(i / 20) + "/" + name + ".dsf", name, "2822400", "有",
+            "無し"};
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ class ListRowsBench : public QObject {
         QBENCHMARK {
             FileListModel model;
             for (int i = 0; i < kRows; ++i) {
-                const hushtail::DsfFileInfo info = Info(i);
-                if (!model.List().ContainsPath(info.filePath)) {
+                const hushtail::ListedFile info = Info(i);
+                if (!model.List().ContainsPath(info.path)) {
                     model.List().AppendRow(info);
                 }
             }

@@ -150,7 +150,7 @@ engine::RunRequest BatchRun::RequestOf() {
     request.stillListed = [this](const engine::RunItem& item) {
         return handOver_.Call([&]() -> std::optional<std::filesystem::path> {
             const std::optional<int> at = list_.RowOf(item.tag);
-            return at ? std::optional(dsf::PathFromText(list_.FilePath(*at))) : std::nullopt;
+            return at ? std::optional(list_.PathOf(*at)) : std::nullopt;
         });
     };
     request.replaceExisting = [this](const std::filesystem::path& existing) {

@@ -7,6 +7,10 @@
 
 #include <utf8.h>
 
+#ifdef _WIN32
+#include "windows_text.h"
+#endif
+
 namespace hushtail {
 
 namespace {
@@ -15,22 +19,30 @@ const std::string kNoText;
 
 }  // namespace
 
-DsfFileInfo ListTextsOf(const dsf::Inspection& inspection) {
+ListedFile ListedFileOf(const dsf::Inspection& inspection) {
     const auto verdict = [](const std::optional<bool>& present) {
         if (!present) {
             return std::string();
         }
         return std::string(*present ? texts::kVerdictPresent : texts::kVerdictNone);
     };
-    DsfFileInfo info;
-    info.fileName = dsf::SplitFileName(inspection.path).base;
+    ListedFile file;
+    file.path = inspection.path;
+    file.fileName = dsf::SplitFileName(inspection.path).base;
     if (inspection.sampleRate) {
-        info.sampleRate = std::to_string(*inspection.sampleRate);
+        file.sampleRate = std::to_string(*inspection.sampleRate);
     }
-    info.zeroFill = verdict(inspection.zeroFill);
-    info.id3Tag = verdict(inspection.id3Tag);
-    info.filePath = dsf::PathText(inspection.path);
-    return info;
+    file.zeroFill = verdict(inspection.zeroFill);
+    file.id3Tag = verdict(inspection.id3Tag);
+    return file;
+}
+
+std::string ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return dsf::Utf8FromWide(path.native());
+#else
+    return ValidUtf8(path.native());
+#endif
 }
 
 // utfcpp finds where the valid text stops; only that byte is replaced, so that what follows
@@ -56,14 +68,16 @@ const std::string& FileList::Text(int row, int column) const {
         return kNoText;
     }
     const Row& shown = rows_[static_cast<std::size_t>(row)];
+#ifndef _WIN32
     if (column == texts::kPathColumn && shown.texts[texts::kPathColumn].empty()) {
-        return shown.filePath;
+        return shown.path.native();
     }
+#endif
     return shown.texts[static_cast<std::size_t>(column)];
 }
 
-const std::string& FileList::FilePath(int row) const {
-    return rows_.at(static_cast<std::size_t>(row)).filePath;
+const std::filesystem::path& FileList::PathOf(int row) const {
+    return rows_.at(static_cast<std::size_t>(row)).path;
 }
 
 RowId FileList::IdOf(int row) const {
@@ -80,25 +94,25 @@ std::optional<int> FileList::RowOf(RowId id) const {
     return static_cast<int>(found - rows_.begin());
 }
 
-void FileList::AppendRow(const DsfFileInfo& info) {
+void FileList::AppendRow(const ListedFile& file) {
     const int row = Count();
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(row, row);
     }
-    PushRow(info, dsf::PathKey(info.filePath));
+    PushRow(file, KeyOf(file.path));
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
     }
 }
 
-int FileList::AppendUnlisted(const std::vector<DsfFileInfo>& infos) {
+int FileList::AppendUnlisted(const std::vector<ListedFile>& files) {
     // Each file with its key, which the duplicate test and the row both need.
-    std::vector<std::pair<const DsfFileInfo*, std::string>> unlisted;
+    std::vector<std::pair<const ListedFile*, std::string>> unlisted;
     std::unordered_set<std::string> batchKeys;
-    for (const DsfFileInfo& info : infos) {
-        std::string key = dsf::PathKey(info.filePath);
+    for (const ListedFile& file : files) {
+        std::string key = KeyOf(file.path);
         if (!keys_.contains(key) && batchKeys.insert(key).second) {
-            unlisted.emplace_back(&info, std::move(key));
+            unlisted.emplace_back(&file, std::move(key));
         }
     }
     if (unlisted.empty()) {
@@ -109,8 +123,8 @@ int FileList::AppendUnlisted(const std::vector<DsfFileInfo>& infos) {
     if (observer_ != nullptr) {
         observer_->BeginInsertRows(first, first + added - 1);
     }
-    for (auto& [info, key] : unlisted) {
-        PushRow(*info, std::move(key));
+    for (auto& [file, key] : unlisted) {
+        PushRow(*file, std::move(key));
     }
     if (observer_ != nullptr) {
         observer_->EndInsertRows();
@@ -118,22 +132,29 @@ int FileList::AppendUnlisted(const std::vector<DsfFileInfo>& infos) {
     return added;
 }
 
-// The path's text is kept apart from the path only when the path is not valid UTF-8: in a
-// long list the paths are most of the memory.
-void FileList::PushRow(const DsfFileInfo& info, std::string key) {
-    std::string shownPath = ValidUtf8(info.filePath);
-    if (shownPath == info.filePath) {
+// On POSIX systems the path's text is kept apart from the path only when the path is not
+// valid UTF-8: in a long list the paths are most of the memory. A Windows path is UTF-16, and
+// its text is kept beside it.
+void FileList::PushRow(const ListedFile& file, std::string key) {
+    std::string shownPath = ShownPath(file.path);
+#ifndef _WIN32
+    if (shownPath == file.path.native()) {
         shownPath.clear();
     }
+#endif
     rows_.push_back({nextId_++,
-                     {ValidUtf8(info.fileName), ValidUtf8(info.sampleRate),
-                      ValidUtf8(info.zeroFill), ValidUtf8(info.id3Tag), std::move(shownPath)},
-                     info.filePath});
+                     {ValidUtf8(file.fileName), ValidUtf8(file.sampleRate),
+                      ValidUtf8(file.zeroFill), ValidUtf8(file.id3Tag), std::move(shownPath)},
+                     file.path});
     keys_.insert(std::move(key));
 }
 
-bool FileList::ContainsPath(const std::string& filePath) const {
-    return keys_.contains(dsf::PathKey(filePath));
+bool FileList::ContainsPath(const std::filesystem::path& path) const {
+    return keys_.contains(KeyOf(path));
+}
+
+std::string FileList::KeyOf(const std::filesystem::path& path) {
+    return dsf::PathKey(dsf::PathText(path));
 }
 
 void FileList::RemoveRows(std::vector<int> rows) {
@@ -160,7 +181,7 @@ void FileList::RemoveRange(int first, int last) {
         observer_->BeginRemoveRows(first, last);
     }
     for (int row = first; row <= last; ++row) {
-        keys_.erase(dsf::PathKey(rows_[static_cast<std::size_t>(row)].filePath));
+        keys_.erase(KeyOf(rows_[static_cast<std::size_t>(row)].path));
     }
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
     if (observer_ != nullptr) {

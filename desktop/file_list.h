@@ -1,11 +1,12 @@
-// The rows of the desktop program's file list: five texts each, in order of addition, never
-// sorted. It takes what the intake accepts and tells its window of every change, so that a
-// window only draws the rows it is told of.
+// The rows of the desktop program's file list: each a file's path and the five texts shown of
+// it, in order of addition, never sorted. It takes what the intake accepts and tells its window of
+// every change, so that a window only draws the rows it is told of.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -16,20 +17,19 @@
 
 namespace hushtail {
 
-// The five texts of a row of the file list, as narrow strings in the platform's file-name
-// encoding (UTF-8 on Linux); filePath holds the path's native bytes unchanged, so it names the
-// file even when it is not valid UTF-8.
-struct DsfFileInfo {
+// A file as the list takes it: its path as the intake found it, which is what every use of the
+// row opens, and the texts of its other columns, as narrow strings in the platform's file-name
+// encoding (UTF-8 on Linux). The path column shows the path as text.
+struct ListedFile {
+    std::filesystem::path path;
     std::string fileName;    // base name: no folder, no extension
     std::string sampleRate;  // decimal hertz, empty when the fmt chunk was not reached
     std::string zeroFill;    // texts::kVerdictPresent when the sample data ends in 0x00
     std::string id3Tag;      // texts::kVerdictPresent when an ID3v2 tag follows the data chunk
-    std::string filePath;    // the full path
 };
 
-// The five texts the file list shows for an inspection; a verdict that was not reached is
-// empty.
-DsfFileInfo ListTextsOf(const dsf::Inspection& inspection);
+// The row the file list shows for an inspection; a verdict that was not reached is empty.
+ListedFile ListedFileOf(const dsf::Inspection& inspection);
 
 // Names a row for as long as it is listed, wherever removals of other rows move it. Ids grow
 // in list order.
@@ -55,35 +55,36 @@ class FileList {
     int Count() const { return static_cast<int>(rows_.size()); }
     // A column's text for display, valid UTF-8; empty for a cell that does not exist.
     const std::string& Text(int row, int column) const;
-    // The path of a row as the file system names it (column 4 shows it as text).
-    const std::string& FilePath(int row) const;
+    // The row's file, as the intake found it (the path column shows it as text).
+    const std::filesystem::path& PathOf(int row) const;
     RowId IdOf(int row) const;
     // The row's place now, or nothing once it has left the list.
     std::optional<int> RowOf(RowId id) const;
 
-    // Appends a row of fileName, sampleRate, zeroFill, id3Tag and filePath at the end.
-    void AppendRow(const DsfFileInfo& info);
+    // Appends a row of the file at the end.
+    void AppendRow(const ListedFile& file);
     // Appends, in order and as one insertion, each file not listed yet: a path already in a
-    // row, or earlier among infos, is passed over. Returns how many rows were added.
-    int AppendUnlisted(const std::vector<DsfFileInfo>& infos);
+    // row, or earlier among files, is passed over. Returns how many rows were added.
+    int AppendUnlisted(const std::vector<ListedFile>& files);
     // Removes the given rows, in any order; numbers that name no row are passed over.
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();
 
     // A path is listed once: compared byte for byte, or on Windows without regard to case,
     // as its file system compares names.
-    bool ContainsPath(const std::string& filePath) const;
+    bool ContainsPath(const std::filesystem::path& path) const;
 
   private:
     struct Row {
         RowId id = 0;
-        // The path column's text is empty when it is filePath itself.
+        // On POSIX systems the path column's text is empty when it is the path's own bytes.
         std::array<std::string, texts::kColumnCount> texts;
-        std::string filePath;
+        std::filesystem::path path;
     };
     void RemoveRange(int first, int last);
-    // key: dsf::PathKey of the row's path.
-    void PushRow(const DsfFileInfo& info, std::string key);
+    // key: KeyOf the file's path.
+    void PushRow(const ListedFile& file, std::string key);
+    static std::string KeyOf(const std::filesystem::path& path);
 
     FileListObserver* observer_;
     // A deque grows without copying its rows, and without room held for twice as many.
@@ -92,6 +93,11 @@ class FileList {
     std::unordered_set<std::string> keys_;
     RowId nextId_ = 1;
 };
+
+// A path as the windows show it: valid UTF-8 made of the path itself (its bytes on POSIX
+// systems, its UTF-16 on Windows, where a lone surrogate becomes U+FFFD), never read back as a
+// path.
+std::string ShownPath(const std::filesystem::path& path);
 
 // Narrow text of the format library (UTF-8, or a Linux name's raw bytes) as valid UTF-8:
 // each byte that begins no valid sequence becomes one U+FFFD, so that a name in Latin-1

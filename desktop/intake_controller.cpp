@@ -139,7 +139,7 @@ void IntakeController::ShowProgress(bool dropDone) {
     if (!unshown_ || (now < nextShowAt_ && !dropDone)) {
         return;
     }
-    window_.ShowIntake(ValidUtf8(dsf::PathText(*unshown_)), found_);
+    window_.ShowIntake(ShownPath(*unshown_), found_);
     unshown_.reset();
     nextShowAt_ = now + kShowInterval;
 }
@@ -150,10 +150,10 @@ void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
     if (inspections.empty()) {
         return;
     }
-    std::vector<hushtail::DsfFileInfo> accepted;
+    std::vector<ListedFile> accepted;
     for (const dsf::Inspection& inspection : inspections) {
         if (inspection.IsAccepted()) {
-            accepted.push_back(hushtail::ListTextsOf(inspection));
+            accepted.push_back(ListedFileOf(inspection));
         } else {
             NoteRefusal(inspection);
         }
@@ -166,7 +166,7 @@ void IntakeController::TakeIn(const std::vector<dsf::Inspection>& inspections) {
 }
 
 void IntakeController::NoteRefusal(const dsf::Inspection& inspection) {
-    std::string path = ValidUtf8(dsf::PathText(inspection.path));
+    std::string path = ShownPath(inspection.path);
     if (inspection.rejection == dsf::RejectReason::kFolderUnsearched) {
         if (refusals_.folders.size() < texts::kRefusalsNamed) {
             refusals_.folders.push_back(

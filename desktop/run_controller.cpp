@@ -36,7 +36,7 @@ void RunController::RunAll(const Choices& choices) {
 }
 
 void RunController::RunSelected(std::vector<int> selectedRows, const Choices& choices) {
-    runMode_ = hushtail::RunMode::kOne;
+    runMode_ = hushtail::RunMode::kSelected;
     std::sort(selectedRows.begin(), selectedRows.end());
     selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
     std::vector<RowId> rows;

@@ -18,7 +18,7 @@ namespace hushtail {
 
 // What the last click on a run button asked for: every row ("全て実行") or the selected
 // ones ("実行").
-enum class RunMode { kAll, kOne };
+enum class RunMode { kAll, kSelected };
 
 // The repair in place writes padding only, so only the padding-only mode offers it: the
 // windows' menus grey the item out in the other mode, and a run there passes it over.

@@ -16,18 +16,17 @@ constexpr int kButtonHeight = 22;
 constexpr int kButtonStrip = kButtonHeight + 2 * kMargin;
 
 // The picture's own title names the file, since the caption is the same for every file.
-plot::PlotTexts TextsFor(const std::string& filePath) {
-    const std::filesystem::path path = dsf::PathFromText(filePath);
-    return {ValidUtf8(dsf::PathText(path.filename())), std::string(texts::kBeforeRepair),
+plot::PlotTexts TextsFor(const std::filesystem::path& path) {
+    return {ShownPath(path.filename()), std::string(texts::kBeforeRepair),
             std::string(texts::kAfterRepair)};
 }
 
 }  // namespace
 
-TailWindowController::TailWindowController(const std::string& filePath, Window& window)
-    : window_(window), texts_(TextsFor(filePath)), words_(texts::kTailPlotReading) {
+TailWindowController::TailWindowController(const std::filesystem::path& path, Window& window)
+    : window_(window), texts_(TextsFor(path)), words_(texts::kTailPlotReading) {
     reading_ = std::make_unique<TailReading>(
-        dsf::PathFromText(filePath), kBefore, [this] { window_.WakeUiThread(); },
+        path, kBefore, [this] { window_.WakeUiThread(); },
         [this](dsf::TailWaveformOutcome read) { Take(std::move(read)); });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ class TailWindowController {
     // shows it by default.
     static constexpr std::chrono::milliseconds kBefore{20};
 
-    // Starts reading the file at filePath (a row's path: the file system's bytes).
-    TailWindowController(const std::string& filePath, Window& window);
+    // Starts reading the file at path (a row's path, as the intake found it).
+    TailWindowController(const std::filesystem::path& path, Window& window);
 
     // The window's answer to WakeUiThread.
     void OnWake();

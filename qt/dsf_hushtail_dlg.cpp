@@ -117,7 +117,7 @@ void CDSF_HushtailDlg::OnShowTailPlot() {
         return;
     }
     auto* tail =
-        Named(new TailPlotDlg(m_fileModel->FilePath(rows.front().row()), this), "m_tailPlotDlg");
+        Named(new TailPlotDlg(m_fileModel->PathOf(rows.front().row()), this), "m_tailPlotDlg");
     tail->setAttribute(Qt::WA_DeleteOnClose);
     tail->open();
 }

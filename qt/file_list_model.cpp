@@ -41,8 +41,8 @@ QString FileListModel::Text(int row, int column) const {
     return DisplayText(list_.Text(row, column));
 }
 
-const std::string& FileListModel::FilePath(int row) const {
-    return list_.FilePath(row);
+const std::filesystem::path& FileListModel::PathOf(int row) const {
+    return list_.PathOf(row);
 }
 
 void FileListModel::RemoveRows(std::vector<int> rows) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ class FileListModel : public QAbstractTableModel, private hushtail::FileListObse
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     QString Text(int row, int column) const;
-    // The path of a row as the file system names it (column 4 shows it as text).
-    const std::string& FilePath(int row) const;
+    // The row's file, as the intake found it (the path column shows it as text).
+    const std::filesystem::path& PathOf(int row) const;
     // Removes the given rows, in any order; numbers that name no row are passed over.
     void RemoveRows(std::vector<int> rows);
     void RemoveAll();

@@ -38,7 +38,7 @@ class TailPlotDlg::TailWindowHost : public hushtail::TailWindowController::Windo
     TailPlotDlg& dlg_;
 };
 
-TailPlotDlg::TailPlotDlg(const std::string& filePath, QWidget* parent)
+TailPlotDlg::TailPlotDlg(const std::filesystem::path& path, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(DisplayText(hushtail::texts::kTailPlotCaption));
@@ -54,7 +54,7 @@ TailPlotDlg::TailPlotDlg(const std::string& filePath, QWidget* parent)
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::accept);
     m_wake = new QueuedWake([this] { m_tail->OnWake(); }, this);
     m_tailHost = std::make_unique<TailWindowHost>(*this);
-    m_tail = std::make_unique<hushtail::TailWindowController>(filePath, *m_tailHost);
+    m_tail = std::make_unique<hushtail::TailWindowController>(path, *m_tailHost);
     ShowReading();
     resize(kInitialWidth, kInitialHeight);
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "tail_window.h"
 
@@ -20,8 +20,8 @@ class TailPlotView;
 class TailPlotDlg : public QDialog {
     Q_OBJECT
   public:
-    // filePath: a row's path, the file system's bytes. The file is read from now on.
-    TailPlotDlg(const std::string& filePath, QWidget* parent);
+    // path: a row's path, as the intake found it. The file is read from now on.
+    TailPlotDlg(const std::filesystem::path& path, QWidget* parent);
     // Waits for a reading still going.
     ~TailPlotDlg() override;
 

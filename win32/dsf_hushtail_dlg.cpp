@@ -291,7 +291,7 @@ void CDSF_HushtailDlg::OnShowTailPlot() {
     if (!MayShowTail(static_cast<int>(rows.size()), Activity())) {
         return;
     }
-    TailPlotDlg(m_fileList.FilePath(rows.front())).DoModal(Handle());
+    TailPlotDlg(m_fileList.PathOf(rows.front())).DoModal(Handle());
 }
 
 // The folder can only be chosen, never typed or cleared; cancelling keeps the old one.

@@ -44,8 +44,8 @@ class TailPlotDlg::TailWindowHost : public TailWindowController::Window {
     std::atomic<HWND> window_ = nullptr;
 };
 
-TailPlotDlg::TailPlotDlg(std::string filePath)
-    : m_strFilePath(std::move(filePath)), m_tailHost(std::make_unique<TailWindowHost>(*this)) {}
+TailPlotDlg::TailPlotDlg(std::filesystem::path path)
+    : m_filePath(std::move(path)), m_tailHost(std::make_unique<TailWindowHost>(*this)) {}
 
 TailPlotDlg::~TailPlotDlg() = default;
 
@@ -89,7 +89,7 @@ void TailPlotDlg::OnInitDialog() {
     m_picture = std::make_unique<TailPlotCanvas>(::GetDlgItem(Handle(), IDC_TAIL_PICTURE),
                                                  FontFaceOf(Handle()));
     m_tailHost->SetHandle(Handle());
-    m_tail = std::make_unique<TailWindowController>(m_strFilePath, *m_tailHost);
+    m_tail = std::make_unique<TailWindowController>(m_filePath, *m_tailHost);
     ShowReading();
     RECT client{};
     ::GetClientRect(Handle(), &client);

@@ -3,8 +3,8 @@
 // or when it has no picture, and 閉じる. What it shows comes from the core's controller.
 #pragma once
 
+#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "dialog_base.h"
 #include "tail_window.h"
@@ -18,8 +18,8 @@ class TailPlotDlg : public DialogBase {
     // Posted to the window: the core's wake-up from the reading's worker.
     static constexpr UINT kWakeMessage = WM_APP + 1;
 
-    // filePath: a row's path, the file system's bytes.
-    explicit TailPlotDlg(std::string filePath);
+    // path: a row's path, as the intake found it.
+    explicit TailPlotDlg(std::filesystem::path path);
     ~TailPlotDlg() override;
 
     // Reads the file and shows its picture, modal over owner and centred on it, until
@@ -36,7 +36,7 @@ class TailPlotDlg : public DialogBase {
     void OnSize(int width, int height) const;
     void ShowReading();
 
-    std::string m_strFilePath;
+    std::filesystem::path m_filePath;
     std::unique_ptr<TailPlotCanvas> m_picture;
     std::unique_ptr<TailWindowHost> m_tailHost;
     // Last, so that it goes first: the reading ends before what it reports to.

@@ -2,6 +2,7 @@
 // the duplicate test, and texts that are always fit to draw.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ class RecordingObserver : public hushtail::FileListObserver {
     }
 };
 
-hushtail::DsfFileInfo Info(const std::string& name) {
-    return {name, "2822400", "有", "無し", "/m/" + name + ".dsf"};
+hushtail::ListedFile Info(const std::string& name) {
+    return {"/m/" + name + ".dsf", name, "2822400", "有", "無し"};
 }
 
 FileList ListOf(int rows, hushtail::FileListObserver* observer = nullptr) {
@@ -49,25 +50,25 @@ std::vector<std::string> Names(const FileList& list) {
     return names;
 }
 
-// The five texts of a row: the verdicts as the window words them, and nothing for what the
-// inspection did not reach.
-TEST(ListTextsTest, AnInspectionsFactsBecomeTheFiveTexts) {
+// A row: the file's path as inspected, the verdicts as the window words them, and nothing for
+// what the inspection did not reach.
+TEST(ListedFileTest, AnInspectionsFactsBecomeTheRow) {
     dsf::Inspection accepted;
     accepted.path = dsf::PathFromText("/m/Album/01 曲.dsf");
     accepted.sampleRate = 5644800;
     accepted.zeroFill = true;
     accepted.id3Tag = false;
-    const hushtail::DsfFileInfo info = hushtail::ListTextsOf(accepted);
+    const hushtail::ListedFile info = hushtail::ListedFileOf(accepted);
     EXPECT_EQ(info.fileName, "01 曲");
     EXPECT_EQ(info.sampleRate, "5644800");
     EXPECT_EQ(info.zeroFill, "有");
     EXPECT_EQ(info.id3Tag, "無し");
-    EXPECT_EQ(info.filePath, dsf::PathText(accepted.path));
+    EXPECT_EQ(info.path, accepted.path);
 
     dsf::Inspection refused;
     refused.path = dsf::PathFromText("/m/notes.txt");
     refused.rejection = dsf::RejectReason::kExtension;
-    const hushtail::DsfFileInfo none = hushtail::ListTextsOf(refused);
+    const hushtail::ListedFile none = hushtail::ListedFileOf(refused);
     EXPECT_EQ(none.fileName, "notes");
     EXPECT_EQ(none.sampleRate + none.zeroFill + none.id3Tag, "");
 }
@@ -146,22 +147,45 @@ TEST(FileListTest, TextsAreValidUtf8WhateverTheNameHolds) {
     }
 }
 
-// The path column shows the path as valid UTF-8; the row keeps the path's own bytes. (On
-// Windows every path comes from UTF-16 and is valid UTF-8.)
-TEST(FileListTest, ThePathColumnIsValidUtf8AndThePathKeepsItsBytes) {
+// The path column shows the path as valid UTF-8, made of the path itself; the row keeps the
+// path as it came, which is what every use of the row opens: a name that is not valid UTF-8
+// (bytes on Linux, a lone surrogate on Windows) is never confused with the name its text
+// shows. On Windows every path is UTF-16.
+TEST(FileListTest, ThePathColumnIsValidUtf8AndTheRowKeepsThePath) {
+    struct Case {
+        std::filesystem::path path;
+        std::string shown;
+    };
 #if defined(_WIN32)
-    GTEST_SKIP() << "names on Windows are UTF-16";
+    const std::vector<Case> cases = {
+        {std::wstring(L"C:\\m\\caf\xD800.dsf"), "C:\\m\\caf\xEF\xBF\xBD.dsf"},
+        {std::wstring(L"C:\\m\\caf\uFFFD.dsf"), "C:\\m\\caf\xEF\xBF\xBD.dsf"},
+        {std::wstring(L"C:\\m\\caf\u00E9.dsf"), "C:\\m\\caf\xC3\xA9.dsf"},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"/m/caf\xE9.dsf", "/m/caf\xEF\xBF\xBD.dsf"},
+        {"/m/caf\xEF\xBF\xBD.dsf", "/m/caf\xEF\xBF\xBD.dsf"},
+        {"/m/caf\xC3\xA9.dsf", "/m/caf\xC3\xA9.dsf"},
+    };
 #endif
     FileList list;
-    for (const char* path : {"/m/caf\xE9.dsf", "/m/caf\xC3\xA9.dsf"}) {
-        hushtail::DsfFileInfo info = Info("x");
-        info.filePath = path;
-        list.AppendRow(info);
+    for (const Case& c : cases) {
+        hushtail::ListedFile file = Info("x");
+        file.path = c.path;
+        list.AppendRow(file);
     }
-    EXPECT_EQ(list.Text(0, hushtail::texts::kPathColumn), "/m/caf\xEF\xBF\xBD.dsf");
-    EXPECT_EQ(list.FilePath(0), "/m/caf\xE9.dsf");
-    EXPECT_EQ(list.Text(1, hushtail::texts::kPathColumn), "/m/caf\xC3\xA9.dsf");
-    EXPECT_EQ(list.FilePath(1), "/m/caf\xC3\xA9.dsf");
+    ASSERT_EQ(list.Count(), static_cast<int>(cases.size()));
+    for (int row = 0; row < list.Count(); ++row) {
+        const Case& c = cases[static_cast<std::size_t>(row)];
+        EXPECT_EQ(list.Text(row, hushtail::texts::kPathColumn), c.shown) << row;
+        EXPECT_EQ(list.PathOf(row).native(), c.path.native()) << row;
+        EXPECT_EQ(hushtail::ShownPath(c.path), c.shown) << row;
+    }
+    // The name that is not valid UTF-8 and the one its text shows are two files.
+    list.RemoveRows({1});
+    EXPECT_TRUE(list.ContainsPath(cases[0].path));
+    EXPECT_FALSE(list.ContainsPath(cases[1].path));
 }
 
 // A batch of inspected files comes in as one insertion, passing over paths already listed

@@ -262,7 +262,7 @@ TEST_F(IntakeControllerTest, DuplicatesArePassedOverInSilence) {
     intake_.Add({track});
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Names(), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(list_.FilePath(0), dsf::PathText(track));
+    EXPECT_EQ(list_.PathOf(0), track);
     EXPECT_TRUE(window_.informs.empty());
 }
 
@@ -301,7 +301,7 @@ class SilentRunWindow : public hushtail::RunController::Window {
 };
 
 TEST_F(IntakeControllerTest, NoRunStartsDuringAnIntake) {
-    list_.AppendRow(hushtail::ListTextsOf(dsf::InspectDsf(WriteDsf("listed.dsf"))));
+    list_.AppendRow(hushtail::ListedFileOf(dsf::InspectDsf(WriteDsf("listed.dsf"))));
     SilentRunWindow runWindow;
     hushtail::RunController runs(list_, runWindow, &intake_);
     intake_.Add({WriteDsf("more.dsf")});

@@ -27,7 +27,7 @@ constexpr std::size_t kSampleBytes = 12000;
 
 // Lists the file as the intake does once it has inspected it.
 void List(hushtail::FileList& list, const fs::path& path) {
-    list.AppendRow(hushtail::ListTextsOf(dsf::InspectDsf(path)));
+    list.AppendRow(hushtail::ListedFileOf(dsf::InspectDsf(path)));
 }
 
 // A window that records what it was asked, answers questions with a fixed answer, and
@@ -201,13 +201,43 @@ TEST_F(RunControllerTest, TheEndIsReportedAsEachKindOfRunWants) {
     }
     controller_.RunSelected({1}, Choices());
     ASSERT_TRUE(window_.PumpUntilFinished());
-    EXPECT_EQ(controller_.RunMode(), hushtail::RunMode::kOne);
+    EXPECT_EQ(controller_.RunMode(), hushtail::RunMode::kSelected);
     EXPECT_EQ(window_.informs.size(), 1u);  // the failure only
     controller_.RunAll(Choices());
     ASSERT_TRUE(window_.PumpUntilFinished());
     ASSERT_EQ(window_.informs.size(), 5u);
     EXPECT_EQ(window_.informs.back(), Done(0));
     EXPECT_EQ(list_.Count(), 3);
+}
+
+// A row converts its own file: a name that is not valid UTF-8 is copied from itself, and its row
+// leaves the list, though another file is named as its text shows it.
+TEST_F(RunControllerTest, ANameThatIsNotUtf8IsConvertedFromItsOwnFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names on Windows are UTF-16";
+#endif
+    const fs::path own = dir_ / "caf\xFF.dsf";
+    const fs::path shown = dir_ / "caf\xEF\xBF\xBD.dsf";
+    const dsftest::Bytes ownBytes = dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 7));
+    const dsftest::Bytes shownBytes = dsftest::BuildDsf(dsftest::SampleData(kSampleBytes, 9));
+    dsftest::WriteFile(own, ownBytes);
+    dsftest::WriteFile(shown, shownBytes);
+    List(list_, own);
+    List(list_, shown);
+    fs::create_directories(Out());
+
+    controller_.RunSelected({0}, Choices());
+    ASSERT_TRUE(window_.PumpUntilFinished());
+    // The step shows the name as valid UTF-8, which is the other name.
+    EXPECT_EQ(window_.paths, (std::vector<std::string>{dsf::PathText(shown)}));
+    EXPECT_EQ(window_.informs, (std::vector<std::string>{Done(1)}));
+    EXPECT_FALSE(fs::exists(Out() / "caf\xEF\xBF\xBD_Hushtail.dsf"));
+    const fs::path copy = Out() / "caf\xFF_Hushtail.dsf";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(ownBytes, kSampleBytes));
+    EXPECT_EQ(dsftest::ReadFile(shown), shownBytes);
+    ASSERT_EQ(list_.Count(), 1);
+    EXPECT_EQ(list_.PathOf(0), shown);
 }
 
 // Rows 2, 3 and 4 of five, given in any order, go in list order; nothing else is touched.
@@ -298,7 +328,7 @@ TEST_F(RunControllerTest, ARunNeverReplacesACopyItMadeItself) {
                                             "は、この実行で別のファイルから作成済みです",
                                         Done(1)}));
     ASSERT_EQ(list_.Count(), 1);
-    EXPECT_EQ(list_.FilePath(0), dsf::PathText(dir_ / "B" / "01.dsf"));
+    EXPECT_EQ(list_.PathOf(0), dir_ / "B" / "01.dsf");
     EXPECT_EQ(dsftest::ReadFile(copy), dsftest::Silenced(contents[0], kSampleBytes));
 }
 

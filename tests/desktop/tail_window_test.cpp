@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "dsf_writer.h"
+#include "file_list.h"
 #include "tail_window.h"
 #include "window_texts.h"
 
@@ -145,6 +146,24 @@ TEST_F(TailWindowTest, FileThePaddingOnlyModeRefusesHasItsReasonInsteadOfAPictur
         EXPECT_EQ(controller.Words(), words);
         EXPECT_TRUE(controller.LayOut(640, 300).rows.empty()) << path;
     }
+}
+
+// The picture of a row is of the row's own file: a name that is not valid UTF-8 is read from
+// itself, not from the file that its text names, which here holds no DSF at all.
+TEST_F(TailWindowTest, ARowsPictureIsOfItsOwnFileWhateverItsNameHolds) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names on Windows are UTF-16";
+#endif
+    const fs::path file = dir.path() / "caf\xFF.dsf";
+    dsftest::WriteFile(file, dsftest::BuildDsf(Padded()));
+    dsftest::WriteFile(dir.path() / "caf\xEF\xBF\xBD.dsf", {'h', 'i'});
+    hushtail::FileList list;
+    list.AppendRow(hushtail::ListedFileOf(dsf::InspectDsf(file)));
+
+    TailWindowController controller(list.PathOf(0), window);
+    ASSERT_TRUE(PumpUntilEnded(controller));
+    ASSERT_TRUE(controller.HasPicture()) << controller.Words();
+    EXPECT_EQ(controller.LayOut(640, 300).title, "caf\xEF\xBF\xBD.dsf");
 }
 
 // A window closed while its file is read: the reading ends with it and reports to nobody.

@@ -432,7 +432,8 @@ class DlgRunTest : public QObject {
 
         QVERIFY(RunWith(allRows ? ui().m_btnRunAll : ui().m_btnRun));
 
-        QVERIFY(dlg->RunMode() == (allRows ? hushtail::RunMode::kAll : hushtail::RunMode::kOne));
+        QVERIFY(dlg->RunMode() ==
+                (allRows ? hushtail::RunMode::kAll : hushtail::RunMode::kSelected));
         QCOMPARE(this->counters, counters);
         QCOMPARE(RowNames(), remaining);
         ExpectConverted(converted);

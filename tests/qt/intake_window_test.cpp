@@ -110,7 +110,7 @@ class IntakeWindowTest : public QObject {
         QVERIFY(DropOnly(dlg.get(), {single}));
         QVERIFY(WaitForIntake(dlg.get()));
         QCOMPARE(Rows(), 1201);
-        QCOMPARE(ui().m_fileModel->FilePath(1200), single.string());
+        QCOMPARE(ui().m_fileModel->PathOf(1200), single);
         QCOMPARE(ui().m_fileModel->Text(1199, 0), QStringLiteral("t1200"));
     }
 

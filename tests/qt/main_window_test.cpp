@@ -242,7 +242,7 @@ class MainWindowTest : public QObject {
         QVERIFY(Drop(dlg.get(), {file}));
 
         QCOMPARE(ui().m_fileModel->rowCount(), 1);
-        QCOMPARE(ui().m_fileModel->FilePath(0), file.string());
+        QCOMPARE(ui().m_fileModel->PathOf(0), file);
         QCOMPARE(ui().m_fileModel->Text(0, 0), shownName);
         QVERIFY(dialogs->informs.empty());
     }
@@ -272,9 +272,9 @@ class MainWindowTest : public QObject {
     void removeRowsKeepsGoingPastNumbersThatNameNoRow() {
         FileListModel model;
         for (const char* name : {"r0", "r1", "r2"}) {
-            hushtail::DsfFileInfo info;
+            hushtail::ListedFile info;
+            info.path = std::string("/m/") + name + ".dsf";
             info.fileName = name;
-            info.filePath = std::string("/m/") + name + ".dsf";
             model.List().AppendRow(info);
         }
         model.RemoveRows({3, 2, 1, -1, 7});

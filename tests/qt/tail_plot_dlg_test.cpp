@@ -250,6 +250,22 @@ class TailPlotDlgTest : public QObject {
         QTRY_VERIFY(tail.isNull());
     }
 
+    // A name that is not valid UTF-8 is read from its own file, not from the one its row's text
+    // names, which here holds no DSF at all.
+    void aNameThatIsNotUtf8IsReadFromItsOwnFile() {
+        const fs::path file = Write("caf\xFF.dsf", PaddedTone());
+        Write("caf\xEF\xBF\xBD.dsf", {'h', 'i'});
+        TailPlotDlg* tail = OpenFor(file);
+        QVERIFY(tail != nullptr);
+        QCOMPARE(ui().m_fileModel->Text(0, 0), Utf8("caf\uFFFD"));
+        QVERIFY(QTest::qWaitForWindowExposed(tail));
+        QVERIFY(WaitForReading(tail));
+        auto* view = WindowControls::Find<TailPlotView>(*tail, "m_picture");
+        QVERIFY(view->isVisible());
+        QVERIFY(!WindowControls::Find<QLabel>(*tail, "m_staticWords")->isVisible());
+        ExpectTracesApartInThePadding(*view, file);
+    }
+
     // A file listed that the padding-only mode refuses: its reason, as a padding-only run
     // gives it, and no picture.
     void refusedFileShowsItsReasonInsteadOfAPicture() {

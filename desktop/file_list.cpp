@@ -28,7 +28,9 @@ ListedFile ListedFileOf(const dsf::Inspection& inspection) {
     };
     ListedFile file;
     file.path = inspection.path;
-    file.fileName = dsf::SplitFileName(inspection.path).base;
+    // Cut from the shown name: a Windows name with a lone surrogate has no narrow text.
+    const std::string name = ShownPath(inspection.path.filename());
+    file.fileName = name.substr(0, name.rfind('.'));
     if (inspection.sampleRate) {
         file.sampleRate = std::to_string(*inspection.sampleRate);
     }
@@ -154,7 +156,7 @@ bool FileList::ContainsPath(const std::filesystem::path& path) const {
 }
 
 std::string FileList::KeyOf(const std::filesystem::path& path) {
-    return dsf::PathKey(dsf::PathText(path));
+    return dsf::PathKeyOf(path);
 }
 
 void FileList::RemoveRows(std::vector<int> rows) {

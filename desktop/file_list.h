@@ -18,11 +18,11 @@
 namespace hushtail {
 
 // A file as the list takes it: its path as the intake found it, which is what every use of the
-// row opens, and the texts of its other columns, as narrow strings in the platform's file-name
-// encoding (UTF-8 on Linux). The path column shows the path as text.
+// row opens, and the texts of its other columns (UTF-8; the list shows bytes that are not as
+// U+FFFD). The path column shows the path as text.
 struct ListedFile {
     std::filesystem::path path;
-    std::string fileName;    // base name: no folder, no extension
+    std::string fileName;    // the name shown: no folder, no extension
     std::string sampleRate;  // decimal hertz, empty when the fmt chunk was not reached
     std::string zeroFill;    // texts::kVerdictPresent when the sample data ends in 0x00
     std::string id3Tag;      // texts::kVerdictPresent when an ID3v2 tag follows the data chunk
@@ -89,7 +89,7 @@ class FileList {
     FileListObserver* observer_;
     // A deque grows without copying its rows, and without room held for twice as many.
     std::deque<Row> rows_;
-    // The duplicate test's keys (dsf::PathKey), so that it stays fast for long lists.
+    // The duplicate test's keys (dsf::PathKeyOf), so that it stays fast for long lists.
     std::unordered_set<std::string> keys_;
     RowId nextId_ = 1;
 };

@@ -33,6 +33,8 @@ class TailWindowController {
 
     // Starts reading the file at path (a row's path, as the intake found it).
     TailWindowController(const std::filesystem::path& path, Window& window);
+    // Narrow text would be made a path in the system's code page on Windows, not as UTF-8.
+    TailWindowController(const std::string&, Window&) = delete;
 
     // The window's answer to WakeUiThread.
     void OnWake();

@@ -15,6 +15,9 @@
 
 #if defined(_WIN32)
 #include "windows_api.h"
+#ifdef _WIN32
+#include "windows_text.h"
+#endif
 #endif
 
 namespace dsf {
@@ -174,26 +177,52 @@ std::filesystem::path PathFromText(const std::string& text) {
 
 #if defined(_WIN32)
 
+namespace {
+
 // NTFS and FAT compare names after mapping them to upper case with a fixed table; the
-// invariant locale's mapping is that table's nearest public form.
+// invariant locale's mapping is that table's nearest public form. Nothing when it fails.
+std::optional<std::wstring> UpperCase(const std::wstring& wide) {
+    const int length = static_cast<int>(wide.size());
+    std::wstring upper(wide.size(), L'\0');
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
+                        length, nullptr, nullptr, 0) != length) {
+        return std::nullopt;
+    }
+    return upper;
+}
+
+}  // namespace
+
 std::string PathKey(const std::string& pathText) {
     const std::wstring wide = PathFromText(pathText).wstring();
     if (wide.empty()) {
         return pathText;
     }
-    const int length = static_cast<int>(wide.size());
-    std::wstring upper(wide.size(), L'\0');
-    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, upper.data(),
-                        length, nullptr, nullptr, 0) != length) {
-        return pathText;
+    const std::optional<std::wstring> upper = UpperCase(wide);
+    return upper ? PathText(std::filesystem::path(*upper)) : pathText;
+}
+
+// A key that is UTF-8 is the one PathKey gives; the UTF-16 of a name without UTF-8 follows a
+// byte that begins no UTF-8 text.
+std::string PathKeyOf(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    const std::wstring upper = wide.empty() ? wide : UpperCase(wide).value_or(wide);
+    std::string key = Utf8FromWide(upper);
+    if (WideFromUtf8(key) != upper) {
+        key.assign(1, '\xFF');
+        key.append(reinterpret_cast<const char*>(upper.data()), upper.size() * sizeof(wchar_t));
     }
-    return PathText(std::filesystem::path(upper));
+    return key;
 }
 
 #else
 
 std::string PathKey(const std::string& pathText) {
     return pathText;
+}
+
+std::string PathKeyOf(const std::filesystem::path& path) {
+    return path.native();
 }
 
 #endif

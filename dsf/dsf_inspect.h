@@ -70,6 +70,10 @@ std::filesystem::path PathFromText(const std::string& text);
 // The key under which paths name one file: the path text itself, or on Windows, whose file
 // systems ignore case, the path in upper case.
 std::string PathKey(const std::string& pathText);
+// The same key made of the path itself, for a path that may have no text: a Windows name with
+// a lone surrogate, which no UTF-8 spells, gets a key of its own UTF-16, apart from every
+// other. Never throws.
+std::string PathKeyOf(const std::filesystem::path& path);
 
 // A file name split at its last dot: "a.b.dsf" gives "a.b" and ".dsf", ".dsf" gives "" and
 // ".dsf", a name without a dot has an empty extension. Native bytes, unchanged.

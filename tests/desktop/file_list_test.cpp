@@ -73,6 +73,20 @@ TEST(ListedFileTest, AnInspectionsFactsBecomeTheRow) {
     EXPECT_EQ(none.sampleRate + none.zeroFill + none.id3Tag, "");
 }
 
+// A name that is not valid UTF-8 is shown with U+FFFD, and the row keeps the path: on Windows
+// a lone surrogate, which has no narrow text at all.
+TEST(ListedFileTest, ANameWithoutTextIsShownAndKeepsItsPath) {
+    dsf::Inspection accepted;
+#if defined(_WIN32)
+    accepted.path = std::wstring(L"C:\\m\\caf\xD800.x.dsf");
+#else
+    accepted.path = "/m/caf\xFF.x.dsf";
+#endif
+    const hushtail::ListedFile file = hushtail::ListedFileOf(accepted);
+    EXPECT_EQ(file.fileName, "caf\xEF\xBF\xBD.x");
+    EXPECT_EQ(file.path, accepted.path);
+}
+
 TEST(FileListTest, RemovalsComeAsRunsOfAdjacentRowsFromTheBottomUp) {
     RecordingObserver observer;
     FileList list = ListOf(6, &observer);

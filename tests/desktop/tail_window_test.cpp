@@ -65,10 +65,10 @@ dsftest::DsfFixture Padded() {
 class TailWindowTest : public testing::Test {
   protected:
     // name in UTF-8, which a narrow path on Windows is not.
-    std::string Write(const dsftest::Bytes& bytes, const std::string& name = "曲.dsf") {
+    fs::path Write(const dsftest::Bytes& bytes, const std::string& name = "曲.dsf") {
         const fs::path path = dir.path() / dsf::PathFromText(name);
         dsftest::WriteFile(path, bytes);
-        return dsf::PathText(path);
+        return path;
     }
 
     // Serves wake-ups until the window was told the reading ended.
@@ -87,7 +87,7 @@ class TailWindowTest : public testing::Test {
 };
 
 TEST_F(TailWindowTest, WordStandsInThePicturesPlaceUntilTheUiThreadTakesTheReading) {
-    const std::string path = Write(dsftest::BuildDsf(Padded()));
+    const fs::path path = Write(dsftest::BuildDsf(Padded()));
     TailWindowController controller(path, window);
     EXPECT_EQ(controller.Words(), hushtail::texts::kTailPlotReading);
     EXPECT_FALSE(controller.HasPicture());
@@ -114,7 +114,7 @@ TEST_F(TailWindowTest, WordStandsInThePicturesPlaceUntilTheUiThreadTakesTheReadi
     // The picture is of the padded file: before the repair the padding is at full negative
     // scale, after it silent.
     const dsf::TailWaveform waveform =
-        *dsf::ReadTailWaveform(dsf::PathFromText(path), TailWindowController::kBefore).waveform;
+        *dsf::ReadTailWaveform(path, TailWindowController::kBefore).waveform;
     EXPECT_EQ(waveform.channels[0].before.back(), -1.0f);
     EXPECT_EQ(waveform.channels[0].after.back(), 0.0f);
     const hushtail::plot::TailPlot same =
@@ -127,13 +127,13 @@ TEST_F(TailWindowTest, WordStandsInThePicturesPlaceUntilTheUiThreadTakesTheReadi
 TEST_F(TailWindowTest, FileThePaddingOnlyModeRefusesHasItsReasonInsteadOfAPicture) {
     dsftest::DsfFixture fixture = Padded();
     fixture.blockSize = 2048;
-    const std::string refused = Write(dsftest::BuildDsf(fixture), "b.dsf");
-    const std::string notes = Write({'h', 'i'}, "notes.dsf");
-    const std::pair<std::string, std::string> cases[] = {
+    const fs::path refused = Write(dsftest::BuildDsf(fixture), "b.dsf");
+    const fs::path notes = Write({'h', 'i'}, "notes.dsf");
+    const std::pair<fs::path, std::string> cases[] = {
         {refused,
-         hushtail::texts::ReadFailedText(refused) + "\n" +
+         hushtail::texts::ReadFailedText(dsf::PathText(refused)) + "\n" +
              std::string(hushtail::texts::LayoutProblemText(dsf::LayoutProblem::kBlockSize))},
-        {notes, hushtail::texts::NotDsfText(notes)},
+        {notes, hushtail::texts::NotDsfText(dsf::PathText(notes))},
     };
     for (const auto& [path, words] : cases) {
         FakeTailWindow told;
@@ -168,7 +168,7 @@ TEST_F(TailWindowTest, ARowsPictureIsOfItsOwnFileWhateverItsNameHolds) {
 
 // A window closed while its file is read: the reading ends with it and reports to nobody.
 TEST_F(TailWindowTest, WindowGoneBeforeTheReadingEndedIsNeverTold) {
-    const std::string path = Write(dsftest::BuildDsf(Padded()));
+    const fs::path path = Write(dsftest::BuildDsf(Padded()));
     for (int i = 0; i < 20; ++i) {
         { TailWindowController controller(path, window); }
         EXPECT_EQ(window.ended, 0);

@@ -308,6 +308,40 @@ TEST(InspectDsfTest, KeepsUnicodeNames) {
     }
 }
 
+// Two paths name one file when their keys match: as the file system compares names, and with
+// no name confused with another whose text it shows, a Windows name with a lone surrogate
+// beside one with U+FFFD.
+TEST(PathKeyTest, PathsNameOneFileWhenTheirKeysMatch) {
+    struct Case {
+        std::filesystem::path a;
+        std::filesystem::path b;
+        bool same;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {L"C:\\m\\Track.dsf", L"C:\\m\\Track.dsf", true},
+        {L"C:\\m\\Track.dsf", L"c:\\M\\TRACK.DSF", true},
+        {L"C:\\m\\caf\u00E9.dsf", L"C:\\m\\CAF\u00C9.dsf", true},
+        {L"C:\\m\\caf\xD800.dsf", L"C:\\m\\CAF\xD800.dsf", true},
+        {L"C:\\m\\caf\xD800.dsf", L"C:\\m\\caf\uFFFD.dsf", false},
+        {L"C:\\m\\caf\xDC00.dsf", L"C:\\m\\caf\xD800.dsf", false},
+        {L"C:\\m\\Track.dsf", L"C:\\m\\Track2.dsf", false},
+    };
+#else
+    const Case cases[] = {
+        {"/m/Track.dsf", "/m/Track.dsf", true},
+        {"/m/Track.dsf", "/m/TRACK.DSF", false},
+        {"/m/caf\xFF.dsf", "/m/caf\xEF\xBF\xBD.dsf", false},
+        {"/m/caf\xFF.dsf", "/m/caf\xFF.dsf", true},
+    };
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(dsf::PathKeyOf(c.a) == dsf::PathKeyOf(c.b), c.same) << c.a << " " << c.b;
+    }
+    // A path with a text has the key of its text.
+    EXPECT_EQ(dsf::PathKeyOf(cases[1].b), dsf::PathKey(dsf::PathText(cases[1].b)));
+}
+
 TEST(SplitFileName, SplitsAtTheLastDotOfTheLastComponent) {
     struct NameCase {
         const char* path;

@@ -61,7 +61,7 @@ class BatchRun::Sink : public engine::RunSink {
 
     void Step(const engine::StepEvent& event) override {
         // k is the number converted so far plus one.
-        const std::string subject = ValidUtf8(dsf::PathText(event.subject));
+        const std::string subject = ShownPath(event.subject);
         const int total = static_cast<int>(run_.settings_.rows.size());
         run_.handOver_.Call([&] { run_.view_.ShowStep(subject, converted_ + 1, total); });
     }
@@ -74,8 +74,7 @@ class BatchRun::Sink : public engine::RunSink {
     void InterruptedJoinFound(const std::filesystem::path& folder,
                               const dsf::InterruptedJoin& interrupted) override {
         if (!interrupted.problem) {
-            settled_.push_back(
-                {ValidUtf8(dsf::PathText(folder)), texts::SettledJoinText(interrupted)});
+            settled_.push_back({ShownPath(folder), texts::SettledJoinText(interrupted)});
         }
     }
 
@@ -154,7 +153,7 @@ engine::RunRequest BatchRun::RequestOf() {
         });
     };
     request.replaceExisting = [this](const std::filesystem::path& existing) {
-        const std::string question = ValidUtf8(texts::OverwriteQuestion(dsf::PathText(existing)));
+        const std::string question = texts::OverwriteQuestion(ShownPath(existing));
         return handOver_.Call([&] {
             return view_.Ask(question, std::string(texts::kOverwriteCaption), AskStyle::kPlain);
         });

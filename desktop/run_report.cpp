@@ -9,7 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string FileNameText(const fs::path& path) {
-    return ValidUtf8(dsf::PathText(path.filename()));
+    return ShownPath(path.filename());
 }
 
 std::string ErrorText(const std::error_code& error) {
@@ -47,7 +47,7 @@ std::string ReasonOf(const engine::AlbumNotJoinedEvent& event) {
 }  // namespace
 
 texts::UnjoinedAlbum UnjoinedAlbumOf(const engine::AlbumNotJoinedEvent& event) {
-    return {ValidUtf8(dsf::PathText(event.folder)), ValidUtf8(ReasonOf(event))};
+    return {ShownPath(event.folder), ValidUtf8(ReasonOf(event))};
 }
 
 }  // namespace hushtail

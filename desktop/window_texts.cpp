@@ -123,7 +123,7 @@ std::string SettledJoinText(const dsf::InterruptedJoin& settled) {
                "曲を置き換え）。";
     }
     if (!settled.causedBy.empty()) {
-        return ValidUtf8(dsf::PathText(settled.causedBy.filename())) +
+        return ShownPath(settled.causedBy.filename()) +
                "が中断後に変更されたため、前回中断された結合を元に戻しました。どの曲もその結合の"
                "前のままです。";
     }

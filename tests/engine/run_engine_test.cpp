@@ -13,6 +13,7 @@
 #include "album_fixture.h"
 #include "dsf_writer.h"
 #include "held_elsewhere.h"
+#include "join_journal.h"
 
 namespace {
 
@@ -236,7 +237,8 @@ TEST_F(RunEngineTest, AnAlbumAnotherJoinHoldsIsLeftAsItStands) {
 // join left them, and none is changed.
 TEST_F(RunEngineTest, AJoinThatStopsTellsTheTrackAtFaultAndLeavesTheRest) {
     const std::vector<fs::path> album = albumtest::WriteAlbum(kAlbum, dir / "album");
-    fs::permissions(album[1], fs::perms::owner_read | fs::perms::group_read);
+    // A folder where the second track's original is to be kept aside: its replacement fails.
+    fs::create_directories(dsf::KeptTrackPathIn(dir / "album", 1) / "in the way");
     engine::RunRequest request = Request({{album[0]}, {album[1]}, {album[2]}});
     request.gapless = true;
     request.inPlace = true;

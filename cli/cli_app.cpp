@@ -1,4 +1,5 @@
 #include "cli_app.h"
+#include "fact_words.h"
 
 #include <CLI/CLI.hpp>
 

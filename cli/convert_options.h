@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion_outcome.h"
-#include "terminal_prompts.h"
+#include "overwrite_answer.h"
 
 namespace hushtail {
 

@@ -4,9 +4,24 @@
 #include <array>
 #include <cstddef>
 
-#include "platform.h"
+#include "system_error_text.h"
 
 namespace hushtail {
+
+std::string ErrorText(const std::error_code& error) {
+#if defined(_WIN32)
+    // Windows has no words for it: a folder stands where the file was to go.
+    if (error == std::errc::is_a_directory) {
+        // Translators: the system's words for a folder where a file was to go, as the C
+        // library of Linux says them (strerror of EISDIR); Windows has none of its own.
+        return Tr("Is a directory");
+    }
+    return SystemErrorText(error,
+                           EnglishTextsOnThread() ? ErrorLanguage::kEnglish : ErrorLanguage::kUser);
+#else
+    return SystemErrorText(error);
+#endif
+}
 namespace {
 
 // Each table lists its enum's values in their order, so that a value is its own index; the

@@ -21,6 +21,11 @@
 
 namespace hushtail {
 
+// The system's words for error, as UTF-8 (SystemErrorText): in the user's language, in
+// English under EnglishTexts where the system has its English texts. On Windows, which has no
+// words for a folder where a file was to go, the tool says it in its own.
+std::string ErrorText(const std::error_code& error);
+
 // A fact's JSON word and its English text (TrNoop), or no text where the tool words the
 // fact otherwise (the system's own reason).
 template <typename Fact>

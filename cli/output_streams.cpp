@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "exit_codes.h"
+#include "fact_words.h"
 #include "platform.h"
 #include "terminal_text.h"
 #include "translation.h"

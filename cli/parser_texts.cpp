@@ -1,4 +1,5 @@
 #include "parser_texts.h"
+#include "fact_words.h"
 
 #include <algorithm>
 #include <memory>

@@ -108,17 +108,6 @@ std::optional<std::string> ReadTerminalLine() {
     return Utf8FromWide(std::wstring_view(line).substr(0, line.find_first_of(L"\r\n")));
 }
 
-std::string ErrorText(const std::error_code& error) {
-    // Windows has no words for it: a folder stands where the file was to go.
-    if (error == std::errc::is_a_directory) {
-        // Translators: the system's words for a folder where a file was to go, as the C
-        // library of Linux says them (strerror of EISDIR); Windows has none of its own.
-        return Tr("Is a directory");
-    }
-    return SystemErrorText(error,
-                           EnglishTextsOnThread() ? ErrorLanguage::kEnglish : ErrorLanguage::kUser);
-}
-
 }  // namespace hushtail
 
 #else  // POSIX
@@ -164,10 +153,6 @@ std::optional<std::string> ReadTerminalLine() {
         return std::nullopt;
     }
     return line;
-}
-
-std::string ErrorText(const std::error_code& error) {
-    return SystemErrorText(error);
 }
 
 }  // namespace hushtail

@@ -33,9 +33,4 @@ std::string EraseLineText();
 // Windows console it is read as UTF-16 and converted, so that "はい" arrives intact.
 std::optional<std::string> ReadTerminalLine();
 
-// The system's words for error, as UTF-8 (SystemErrorText): in the user's language, in
-// English under EnglishTexts where the system has its English texts. On Windows, which has no
-// words for a folder where a file was to go, the tool says it in its own.
-std::string ErrorText(const std::error_code& error);
-
 }  // namespace hushtail

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "terminal_prompts.h"
+#include "overwrite_answer.h"
 
 namespace hushtail {
 

@@ -4,13 +4,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "overwrite_answer.h"
 #include "progress_line.h"
 #include "tail_silencer.h"
 
 namespace hushtail {
-
-// How the overwrite question is answered: --yes, --no, or by the user.
-enum class OverwriteAnswer { kAsk, kYes, kNo };
 
 class TerminalPrompts {
   public:

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fact_words.h"
 #include "platform.h"
 #include "translation.h"
 #include "windows_api.h"

@@ -21,8 +21,6 @@
 
 namespace dsf {
 
-inline constexpr std::string_view kDffExtension = ".dff";
-
 // One DSF to be made: bytes [begin, end) of every channel of the DFF's sound data.
 struct DffTrack {
     std::uint64_t begin = 0;

@@ -97,6 +97,8 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:
+        // No run converts DFF files yet: its sentences come with that run.
+        case dsf::FailureCause::kDffProblem:
             break;
     }
     return {};

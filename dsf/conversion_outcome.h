@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dff_format.h"
 #include "dsf_format.h"
 #include "padding_diagnosis.h"
 
@@ -47,6 +48,9 @@ enum class FailureCause {
     // ending whole; error holds why, where the system said); a copy is not made at all, since
     // the half-joined tracks hold a fragment of audio twice, or not at all.
     kUnfinishedJoin,
+    // A DFF source that is not converted: dffProblem says why (its layout, a compression that
+    // is not decoded, a layout of channels DSF cannot hold, a track start inside a byte).
+    kDffProblem,
 };
 
 struct ConversionOutcome {
@@ -58,6 +62,8 @@ struct ConversionOutcome {
     FailureCause cause = FailureCause::kSystemError;
     std::error_code error;
     LayoutProblem layoutProblem = LayoutProblem::kFieldsMissing;
+    // With kDffProblem: why the DFF source is not converted.
+    DffProblem dffProblem = DffProblem::kNotDff;
     // A converted copy in the tail mode: the channels whose padding begins before the
     // tail, so that zeros of it were left (the first channels of a file with more than two
     // in 4096-byte blocks). 0 when the layout fields do not add up.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dff_writer.h"
 #include "dsf_writer.h"
 
 namespace {
@@ -199,6 +200,56 @@ std::vector<std::pair<std::string, Bytes>> Id3Seeds() {
     return seeds;
 }
 
+// DFF files for the DFF reader: small, so that the fuzzer reaches every field, and each a
+// different path through the reader and the writer of their DSF.
+std::vector<std::pair<std::string, Bytes>> DffSeeds() {
+    using dsftest::BuildDff;
+    using dsftest::DffFixture;
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    {
+        DffFixture fixture;
+        fixture.soundData = dsftest::DffSoundData(2, 40);
+        seeds.emplace_back("dff-stereo", BuildDff(fixture));
+    }
+    {
+        DffFixture fixture;
+        fixture.channelIds = {"MLFT", "MRGT", "C   ", "LFE ", "LS  ", "RS  "};
+        fixture.soundData = dsftest::DffSoundData(6, 9);
+        seeds.emplace_back("dff-5.1", BuildDff(fixture));
+    }
+    {
+        // An edited master of three tracks, one of which is too short for a whole block.
+        DffFixture fixture;
+        fixture.channelIds = {"C   "};
+        fixture.soundData = dsftest::DffSoundData(1, 4200);
+        fixture.title = "Album";
+        fixture.artist = "Artist";
+        fixture.marks = {dsftest::MarkAt(0, 2822400, "One"),
+                         dsftest::MarkAt(8 * 4100, 2822400, "Two:2"),
+                         dsftest::MarkAt(8 * 4150, 2822400, "")};
+        seeds.emplace_back("dff-edited-master", BuildDff(fixture));
+    }
+    {
+        DffFixture fixture;
+        fixture.soundData = dsftest::DffSoundData(2, 3);
+        fixture.id3 = Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 1, 0};
+        seeds.emplace_back("dff-with-id3", BuildDff(fixture));
+    }
+    {
+        DffFixture fixture;
+        fixture.compression = "DST ";
+        fixture.soundId = "DST ";
+        fixture.soundData = Bytes(20, 0x5A);
+        seeds.emplace_back("dff-dst", BuildDff(fixture));
+    }
+    {
+        DffFixture fixture;
+        fixture.channelIds = {"C   "};
+        seeds.emplace_back("dff-mono-empty", BuildDff(fixture));
+    }
+    return seeds;
+}
+
 std::vector<std::pair<std::string, Bytes>> Seeds() {
     std::vector<std::pair<std::string, Bytes>> seeds;
     const auto add = [&](std::string name, Bytes bytes) {
@@ -261,6 +312,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
         }
     }
     for (auto& [name, bytes] : Id3Seeds()) {
+        add(name, std::move(bytes));
+    }
+    for (auto& [name, bytes] : DffSeeds()) {
         add(name, std::move(bytes));
     }
     add("wav-like", WavLike());

@@ -75,7 +75,7 @@ constexpr std::array<Wording<LayoutProblem>, 14> kLayoutProblems = {{
      TrNoop("blocks after the sample count hold audio, not padding")},
 }};
 
-constexpr std::array<Wording<FailureCause>, 8> kFailureCauses = {{
+constexpr std::array<Wording<FailureCause>, 9> kFailureCauses = {{
     // The system's own words.
     {FailureCause::kSystemError, "system-error"},
     {FailureCause::kOutputFolder, "output-folder",
@@ -92,6 +92,8 @@ constexpr std::array<Wording<FailureCause>, 8> kFailureCauses = {{
      TrNoop("the file was changed or replaced while it was being repaired")},
     {FailureCause::kUnfinishedJoin, "unfinished-join",
      TrNoop("its folder holds a join in place that was cut short and is not finished")},
+    // Said more closely by the DFF problem once a run converts DFF files.
+    {FailureCause::kDffProblem, "dff-problem", TrNoop("the DFF file cannot be converted")},
 }};
 
 constexpr std::array<Wording<FileProblem>, 5> kFileProblems = {{

@@ -94,11 +94,11 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
             return "修復中にファイルが書き換えられたか、別のファイルに置き換えられました。";
         case dsf::FailureCause::kUnfinishedJoin:
             return "フォルダに中断されたまま完了していない直接の結合があります。";
+        case dsf::FailureCause::kDffProblem:
+            return "DFFファイルを変換できません。";
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:
-        // No run converts DFF files yet: its sentences come with that run.
-        case dsf::FailureCause::kDffProblem:
             break;
     }
     return {};

@@ -36,8 +36,7 @@ std::vector<Fact> EveryValue(Fact last) {
 
 const std::vector<dsf::LayoutProblem> kLayoutProblems =
     EveryValue(dsf::LayoutProblem::kAudioAfterCount);
-const std::vector<dsf::FailureCause> kFailureCauses =
-    EveryValue(dsf::FailureCause::kUnfinishedJoin);
+const std::vector<dsf::FailureCause> kFailureCauses = EveryValue(dsf::FailureCause::kDffProblem);
 const std::vector<dsf::RejectReason> kRejectReasons =
     EveryValue(dsf::RejectReason::kFolderUnsearched);
 
@@ -94,7 +93,7 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
                  "audio-after-count"});
     ExpectWords(kFailureCauses,
                 {"system-error", "output-folder", "no-sample-data", "layout", "same-output-in-run",
-                 "size-changed", "changed-while-repaired", "unfinished-join"});
+                 "size-changed", "changed-while-repaired", "unfinished-join", "dff-problem"});
     ExpectWords(EveryValue(dsf::FileProblem::kZeroRun),
                 {"file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run"});
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});

@@ -31,6 +31,7 @@ TEST(LeftAloneReasonTest, EveryReasonAFileIsLeftAloneForHasASentenceOfItsOwn) {
         FailedWith(dsf::FailureCause::kSizeChanged),
         FailedWith(dsf::FailureCause::kChangedWhileRepaired),
         FailedWith(dsf::FailureCause::kUnfinishedJoin),
+        FailedWith(dsf::FailureCause::kDffProblem),
     };
     for (int problem = 0; problem <= static_cast<int>(dsf::LayoutProblem::kAudioAfterCount);
          ++problem) {

@@ -198,10 +198,9 @@ int RunCli(int argc, char** argv) {
         return RunPlot(arguments.plot);
     }
     arguments.convert.overwrite = OverwriteAnswerOf(arguments.answerYes, arguments.answerNo);
-    // The tail mode changes audio bytes: in place, only the padding is ever touched.
-    const bool paddingOnly =
-        arguments.paddingOnly || arguments.convert.inPlace || arguments.convert.gapless;
-    arguments.convert.mode = paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
+    // In place and joined, the run engine converts in the padding-only mode whatever this says.
+    arguments.convert.mode =
+        arguments.paddingOnly ? dsf::SilenceMode::kPaddingOnly : dsf::SilenceMode::kTail;
     return convert->parsed() ? RunConvert(arguments.convert) : kExitUsage;
 }
 

@@ -57,7 +57,7 @@ int RunConvert(const ConvertOptions& options) {
     }
     std::stop_source stop;
     request.stop = stop.get_token();
-    ConvertReport report(options, progress, prompts ? &*prompts : nullptr, stop);
+    ConvertReport report(options, request, progress, prompts ? &*prompts : nullptr, stop);
     engine::RunConversion(request, report);
     return report.ExitStatus();
 }

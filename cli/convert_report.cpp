@@ -11,6 +11,7 @@
 #include "output_streams.h"
 #include "platform.h"
 #include "report_lines.h"
+#include "run_engine.h"
 #include "terminal_text.h"
 #include "translation.h"
 
@@ -143,14 +144,16 @@ std::string ErrorNotJoinedText(const engine::AlbumNotJoinedEvent& event, bool in
 
 }  // namespace
 
-ConvertReport::ConvertReport(const ConvertOptions& options, ProgressLine& progress,
-                             TerminalPrompts* prompts, std::stop_source stop)
+ConvertReport::ConvertReport(const ConvertOptions& options, const engine::RunRequest& request,
+                             ProgressLine& progress, TerminalPrompts* prompts,
+                             std::stop_source stop)
     : options_(options),
       progress_(progress),
       prompts_(prompts),
       stop_(std::move(stop)),
       report_(options.json
-                  ? JsonReport(progress, {ModeWord(options.mode, options.restore), options.inPlace})
+                  ? JsonReport(progress, {ModeWord(engine::ModeOf(request), request.restore),
+                                          request.inPlace})
                   : TextReport(progress)) {}
 
 void ConvertReport::StopOnceOutputFails() {

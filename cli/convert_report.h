@@ -13,6 +13,7 @@
 #include "progress_line.h"
 #include "report.h"
 #include "run_events.h"
+#include "run_request.h"
 #include "terminal_prompts.h"
 
 namespace hushtail {
@@ -21,8 +22,8 @@ class ConvertReport : public engine::RunSink {
   public:
     // prompts: the terminal's answers to the replace question, in a run of copies; stop: what
     // the run is stopped through.
-    ConvertReport(const ConvertOptions& options, ProgressLine& progress, TerminalPrompts* prompts,
-                  std::stop_source stop);
+    ConvertReport(const ConvertOptions& options, const engine::RunRequest& request,
+                  ProgressLine& progress, TerminalPrompts* prompts, std::stop_source stop);
 
     void Refused(const engine::RefusalEvent& event) override;
     void Step(const engine::StepEvent& event) override;

@@ -37,7 +37,7 @@ using dsf::LayoutProblem;
 using dsf::PaddingState;
 using dsf::RejectReason;
 
-constexpr std::array<Wording<RejectReason>, 7> kRejectReasons = {{
+constexpr std::array<Wording<RejectReason>, 9> kRejectReasons = {{
     {RejectReason::kExtension, "extension", TrNoop("the extension is not .dsf or .DSF")},
     // The system's own words, such as "No such file or directory" for a mistyped name.
     {RejectReason::kUnreadable, "unreadable"},
@@ -46,6 +46,10 @@ constexpr std::array<Wording<RejectReason>, 7> kRejectReasons = {{
     {RejectReason::kTruncated, "truncated", TrNoop("the file is cut short")},
     {RejectReason::kDataChunkTooSmall, "data-size-too-small",
      TrNoop("the data chunk's size is too small to hold its 12-byte header")},
+    // Said by the DFF problem.
+    {RejectReason::kDffProblem, "dff"},
+    {RejectReason::kDffInPlace, "dff-in-place",
+     TrNoop("a DFF file is converted to a copy, never in place")},
     {RejectReason::kFolderUnsearched, "folder-unsearched"},
 }};
 
@@ -92,8 +96,41 @@ constexpr std::array<Wording<FailureCause>, 9> kFailureCauses = {{
      TrNoop("the file was changed or replaced while it was being repaired")},
     {FailureCause::kUnfinishedJoin, "unfinished-join",
      TrNoop("its folder holds a join in place that was cut short and is not finished")},
-    // Said more closely by the DFF problem once a run converts DFF files.
+    // Said more closely by the DFF problem.
     {FailureCause::kDffProblem, "dff-problem", TrNoop("the DFF file cannot be converted")},
+}};
+
+using dsf::DffProblem;
+
+constexpr std::array<Wording<DffProblem>, 15> kDffProblems = {{
+    {DffProblem::kNotDff, "dff-not-dff", TrNoop("the file does not begin with a DSDIFF form")},
+    {DffProblem::kChunkPastParent, "dff-chunk-past-parent",
+     TrNoop("a chunk reaches past the chunk that holds it or past the end of the file")},
+    {DffProblem::kNoProperties, "dff-no-properties",
+     TrNoop("the DFF file has no sound properties")},
+    {DffProblem::kPropertyMissing, "dff-property-missing",
+     TrNoop("the properties lack the sampling rate, the channels or the compression")},
+    {DffProblem::kPropertyField, "dff-property-field",
+     TrNoop("a property chunk is too small for its fields, or names no channels")},
+    {DffProblem::kSampleRate, "dff-sample-rate",
+     TrNoop("the sampling rate is not one a DSF file can hold")},
+    {DffProblem::kChannelLayout, "dff-channel-layout",
+     TrNoop("the channels make none of the layouts a DSF file can hold")},
+    {DffProblem::kCompressed, "dff-compressed",
+     TrNoop("the sound data is DST compressed, which this program does not decode")},
+    {DffProblem::kNoSoundData, "dff-no-sound-data", TrNoop("the DFF file has no sound data chunk")},
+    {DffProblem::kSoundDataSize, "dff-sound-data-size",
+     TrNoop("the sound data is not a whole number of bytes for every channel")},
+    {DffProblem::kMetadataField, "dff-metadata-field",
+     TrNoop("an artist, title or marker chunk is too small for its fields or its text")},
+    {DffProblem::kMetadataTooLarge, "dff-metadata-too-large",
+     TrNoop("the file holds more text, markers or chunks than this program reads")},
+    {DffProblem::kMarkNotOnByte, "dff-mark-not-on-byte",
+     TrNoop("a track starts inside a byte of the sound data")},
+    {DffProblem::kMarkOutsideAudio, "dff-mark-outside-audio",
+     TrNoop("a track starts before the sound data or past its end")},
+    {DffProblem::kTrackEmpty, "dff-track-empty",
+     TrNoop("two tracks start at the same place, or one starts at the very end")},
 }};
 
 constexpr std::array<Wording<FileProblem>, 5> kFileProblems = {{
@@ -164,6 +201,10 @@ const Wording<FailureCause>& WordingOf(FailureCause cause) {
     return Lookup(kFailureCauses, cause);
 }
 
+const Wording<DffProblem>& WordingOf(DffProblem problem) {
+    return Lookup(kDffProblems, problem);
+}
+
 const Wording<FileProblem>& WordingOf(FileProblem problem) {
     return Lookup(kFileProblems, problem);
 }
@@ -222,6 +263,9 @@ std::string RefusalSentence(const dsf::Inspection& inspection) {
             return Format(Tr("%s could not be read"), {path});
         case dsf::RejectReason::kFolderUnsearched:
             return Format(Tr("%s could not be searched"), {path});
+        case dsf::RejectReason::kDffProblem:
+        case dsf::RejectReason::kDffInPlace:
+            return Format(Tr("%s cannot be converted"), {path});
         default:
             return Format(Tr("%s is not a DSF file"), {path});
     }
@@ -241,6 +285,8 @@ Reason RefusalReason(const dsf::Inspection& inspection) {
             return {nullptr, {inspection.error}};
         case dsf::RejectReason::kSampleRate:
             return {text, {std::to_string(inspection.sampleRate.value_or(0))}};
+        case dsf::RejectReason::kDffProblem:
+            return {WordingOf(inspection.dffProblem.value_or(dsf::DffProblem::kNotDff)).text};
         default:
             return {text};
     }
@@ -272,12 +318,17 @@ std::optional<Reason> FailureReason(const dsf::ConversionOutcome& outcome) {
             return Reason{WordingOf(outcome.cause).text, {outcome.error}};
         case dsf::FailureCause::kLayout:
             return Reason{WordingOf(outcome.layoutProblem).text};
+        case dsf::FailureCause::kDffProblem:
+            return Reason{WordingOf(outcome.dffProblem).text};
         default:
             return Reason{WordingOf(outcome.cause).text};
     }
 }
 
 std::optional<std::string_view> CauseWord(const dsf::Inspection& inspection) {
+    if (inspection.rejection == dsf::RejectReason::kDffProblem && inspection.dffProblem) {
+        return WordingOf(*inspection.dffProblem).word;
+    }
     if (inspection.rejection) {
         return WordingOf(*inspection.rejection).word;
     }
@@ -293,6 +344,9 @@ std::optional<std::string_view> CauseWord(const dsf::ConversionOutcome& outcome)
     }
     if (outcome.cause == dsf::FailureCause::kLayout) {
         return WordingOf(outcome.layoutProblem).word;
+    }
+    if (outcome.cause == dsf::FailureCause::kDffProblem) {
+        return WordingOf(outcome.dffProblem).word;
     }
     return WordingOf(outcome.cause).word;
 }

@@ -36,7 +36,8 @@ struct Wording {
 };
 
 // Why a candidate was refused: "extension", "unreadable", "not-dsf", "sample-rate",
-// "truncated", "data-size-too-small", "folder-unsearched".
+// "truncated", "data-size-too-small", "dff" (said by the DFF problem's word instead),
+// "dff-in-place", "folder-unsearched".
 const Wording<dsf::RejectReason>& WordingOf(dsf::RejectReason reason);
 // Why the padding cannot be found: "header-cut-short", "dsd-chunk", "fmt-chunk",
 // "format-version", "format-id", "data-chunk-place", "data-chunk-size", "fmt-fields-missing",
@@ -45,8 +46,15 @@ const Wording<dsf::RejectReason>& WordingOf(dsf::RejectReason reason);
 const Wording<dsf::LayoutProblem>& WordingOf(dsf::LayoutProblem problem);
 // Why a conversion failed: "system-error", "output-folder", "no-sample-data", "layout" (said
 // by the layout problem's word instead), "same-output-in-run", "size-changed",
-// "changed-while-repaired", "unfinished-join".
+// "changed-while-repaired", "unfinished-join", "dff-problem" (said by the DFF problem's word
+// instead).
 const Wording<dsf::FailureCause>& WordingOf(dsf::FailureCause cause);
+// Why a DFF file is not converted: "dff-not-dff", "dff-chunk-past-parent",
+// "dff-no-properties", "dff-property-missing", "dff-property-field", "dff-sample-rate",
+// "dff-channel-layout", "dff-compressed", "dff-no-sound-data", "dff-sound-data-size",
+// "dff-metadata-field", "dff-metadata-too-large", "dff-mark-not-on-byte",
+// "dff-mark-outside-audio", "dff-track-empty".
+const Wording<dsf::DffProblem>& WordingOf(dsf::DffProblem problem);
 // A writer's fault: "file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run".
 const Wording<dsf::FileProblem>& WordingOf(dsf::FileProblem problem);
 // The padding: "zero", "silent", "none", "unknown"; its text is the table's cell.

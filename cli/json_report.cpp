@@ -28,6 +28,7 @@ JsonObject InspectionObject(const dsf::Inspection& inspection) {
     object["accepted"] = inspection.IsAccepted();
     object["cause"] = JsonOrNull(CauseWord(inspection));
     object["channels"] = JsonOrNull(inspection.channels);
+    object["format"] = std::string(inspection.format == dsf::FileFormat::kDff ? "dff" : "dsf");
     object["id3Tag"] = JsonOrNull(inspection.id3Tag);
     object["name"] = dsf::SplitFileName(inspection.path).base;
     object["padding"] = std::string(PaddingWord(inspection));

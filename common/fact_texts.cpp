@@ -40,6 +40,9 @@ std::string RefusalText(const dsf::Inspection& inspection) {
             return ReadFailedText(path);
         case dsf::RejectReason::kFolderUnsearched:
             return FolderUnsearchedText(path);
+        case dsf::RejectReason::kDffProblem:
+        case dsf::RejectReason::kDffInPlace:
+            return path + "は変換できません";
         default:
             return NotDsfText(path);
     }
@@ -79,6 +82,42 @@ std::string_view LayoutProblemText(dsf::LayoutProblem problem) {
     return {};
 }
 
+std::string_view DffProblemText(dsf::DffProblem problem) {
+    switch (problem) {
+        case dsf::DffProblem::kNotDff:
+            return "ファイルがDSDIFFの形式で始まっていません。";
+        case dsf::DffProblem::kChunkPastParent:
+            return "チャンクがそれを含むチャンクかファイルの終わりを越えています。";
+        case dsf::DffProblem::kNoProperties:
+            return "DFFファイルに音声のプロパティがありません。";
+        case dsf::DffProblem::kPropertyMissing:
+            return "プロパティにサンプリング周波数、チャンネル、圧縮形式のいずれかがありません。";
+        case dsf::DffProblem::kPropertyField:
+            return "プロパティのチャンクが小さすぎるか、チャンネルがありません。";
+        case dsf::DffProblem::kSampleRate:
+            return "DSFファイルで扱えないサンプリング周波数です。";
+        case dsf::DffProblem::kChannelLayout:
+            return "チャンネルの構成がDSFファイルで扱えるものではありません。";
+        case dsf::DffProblem::kCompressed:
+            return "音声データがDST圧縮されていて、このプログラムでは復号できません。";
+        case dsf::DffProblem::kNoSoundData:
+            return "DFFファイルに音声データのチャンクがありません。";
+        case dsf::DffProblem::kSoundDataSize:
+            return "音声データがどのチャンネルにも同じバイト数ずつ分けられません。";
+        case dsf::DffProblem::kMetadataField:
+            return "アーティスト、タイトル、マーカーのチャンクが小さすぎます。";
+        case dsf::DffProblem::kMetadataTooLarge:
+            return "このプログラムが読むより多くのテキスト、マーカー、チャンクがあります。";
+        case dsf::DffProblem::kMarkNotOnByte:
+            return "曲の始まりが音声データのバイトの途中にあります。";
+        case dsf::DffProblem::kMarkOutsideAudio:
+            return "曲の始まりが音声データの前か終わりの後にあります。";
+        case dsf::DffProblem::kTrackEmpty:
+            return "二つの曲が同じ位置で始まるか、曲が音声データの終わりで始まります。";
+    }
+    return "DFFファイルを変換できません。";
+}
+
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
     if (outcome.status != dsf::ConversionStatus::kFailed) {
         return {};
@@ -95,7 +134,7 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
         case dsf::FailureCause::kUnfinishedJoin:
             return "フォルダに中断されたまま完了していない直接の結合があります。";
         case dsf::FailureCause::kDffProblem:
-            return "DFFファイルを変換できません。";
+            return std::string(DffProblemText(outcome.dffProblem));
         case dsf::FailureCause::kSystemError:
         case dsf::FailureCause::kOutputFolder:
         case dsf::FailureCause::kSameOutputInRun:

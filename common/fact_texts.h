@@ -45,6 +45,8 @@ std::string RefusalText(const dsf::Inspection& inspection);
 
 // Why the padding of a file cannot be found, in a sentence.
 std::string_view LayoutProblemText(dsf::LayoutProblem problem);
+// Why a DFF file is not converted, as a sentence.
+std::string_view DffProblemText(dsf::DffProblem problem);
 // Why a padding-only or in-place run left a file alone, in a sentence for its message; empty
 // where the converter's message says all there is to say (the system's errors).
 std::string LeftAloneReason(const dsf::ConversionOutcome& outcome);

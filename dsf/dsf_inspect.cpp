@@ -238,15 +238,63 @@ NameParts SplitFileName(const std::filesystem::path& path) {
 
 // Read from the path's own text, since the rule is asked of every file a search meets: the
 // name's last dot starts ".dsf" exactly when the text ends in it.
-bool HasDsfExtension(const std::filesystem::path& path) {
+namespace {
+
+bool EndsIn(const std::filesystem::path& path, std::string_view extension) {
     using Char = std::filesystem::path::value_type;
     const std::basic_string_view<Char> text = path.native();
-    const auto endsIn = [&text](std::string_view extension) {
-        return text.size() >= extension.size() &&
-               std::equal(extension.begin(), extension.end(), text.end() - extension.size(),
-                          [](char want, Char have) { return have == Char(want); });
-    };
-    return endsIn(".dsf") || endsIn(".DSF");
+    return text.size() >= extension.size() &&
+           std::equal(extension.begin(), extension.end(), text.end() - extension.size(),
+                      [](char want, Char have) { return have == Char(want); });
+}
+
+// The facts of a DFF file the list and the reports show; the sound data is not read.
+void InspectDff(Inspection& result, std::stop_token stop) {
+    result.format = FileFormat::kDff;
+    RegularFile file;
+    if (!OpenForInspection(result, file)) {
+        return;
+    }
+    const DffRead read = ReadDff(file, std::move(stop));
+    if (read.error) {
+        result.rejection = RejectReason::kUnreadable;
+        result.error = read.error;
+        return;
+    }
+    if (read.facts.sampleRate != 0) {
+        result.sampleRate = read.facts.sampleRate;
+    }
+    if (!read.facts.channelIds.empty()) {
+        result.channels = read.facts.ChannelCount();
+    }
+    result.id3Tag = read.facts.id3.has_value();
+    if (read.facts.soundData && read.facts.ChannelCount() != 0) {
+        result.sampleCount = read.facts.BytesPerChannel() * 8;
+    }
+    if (read.problem) {
+        result.rejection = RejectReason::kDffProblem;
+        result.dffProblem = read.problem;
+    }
+}
+
+}  // namespace
+
+bool HasDsfExtension(const std::filesystem::path& path) {
+    return EndsIn(path, ".dsf") || EndsIn(path, ".DSF");
+}
+
+bool HasDffExtension(const std::filesystem::path& path) {
+    return EndsIn(path, ".dff") || EndsIn(path, ".DFF");
+}
+
+Inspection InspectCandidate(std::filesystem::path path, std::stop_token stop, bool diagnose) {
+    if (!HasDffExtension(path)) {
+        return InspectDsf(std::move(path), std::move(stop), diagnose);
+    }
+    Inspection result;
+    result.path = std::move(path);
+    InspectDff(result, std::move(stop));
+    return result;
 }
 
 Inspection InspectDsf(std::filesystem::path path, std::stop_token stop, bool diagnose) {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dff_format.h"
 #include "file_read_buffer.h"
 #include "padding_diagnosis.h"
 #include "regular_file.h"
@@ -25,10 +26,15 @@ enum class RejectReason {
     kSampleRate,         // a sampling frequency this program does not handle
     kTruncated,          // the file ends inside a header field or before its data chunk does
     kDataChunkTooSmall,  // the data chunk's size is smaller than its own 12-byte header
+    kDffProblem,         // a DFF file that cannot be converted; Inspection::dffProblem says why
+    kDffInPlace,  // a DFF file in a repair in place: it is converted to a copy, never written
     // Not a file: a folder below a dropped or named one that could not be searched, named in
     // the place its files would have taken; Inspection::error says why.
     kFolderUnsearched,
 };
+
+// What kind of file a candidate is, by its extension.
+enum class FileFormat { kDsf, kDff };
 
 // What inspection found out about one file. Each fact is present only when the file got far
 // enough to tell it.
@@ -36,6 +42,8 @@ struct Inspection {
     std::filesystem::path path;
     std::optional<RejectReason> rejection;  // empty when the file is accepted
     std::error_code error;  // why an unreadable file could not be read, or a folder searched
+    FileFormat format = FileFormat::kDsf;
+    std::optional<DffProblem> dffProblem;  // with RejectReason::kDffProblem
     std::optional<std::uint32_t> sampleRate;
     std::optional<bool> zeroFill;  // the sample data ends in 0x00
     std::optional<bool> id3Tag;    // an ID3v2 tag follows the data chunk
@@ -57,6 +65,10 @@ struct Inspection {
 // With diagnose, an accepted file's padding is diagnosed too (padding, problems), which reads
 // its last blocks; a list that shows only the five texts does without.
 Inspection InspectDsf(std::filesystem::path path, std::stop_token stop = {}, bool diagnose = true);
+// The same, but a file with a DFF extension is inspected as a DFF file (ReadDff): its rate,
+// channels and ID3 tag, and whether it can be converted. The sound data is not read.
+Inspection InspectCandidate(std::filesystem::path path, std::stop_token stop = {},
+                            bool diagnose = true);
 // Whether the file at path, open with the stream in, is accepted, from its header alone: the
 // verdicts on the end of the sample data stay unknown. A repair in place inspects the file it
 // has opened for writing, so that each file is opened and its header read once.
@@ -85,5 +97,7 @@ NameParts SplitFileName(const std::filesystem::path& path);
 
 // The extension rule: exactly ".dsf" or ".DSF".
 bool HasDsfExtension(const std::filesystem::path& path);
+// The same for DFF files: exactly ".dff" or ".DFF".
+bool HasDffExtension(const std::filesystem::path& path);
 
 }  // namespace dsf

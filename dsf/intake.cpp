@@ -21,9 +21,11 @@ namespace dsf {
 
 namespace fs = std::filesystem;
 
-bool IsFolderCandidate(std::string_view pathText) {
-    return pathText.find(".dsf") != std::string_view::npos ||
-           pathText.find(".DSF") != std::string_view::npos;
+bool IsFolderCandidate(std::string_view pathText, bool dff) {
+    const auto holds = [pathText](std::string_view part) {
+        return pathText.find(part) != std::string_view::npos;
+    };
+    return holds(".dsf") || holds(".DSF") || (dff && (holds(".dff") || holds(".DFF")));
 }
 
 fs::path FullPathOf(const fs::path& path) {
@@ -34,14 +36,14 @@ fs::path FullPathOf(const fs::path& path) {
 
 void FileIntake::AddItems(const std::vector<fs::path>& items) {
     InspectInOrder(
-        [this, &items](const FoundCandidate& found) { FindCandidates(items, found, stop_); },
+        [this, &items](const FoundCandidate& found) { FindCandidates(items, found, stop_, dff_); },
         [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
 
 void FileIntake::AddFolder(const fs::path& folder) {
     InspectInOrder(
         [this, &folder](const FoundCandidate& found) {
-            FindCandidatesInFolder(folder, found, stop_);
+            FindCandidatesInFolder(folder, found, stop_, dff_);
         },
         [this](const Inspection& inspection) { Take(inspection); }, Options());
 }
@@ -51,6 +53,7 @@ InspectionOptions FileIntake::Options() const {
     options.parallel = parallelInspections_;
     options.diagnose = diagnose_;
     options.stop = stop_;
+    options.dff = dff_;
     return options;
 }
 
@@ -188,8 +191,8 @@ FolderListing EntriesByName(const fs::path& folder) {
 // A link to a file is that file.
 class FolderSearch {
   public:
-    FolderSearch(const FoundCandidate& found, std::stop_token stop)
-        : found_(found), stop_(std::move(stop)) {}
+    FolderSearch(const FoundCandidate& found, std::stop_token stop, bool dff)
+        : found_(found), stop_(std::move(stop)), dff_(dff) {}
 
     void Run(const fs::path& folder) { Search(folder); }
 
@@ -227,7 +230,7 @@ class FolderSearch {
                 continue;
             }
             const std::string pathText = prefix + entry.name;
-            if (IsFolderCandidate(pathText) && !stop_.stop_requested()) {
+            if (IsFolderCandidate(pathText, dff_) && !stop_.stop_requested()) {
                 found_(PathFromText(pathText));
             }
         }
@@ -235,18 +238,19 @@ class FolderSearch {
 
     const FoundCandidate& found_;
     const std::stop_token stop_;
+    const bool dff_;
     std::set<fs::path> entered_;
 };
 
 }  // namespace
 
 void FindCandidatesInFolder(const fs::path& folder, const FoundCandidate& found,
-                            std::stop_token stop) {
-    FolderSearch(found, std::move(stop)).Run(folder);
+                            std::stop_token stop, bool dff) {
+    FolderSearch(found, std::move(stop), dff).Run(folder);
 }
 
 void FindCandidates(const std::vector<fs::path>& items, const FoundCandidate& found,
-                    std::stop_token stop) {
+                    std::stop_token stop, bool dff) {
     for (const fs::path& item : items) {
         std::error_code error;
         if (stop.stop_requested()) {
@@ -254,7 +258,7 @@ void FindCandidates(const std::vector<fs::path>& items, const FoundCandidate& fo
         }
         SearchWillWait();
         if (fs::is_directory(item, error)) {
-            FindCandidatesInFolder(item, found, stop);
+            FindCandidatesInFolder(item, found, stop, dff);
         } else {
             found(item);
         }

@@ -17,8 +17,9 @@
 namespace dsf {
 
 // Inside a folder, a file is a candidate when its full path contains ".dsf" or ".DSF"
-// anywhere (a substring test on the whole path, not an extension test).
-bool IsFolderCandidate(std::string_view pathText);
+// anywhere (a substring test on the whole path, not an extension test); with dff, also when
+// it contains ".dff" or ".DFF".
+bool IsFolderCandidate(std::string_view pathText, bool dff = false);
 
 // A dropped item always carries a full path: a path given relative to the current folder is
 // made absolute, and "." and ".." are folded, so the duplicate test and the default output
@@ -32,13 +33,14 @@ using FoundCandidate = std::function<void(FoundPath)>;
 // The candidates of dropped or named items, in order: a folder is searched as
 // FileIntake::AddFolder describes, anything else is a candidate itself. Once stop is
 // requested no further folder is listed and nothing more is named.
+// With dff, DFF files are candidates too.
 void FindCandidates(const std::vector<std::filesystem::path>& items, const FoundCandidate& found,
-                    std::stop_token stop = {});
+                    std::stop_token stop = {}, bool dff = false);
 // The candidates in a folder and every folder below it. A folder that cannot be searched is
 // named, with the system's reason, where it falls in its parent's order (before the entries
 // it did list, when its listing broke off); the rest of the tree is searched all the same.
 void FindCandidatesInFolder(const std::filesystem::path& folder, const FoundCandidate& found,
-                            std::stop_token stop = {});
+                            std::stop_token stop = {}, bool dff = false);
 
 // The list that takes accepted files. The front end owns the rows; the intake only asks.
 class IntakeList {
@@ -62,6 +64,9 @@ class FileIntake {
     void Diagnose(bool diagnose) { diagnose_ = diagnose; }
     // Once stop is requested, the search ends and nothing more reaches the list.
     void StopWhen(std::stop_token stop) { stop_ = std::move(stop); }
+    // Whether DFF files are candidates too, inspected as DFF files; off unless turned on,
+    // for a front end that cannot convert them.
+    void AcceptDff(bool dff) { dff_ = dff; }
 
     // Dropped or named items, in order: a folder is searched as AddFolder does, anything
     // else is a candidate itself. The candidates of all of them are inspected several at a
@@ -81,6 +86,7 @@ class FileIntake {
     IntakeList& list_;
     unsigned parallelInspections_;
     bool diagnose_ = true;
+    bool dff_ = false;
     std::stop_token stop_;
 };
 

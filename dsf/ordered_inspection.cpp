@@ -532,9 +532,12 @@ void SearchWillWait() {
 
 void InspectInOrder(const FindPaths& find, const std::function<void(const Inspection&)>& deliver,
                     const InspectionOptions& options) {
-    InspectInOrder(find, deliver, options, [](fs::path path, std::stop_token stop, bool diagnose) {
-        return InspectDsf(std::move(path), std::move(stop), diagnose);
-    });
+    const bool dff = options.dff;
+    InspectInOrder(find, deliver, options,
+                   [dff](fs::path path, std::stop_token stop, bool diagnose) {
+                       return dff ? InspectCandidate(std::move(path), std::move(stop), diagnose)
+                                  : InspectDsf(std::move(path), std::move(stop), diagnose);
+                   });
 }
 
 #if defined(_WIN32)

@@ -51,6 +51,9 @@ struct InspectionOptions {
     bool background = false;
     // Each accepted file's padding is diagnosed too (InspectDsf).
     bool diagnose = true;
+    // DFF files are inspected as DFF files (InspectCandidate); without it, as DSF's rules
+    // judge them.
+    bool dff = false;
 };
 
 // Inspects every candidate that find names, several at a time, and hands each inspection to

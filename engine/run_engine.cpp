@@ -12,6 +12,7 @@
 
 #include "album_join.h"
 #include "album_join_in_place.h"
+#include "dff_to_dsf.h"
 #include "in_place_repair.h"
 #include "join_journal.h"
 #include "run_search.h"
@@ -66,6 +67,33 @@ fs::path TreeNameOf(const fs::path& root) {
     return normal.has_filename() ? normal.filename() : normal.parent_path().filename();
 }
 
+bool IsDff(const RunFile& file) {
+    return file.inspection != nullptr ? file.inspection->format == dsf::FileFormat::kDff
+                                      : dsf::HasDffExtension(file.path);
+}
+
+// A DFF is converted, never repaired: what its DSF's padding was before says nothing.
+Verdict DffVerdictOf(const dsf::ConversionOutcome& outcome) {
+    switch (outcome.status) {
+        case dsf::ConversionStatus::kConverted:
+            return Verdict::kConverted;
+        case dsf::ConversionStatus::kDeclined:
+            return Verdict::kKept;
+        case dsf::ConversionStatus::kFailed:
+            break;
+    }
+    return outcome.cause == dsf::FailureCause::kDffProblem ? Verdict::kRefused : Verdict::kFailed;
+}
+
+// A DFF file is converted to a copy, never written: in place, it is refused.
+dsf::Inspection InspectDffInPlace(fs::path path) {
+    dsf::Inspection inspection = dsf::InspectCandidate(std::move(path), {}, false);
+    if (inspection.IsAccepted()) {
+        inspection.rejection = dsf::RejectReason::kDffInPlace;
+    }
+    return inspection;
+}
+
 std::optional<std::uint64_t> SampleCountOf(const RunFile& file) {
     return file.inspection != nullptr ? std::optional(file.inspection->sampleCount) : std::nullopt;
 }
@@ -80,6 +108,9 @@ class Repairs {
     // for writing is inspected as the intake would, and the repair then tells why it cannot
     // write. Only a file the intake would not refuse by its name alone is opened for writing.
     dsf::Inspection InspectAndRepair(fs::path path) {
+        if (dsf::HasDffExtension(path)) {
+            return InspectDffInPlace(std::move(path));
+        }
         // The files of a folder whose join was cut short are opened once it is settled, not
         // while another file's repair settles it.
         dsf::SettleUnfinishedJoinBeside(path);
@@ -208,6 +239,31 @@ class Run {
                                 : dsf::WriteSilencedCopy(file.path, CopyRequestOf(file));
     }
 
+    // Every track of the DFF written as its DSF, each told as a file of its own.
+    void ConvertDffFile(const RunFile& file) {
+        dsf::DffConversionRequest dff;
+        dff.outputFolder = OutputFolderFor(file);
+        dff.replaceExisting = request_.replaceExisting;
+        dff.runOutputs = &produced_;
+        dff.gapless = request_.gapless;
+        for (dsf::ConversionOutcome& outcome : dsf::ConvertDff(file.path, dff)) {
+            FileDoneEvent event = EventOf(file, std::move(outcome));
+            event.verdict = DffVerdictOf(event.outcome);
+            Done(event);
+        }
+    }
+
+    // The DFF files found by a search in place are refused before anything is told.
+    void RefuseDffInPlace(std::vector<Candidate>& candidates) const {
+        for (Candidate& candidate : candidates) {
+            dsf::Inspection& inspection = candidate.inspection;
+            if (request_.inPlace && inspection.IsAccepted() &&
+                inspection.format == dsf::FileFormat::kDff) {
+                inspection.rejection = dsf::RejectReason::kDffInPlace;
+            }
+        }
+    }
+
     // ---- What is told ----
 
     FileDoneEvent EventOf(const RunFile& file, dsf::ConversionOutcome outcome) const {
@@ -279,7 +335,11 @@ class Run {
             }
             const RunFile file = FileOf(candidate);
             sink_.Step({file.path, false, ++number, total});
-            Done(EventOf(file, Convert(file)));
+            if (IsDff(file)) {
+                ConvertDffFile(file);
+            } else {
+                Done(EventOf(file, Convert(file)));
+            }
         }
     }
 
@@ -297,7 +357,11 @@ class Run {
             }
             const RunFile file{*path, &item, nullptr, {}};
             sink_.Step({file.path, false, ++number, total});
-            Done(EventOf(file, Convert(file)));
+            if (IsDff(file) && !request_.inPlace) {
+                ConvertDffFile(file);
+            } else {
+                Done(EventOf(file, Convert(file)));
+            }
         }
     }
 
@@ -350,15 +414,20 @@ class Run {
     // An album is planned from all its tracks at once, so a run of listed items takes them as
     // they stand at its start; a search tells its refusals first. A stop comes between albums,
     // or between the files of one not joined.
+    // DFF files take no part in the albums: each is converted on its own after them.
     void Albums() {
         std::vector<Candidate> candidates;
         std::vector<RunFile> files;
+        std::vector<RunFile> dffFiles;
         if (request_.search) {
             candidates = GatherCandidates(request_.items, request_.stop);
+            RefuseDffInPlace(candidates);
             TellRefusals(candidates);
             for (const Candidate& candidate : candidates) {
                 if (!candidate.inspection.IsAccepted()) {
                     DoneRefused(candidate);
+                } else if (candidate.inspection.format == dsf::FileFormat::kDff) {
+                    dffFiles.push_back(FileOf(candidate));
                 } else {
                     files.push_back(FileOf(candidate));
                 }
@@ -384,6 +453,14 @@ class Run {
             } else {
                 JoinAsCopies(folder, album);
             }
+        }
+        number = 0;
+        for (const RunFile& file : dffFiles) {
+            if (Stopped()) {
+                break;
+            }
+            sink_.Step({file.path, false, ++number, dffFiles.size()});
+            ConvertDffFile(file);
         }
     }
 

@@ -92,6 +92,7 @@ void ForEachCandidate(const std::vector<RunItem>& items, bool diagnose,
     CandidateList list(cursor, take, items.size() > 1);
     dsf::FileIntake intake(list);
     intake.Diagnose(diagnose);
+    intake.AcceptDff(true);
     intake.StopWhen(std::move(stop));
     intake.AddItems(cursor.Roots());
 }
@@ -120,7 +121,7 @@ void ForEachInspected(const std::vector<RunItem>& items, const dsf::InspectOne& 
                         found(std::move(candidate));
                     }
                 },
-                finish);
+                finish, true);
         },
         [&](const dsf::Inspection& inspection) { take(cursor.CandidateOf(inspection)); },
         {.finish = finish},

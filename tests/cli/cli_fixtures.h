@@ -261,19 +261,13 @@ inline std::string Cell(const std::string& text, std::size_t textWidth, std::siz
 // content was read, or one that is not a DSF file at all.
 inline nlohmann::json RefusedInfo(const fs::path& path, const std::string& name,
                                   const std::string& reason) {
-    return {{"path", path.string()},
-            {"name", name},
-            {"accepted", false},
-            {"reason", reason},
-            {"cause", reason},
-            {"sampleRate", nullptr},
-            {"zeroFill", nullptr},
-            {"id3Tag", nullptr},
-            {"channels", nullptr},
-            {"sampleCount", nullptr},
-            {"paddingBytes", nullptr},
-            {"padding", "unknown"},
-            {"problems", nlohmann::json::array()}};
+    return {{"path", path.string()},  {"name", name},
+            {"accepted", false},      {"reason", reason},
+            {"cause", reason},        {"sampleRate", nullptr},
+            {"zeroFill", nullptr},    {"id3Tag", nullptr},
+            {"channels", nullptr},    {"format", "dsf"},
+            {"sampleCount", nullptr}, {"paddingBytes", nullptr},
+            {"padding", "unknown"},   {"problems", nlohmann::json::array()}};
 }
 
 // What inspect --json says of an accepted stereo track from WriteTrack (an ID3 tag follows
@@ -291,6 +285,7 @@ inline nlohmann::json TrackInfo(const std::string& path, const std::string& name
             {"zeroFill", zeroFill},
             {"id3Tag", id3Tag},
             {"channels", 2},
+            {"format", "dsf"},
             {"sampleCount", sampleBytes / 2 * 8},
             {"paddingBytes", nullptr},
             {"padding", "unknown"},

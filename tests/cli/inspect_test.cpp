@@ -62,6 +62,7 @@ TEST_F(InspectTest, JsonIsLaidOutMemberByMemberInKeyOrder) {
               "    \"accepted\": true,\n"
               "    \"cause\": null,\n"
               "    \"channels\": 2,\n"
+              "    \"format\": \"dsf\",\n"
               "    \"id3Tag\": true,\n"
               "    \"name\": \"a\\t\\\"\\\\曲\",\n"
               "    \"padding\": \"zero\",\n"
@@ -81,6 +82,7 @@ TEST_F(InspectTest, JsonIsLaidOutMemberByMemberInKeyOrder) {
                   "    \"accepted\": false,\n"
                   "    \"cause\": \"not-dsf\",\n"
                   "    \"channels\": null,\n"
+                  "    \"format\": \"dsf\",\n"
                   "    \"id3Tag\": null,\n"
                   "    \"name\": \"b\",\n"
                   "    \"padding\": \"unknown\",\n"
@@ -140,10 +142,9 @@ TEST_F(InspectTest, CandidatesInArgumentOrderAndExitStatusPerRefusal) {
 // fault it can see.
 json Facts(const json& sampleRate, const json& zeroFill, const json& id3Tag, const json& channels,
            const json& sampleCount, const json& paddingBytes) {
-    return {{"sampleRate", sampleRate},   {"zeroFill", zeroFill},
-            {"id3Tag", id3Tag},           {"channels", channels},
-            {"sampleCount", sampleCount}, {"paddingBytes", paddingBytes},
-            {"padding", "unknown"},       {"problems", json::array()}};
+    return {{"sampleRate", sampleRate},     {"zeroFill", zeroFill}, {"id3Tag", id3Tag},
+            {"channels", channels},         {"format", "dsf"},      {"sampleCount", sampleCount},
+            {"paddingBytes", paddingBytes}, {"padding", "unknown"}, {"problems", json::array()}};
 }
 
 const json kNoFacts = Facts(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);

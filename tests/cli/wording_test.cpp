@@ -84,8 +84,9 @@ void ExpectWords(const std::vector<Fact>& facts, const std::vector<std::string_v
 
 // The words are what scripts compare: they stay as they are, whatever the texts become.
 TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
-    ExpectWords(kRejectReasons, {"extension", "unreadable", "not-dsf", "sample-rate", "truncated",
-                                 "data-size-too-small", "folder-unsearched"});
+    ExpectWords(kRejectReasons,
+                {"extension", "unreadable", "not-dsf", "sample-rate", "truncated",
+                 "data-size-too-small", "dff", "dff-in-place", "folder-unsearched"});
     ExpectWords(kLayoutProblems,
                 {"header-cut-short", "dsd-chunk", "fmt-chunk", "format-version", "format-id",
                  "data-chunk-place", "data-chunk-size", "fmt-fields-missing", "channel-count",
@@ -94,6 +95,12 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
     ExpectWords(kFailureCauses,
                 {"system-error", "output-folder", "no-sample-data", "layout", "same-output-in-run",
                  "size-changed", "changed-while-repaired", "unfinished-join", "dff-problem"});
+    ExpectWords(
+        EveryValue(dsf::DffProblem::kTrackEmpty),
+        {"dff-not-dff", "dff-chunk-past-parent", "dff-no-properties", "dff-property-missing",
+         "dff-property-field", "dff-sample-rate", "dff-channel-layout", "dff-compressed",
+         "dff-no-sound-data", "dff-sound-data-size", "dff-metadata-field", "dff-metadata-too-large",
+         "dff-mark-not-on-byte", "dff-mark-outside-audio", "dff-track-empty"});
     ExpectWords(EveryValue(dsf::FileProblem::kZeroRun),
                 {"file-size", "metadata-pointer", "data-size", "extra-blocks", "zero-run"});
     ExpectWords(EveryValue(dsf::PaddingState::kUnknown), {"zero", "silent", "none", "unknown"});
@@ -139,6 +146,8 @@ TEST(FactSentenceTest, ARefusalIsTheWindowsSentenceInJapanese) {
         {dsf::RejectReason::kSampleRate, kPath + " is not a DSF file"},
         {dsf::RejectReason::kTruncated, kPath + " is not a DSF file"},
         {dsf::RejectReason::kDataChunkTooSmall, kPath + " is not a DSF file"},
+        {dsf::RejectReason::kDffProblem, kPath + " cannot be converted"},
+        {dsf::RejectReason::kDffInPlace, kPath + " cannot be converted"},
         {dsf::RejectReason::kFolderUnsearched, kPath + " could not be searched"},
     };
     ASSERT_EQ(std::size(cases), kRejectReasons.size());

@@ -13,6 +13,7 @@
 #include "album_join.h"
 #include "album_join_in_place.h"
 #include "dff_to_dsf.h"
+#include "file_copy.h"
 #include "in_place_repair.h"
 #include "join_journal.h"
 #include "run_search.h"
@@ -239,6 +240,30 @@ class Run {
                                 : dsf::WriteSilencedCopy(file.path, CopyRequestOf(file));
     }
 
+    // The DFF's DSF files: <base>.dsf in the output folder, or for an edit master one a
+    // track in a folder named after the DFF inside it. The output folder is made, as ever,
+    // only where its own parent stands, and the edit master's with it.
+    std::vector<dsf::ConversionOutcome> WriteDff(const RunFile& file,
+                                                 const dsf::DffConversionRequest& dff) {
+        const dsf::DffPlan plan = dsf::PlanDffConversion(file.path, dff.gapless);
+        if (!plan.Ready() || plan.split.tracks.size() < 2) {
+            // One DSF in the output folder, or the refusal, as the library words it.
+            return dsf::ConvertDff(file.path, dff);
+        }
+        const fs::path out = dsf::OutputFolderFor(file.path, dff.outputFolder);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(out, error)) &&
+            fs::is_directory(out.parent_path(), error)) {
+            dsf::MakeFolder(out);
+        }
+        const fs::path folder = out / dsf::PathFromText(dsf::SplitFileName(file.path).base);
+        std::vector<dsf::ConversionOutcome> outcomes;
+        for (const dsf::DffTrack& track : plan.split.tracks) {
+            outcomes.push_back(dsf::WriteDffTrack(plan, track, folder, dff));
+        }
+        return outcomes;
+    }
+
     // Every track of the DFF written as its DSF, each told as a file of its own.
     void ConvertDffFile(const RunFile& file) {
         dsf::DffConversionRequest dff;
@@ -246,7 +271,7 @@ class Run {
         dff.replaceExisting = request_.replaceExisting;
         dff.runOutputs = &produced_;
         dff.gapless = request_.gapless;
-        for (dsf::ConversionOutcome& outcome : dsf::ConvertDff(file.path, dff)) {
+        for (dsf::ConversionOutcome& outcome : WriteDff(file, dff)) {
             FileDoneEvent event = EventOf(file, std::move(outcome));
             event.verdict = DffVerdictOf(event.outcome);
             Done(event);

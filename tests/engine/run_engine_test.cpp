@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "album_fixture.h"
+#include "dff_writer.h"
 #include "dsf_writer.h"
 #include "held_elsewhere.h"
 #include "join_journal.h"
@@ -27,6 +28,7 @@ class RecordingSink : public engine::RunSink {
   public:
     void Refused(const engine::RefusalEvent& event) override {
         lines.push_back("refused " + Name(event.inspection->path));
+        rejections.push_back(event.inspection->rejection);
     }
     void Step(const engine::StepEvent& event) override {
         lines.push_back(std::string(event.album ? "album step " : "step ") + Name(event.subject) +
@@ -60,6 +62,7 @@ class RecordingSink : public engine::RunSink {
     std::vector<std::string> lines;
     std::vector<engine::FileDoneEvent> files;
     std::vector<std::optional<dsf::JoinCause>> notJoined;
+    std::vector<std::optional<dsf::RejectReason>> rejections;  // as the refusals told them
     engine::RunTally tally;
     std::optional<std::size_t> stopAfter;
     std::stop_source stop;
@@ -253,6 +256,73 @@ TEST_F(RunEngineTest, AJoinThatStopsTellsTheTrackAtFaultAndLeavesTheRest) {
         EXPECT_EQ(sink.files[other].left, engine::LeftBecause::kStoppedJoin);
         EXPECT_EQ(sink.files[other].stoppedAt, album[1]);
     }
+}
+
+// An edit master of two tracks, the second starting on a byte halfway through.
+Bytes EditMasterDff() {
+    dsftest::DffFixture fixture;
+    fixture.soundData = dsftest::DffSoundData(2, 10000);
+    fixture.marks = {dsftest::MarkAt(0, fixture.sampleRate, "One"),
+                     dsftest::MarkAt(5000 * 8, fixture.sampleRate, "Two")};
+    return dsftest::BuildDff(fixture);
+}
+
+// A DFF beside an album takes no part in its join: the album is joined whole, and the DFF's
+// tracks are told after it, one converted file each, under a folder named after it.
+TEST_F(RunEngineTest, ADffBesideAnAlbumIsConvertedOnItsOwnTrackByTrack) {
+    const std::vector<fs::path> album = albumtest::WriteAlbum(kAlbum, dir / "album");
+    dsftest::WriteFile(dir / "album" / "master.dff", EditMasterDff());
+    engine::RunRequest request = Request({{dir / "album", 4}});
+    request.search = true;
+    request.gapless = true;
+
+    engine::RunConversion(request, sink);
+
+    const std::vector<std::string> expected = {
+        "album step album 1/1", "album album",
+        "done 01.dsf",          "done 02.dsf",
+        "done 03.dsf",          "album done album 3/3",
+        "step master.dff 1/1",  "done master.dff",
+        "done master.dff",      "end",
+    };
+    EXPECT_EQ(sink.lines, expected);
+    ASSERT_EQ(sink.files.size(), 5u);
+    const fs::path folder = dir / "out" / "master";
+    const fs::path outputs[] = {folder / "01 One.dsf", folder / "02 Two.dsf"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const engine::FileDoneEvent& track = sink.files[3 + i];
+        EXPECT_EQ(track.verdict, Verdict::kConverted);
+        EXPECT_EQ(track.item->tag, 4u);
+        ASSERT_NE(track.inspection, nullptr);
+        EXPECT_EQ(track.inspection->format, dsf::FileFormat::kDff);
+        EXPECT_EQ(track.outcome.output, outputs[i]);
+        EXPECT_TRUE(fs::exists(outputs[i]));
+    }
+    EXPECT_EQ(sink.tally.Of(Verdict::kConverted), 2u);
+    EXPECT_EQ(sink.tally.Of(Verdict::kJoined), 3u);
+}
+
+// In place a DFF is refused before anything is done, and never written.
+TEST_F(RunEngineTest, InPlaceADffIsRefusedAndLeftAsItIs) {
+    const Bytes dff = EditMasterDff();
+    dsftest::WriteFile(lib / "d.dff", dff);
+    for (const bool gapless : {false, true}) {
+        SCOPED_TRACE(gapless);
+        sink = RecordingSink();
+        engine::RunRequest request = Request({{lib / "d.dff", 1}});
+        request.search = true;
+        request.inPlace = true;
+        request.gapless = gapless;
+
+        engine::RunConversion(request, sink);
+
+        ASSERT_EQ(sink.files.size(), 1u);
+        EXPECT_EQ(sink.files[0].verdict, Verdict::kRefused);
+        EXPECT_EQ(sink.rejections,
+                  (std::vector<std::optional<dsf::RejectReason>>{dsf::RejectReason::kDffInPlace}));
+        EXPECT_EQ(dsftest::ReadFile(lib / "d.dff"), dff);
+    }
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 }  // namespace

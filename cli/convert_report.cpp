@@ -39,6 +39,9 @@ FileChange FileChangeOf(const FileDoneEvent& event) {
         change.changedInsideSamples = event.outcome.changedInsideSamples;
         change.headerFixes = event.outcome.headerFixes;
         change.paddingWasSilent = event.outcome.paddingWasSilent;
+        if (dsf::HasDffExtension(event.path)) {
+            change.writtenFromDff = dsf::PathText(event.outcome.output);
+        }
     }
     return change;
 }

@@ -49,6 +49,9 @@ std::string RestoredText(const FileChange& change) {
 }
 
 std::string WhatHappened(const FileChange& change) {
+    if (!change.writtenFromDff.empty()) {
+        return Format(Tr("written as %s"), {change.writtenFromDff});
+    }
     switch (change.verdict) {
         case Verdict::kJoined:
         case Verdict::kRepaired:

@@ -31,6 +31,9 @@ struct FileChange {
     std::vector<dsf::FileProblem> headerFixes;
     // A restore: the padding held no 0x00 before it (dsf::ConversionOutcome::paddingWasSilent).
     bool paddingWasSilent = false;
+    // The DSF file written from a DFF source; empty for a DSF source. Nothing of it was
+    // silenced, so its path is what there is to say.
+    std::string writtenFromDff;
 };
 
 // The line for a converted file: its path, what happened, and the header fields fixed.

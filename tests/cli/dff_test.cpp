@@ -168,6 +168,20 @@ TEST_F(DffTest, ConvertWritesTheLibrarysDsfFilesInTheOutputFolder) {
     }
 }
 
+// Without --json each track is told by the DSF file it was written as.
+TEST_F(DffTest, TheTextReportNamesEachDsfWritten) {
+    const fs::path source = album / "master.dff";
+    WriteBytes(source, dsftest::BuildDff(EditMaster()));
+
+    const RunResult result = RunCli({"convert", "--output-dir", outDir.string(), source.string()});
+
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err,
+              Told(source, "written as " + (outDir / "master" / "01 Intro.dsf").string()) +
+                  Told(source, "written as " + (outDir / "master" / "02 Song.dsf").string()) +
+                  "2 converted\n");
+}
+
 // Joined at blocks or cut at the marks, the tracks differ: the run passes --gapless on.
 TEST_F(DffTest, GaplessJoinsTheEditMastersTracksAtTheirBlocks) {
     const fs::path source = album / "master.dff";

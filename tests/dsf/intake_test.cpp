@@ -16,6 +16,7 @@
 #ifndef _WIN32
 #include "deep_folders.h"
 #endif
+#include "dff_writer.h"
 #include "dsf_writer.h"
 
 namespace {
@@ -133,6 +134,32 @@ TEST_F(IntakeTest, FolderSearchTakesOnlyPathsThatMentionDsf) {
 
     EXPECT_EQ(list.RowPaths(), (std::set<std::string>{a.string(), b.string()}));
     EXPECT_EQ(list.refusals, std::vector<Refused>{Refusal(bak, dsf::RejectReason::kExtension)});
+}
+
+// A front end that converts DFF files asks for them: they are then found in folders and
+// inspected as DFF files. Without it (the windows, for now) a DFF is no candidate of a folder,
+// and a dropped one is refused by its extension as before.
+TEST_F(IntakeTest, DffFilesAreCandidatesOnlyWhenAsked) {
+    const fs::path a = Dsf("music/a.dsf");
+    dsftest::DffFixture fixture;
+    fixture.soundData = dsftest::DffSoundData(2, 100);
+    const fs::path b = Write("music/b.dff", dsftest::BuildDff(fixture));
+    fixture.compression = "DST ";
+    fixture.soundId = "DST ";
+    const fs::path c = Write("music/c.DFF", dsftest::BuildDff(fixture));
+
+    intake.AddItem(dir / "music");
+    EXPECT_EQ(list.RowPathsInOrder(), std::vector<std::string>{a.string()});
+    EXPECT_TRUE(list.refusals.empty());
+    intake.AddItem(b);
+    EXPECT_EQ(list.refusals, std::vector<Refused>{Refusal(b, dsf::RejectReason::kExtension)});
+
+    RecordingList withDff;
+    dsf::FileIntake dffIntake(withDff);
+    dffIntake.AcceptDff(true);
+    dffIntake.AddItem(dir / "music");
+    EXPECT_EQ(withDff.RowPathsInOrder(), (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(withDff.refusals, std::vector<Refused>{Refusal(c, dsf::RejectReason::kDffProblem)});
 }
 
 TEST_F(IntakeTest, EveryFileBelowAFolderNamedDsfIsACandidate) {

@@ -160,6 +160,7 @@ TEST_F(DffTest, ConvertWritesTheLibrarysDsfFilesInTheOutputFolder) {
             EXPECT_EQ(report[i].at("source"), source.string());
             EXPECT_EQ(report[i].at("output"), output.string());
             EXPECT_EQ(report[i].at("converted"), true);
+            EXPECT_EQ(report[i].at("changedBytes"), 0);
             ASSERT_TRUE(fs::exists(output));
             // The library writes the tracks into the folder it is given.
             EXPECT_EQ(dsftest::ReadFile(output), expected.at(c.outputs[i].filename()));

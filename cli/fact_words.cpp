@@ -79,7 +79,7 @@ constexpr std::array<Wording<LayoutProblem>, 14> kLayoutProblems = {{
      TrNoop("blocks after the sample count hold audio, not padding")},
 }};
 
-constexpr std::array<Wording<FailureCause>, 9> kFailureCauses = {{
+constexpr std::array<Wording<FailureCause>, 10> kFailureCauses = {{
     // The system's own words.
     {FailureCause::kSystemError, "system-error"},
     {FailureCause::kOutputFolder, "output-folder",
@@ -98,6 +98,8 @@ constexpr std::array<Wording<FailureCause>, 9> kFailureCauses = {{
      TrNoop("its folder holds a join in place that was cut short and is not finished")},
     // Said more closely by the DFF problem.
     {FailureCause::kDffProblem, "dff-problem", TrNoop("the DFF file cannot be converted")},
+    {FailureCause::kOutputIsSource, "output-is-source",
+     TrNoop("a file of that name is converted in this run, and a copy never takes its place")},
 }};
 
 using dsf::DffProblem;

@@ -133,6 +133,8 @@ std::string LeftAloneReason(const dsf::ConversionOutcome& outcome) {
             return "修復中にファイルが書き換えられたか、別のファイルに置き換えられました。";
         case dsf::FailureCause::kUnfinishedJoin:
             return "フォルダに中断されたまま完了していない直接の結合があります。";
+        case dsf::FailureCause::kOutputIsSource:
+            return "この名前のファイルはこの実行で変換するため、コピーで置き換えません。";
         case dsf::FailureCause::kDffProblem:
             return std::string(DffProblemText(outcome.dffProblem));
         case dsf::FailureCause::kSystemError:

@@ -51,6 +51,10 @@ enum class FailureCause {
     // A DFF source that is not converted: dffProblem says why (its layout, a compression that
     // is not decoded, a layout of channels DSF cannot hold, a track start inside a byte).
     kDffProblem,
+    // The output name is that of a file this run converts: a copy never takes a source's
+    // place (a DFF's <base>.dsf beside a DSF of that name, say), whatever the replace
+    // question would answer.
+    kOutputIsSource,
 };
 
 struct ConversionOutcome {

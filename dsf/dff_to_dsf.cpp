@@ -445,8 +445,9 @@ ConversionOutcome WriteDffTrack(const DffPlan& plan, const DffTrack& track, cons
     outcome.source = plan.source;
     outcome.output = folder / track.name;
     outcome.stage = FailureStage::kWritingOutput;
-    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
-        outcome.cause = FailureCause::kSameOutputInRun;
+    if (const std::optional<FailureCause> refused =
+            OutputRefusedInRun(request.runOutputs, outcome.output)) {
+        outcome.cause = *refused;
         return outcome;
     }
     std::error_code folderError;

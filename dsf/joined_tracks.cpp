@@ -391,8 +391,9 @@ void Fail(ConversionOutcome& outcome, const JoinFailure& failure) {
 // when the copy is not to be written, with the outcome saying why.
 bool ReadyToWrite(const fs::path& folder, const CopyRequest& request, ConversionOutcome& outcome,
                   std::error_code& folderError) {
-    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
-        Fail(outcome, {FailureStage::kWritingOutput, FailureCause::kSameOutputInRun, {}});
+    if (const std::optional<FailureCause> refused =
+            OutputRefusedInRun(request.runOutputs, outcome.output)) {
+        Fail(outcome, {FailureStage::kWritingOutput, *refused, {}});
         return false;
     }
     if (!ReadyForCopy(folder, outcome.output, request.replaceExisting, folderError)) {

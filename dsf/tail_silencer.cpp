@@ -119,6 +119,24 @@ void RunOutputs::Add(const fs::path& output) {
     keys_.insert(PathKey(PathText(output.lexically_normal())));
 }
 
+bool RunOutputs::IsSource(const fs::path& path) const {
+    return sources_.contains(PathKey(PathText(path.lexically_normal())));
+}
+
+void RunOutputs::AddSource(const fs::path& path) {
+    sources_.insert(PathKey(PathText(path.lexically_normal())));
+}
+
+std::optional<FailureCause> OutputRefusedInRun(const RunOutputs* outputs, const fs::path& output) {
+    if (outputs == nullptr) {
+        return std::nullopt;
+    }
+    if (outputs->IsSource(output)) {
+        return FailureCause::kOutputIsSource;
+    }
+    return outputs->Contains(output) ? std::optional(FailureCause::kSameOutputInRun) : std::nullopt;
+}
+
 fs::path OutputFolderFor(const fs::path& source, const fs::path& outputFolder) {
     if (!outputFolder.empty()) {
         return outputFolder;
@@ -149,9 +167,10 @@ ConversionOutcome WriteSilencedCopy(const fs::path& source, const CopyRequest& r
     outcome.source = source;
     // One reading of the current directory for both, so they cannot disagree.
     outcome.output = folder / OutputNameFor(source);
-    if (request.runOutputs != nullptr && request.runOutputs->Contains(outcome.output)) {
+    if (const std::optional<FailureCause> refused =
+            OutputRefusedInRun(request.runOutputs, outcome.output)) {
         outcome.stage = FailureStage::kWritingOutput;
-        outcome.cause = FailureCause::kSameOutputInRun;
+        outcome.cause = *refused;
         return outcome;
     }
     // A half-joined album's tracks hold a fragment twice, or not at all, until the join of

@@ -40,10 +40,19 @@ class RunOutputs {
   public:
     bool Contains(const std::filesystem::path& output) const;
     void Add(const std::filesystem::path& output);
+    // The files the run converts: no copy is written in place of one (kOutputIsSource).
+    bool IsSource(const std::filesystem::path& path) const;
+    void AddSource(const std::filesystem::path& path);
 
   private:
     std::unordered_set<std::string> keys_;
+    std::unordered_set<std::string> sources_;
 };
+
+// Why an output may not be written under its name in this run, if it may not: a source of the
+// run, or the output of another of its files.
+std::optional<FailureCause> OutputRefusedInRun(const RunOutputs* outputs,
+                                               const std::filesystem::path& output);
 
 // Before a copy is written under output in folder: the folder made when it is missing (only
 // that one folder; a failure to make it is kept in folderError and shows when the copy cannot

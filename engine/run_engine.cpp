@@ -322,6 +322,15 @@ class Run {
         Done(event);
     }
 
+    // The files the run converts: no copy takes the place of one.
+    void AddSources(const std::vector<Candidate>& candidates) {
+        for (const Candidate& candidate : candidates) {
+            if (candidate.inspection.IsAccepted()) {
+                produced_.AddSource(candidate.inspection.path);
+            }
+        }
+    }
+
     void TellRefusals(const std::vector<Candidate>& candidates) {
         for (const Candidate& candidate : candidates) {
             if (!candidate.inspection.IsAccepted()) {
@@ -345,6 +354,7 @@ class Run {
             return;
         }
         const std::vector<Candidate> candidates = GatherCandidates(request_.items, request_.stop);
+        AddSources(candidates);
         TellRefusals(candidates);
         const std::size_t total = static_cast<std::size_t>(
             std::count_if(candidates.begin(), candidates.end(),
@@ -446,6 +456,7 @@ class Run {
         std::vector<RunFile> dffFiles;
         if (request_.search) {
             candidates = GatherCandidates(request_.items, request_.stop);
+            AddSources(candidates);
             RefuseDffInPlace(candidates);
             TellRefusals(candidates);
             for (const Candidate& candidate : candidates) {
@@ -461,6 +472,7 @@ class Run {
             for (const RunItem& item : request_.items) {
                 if (const std::optional<fs::path> path = ListedPathOf(item)) {
                     files.push_back({*path, &item, nullptr, {}});
+                    produced_.AddSource(*path);
                 }
             }
         }

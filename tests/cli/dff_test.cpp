@@ -218,6 +218,26 @@ TEST_F(DffTest, AnExistingDsfIsReplacedOnlyWhenAsked) {
     }
 }
 
+// A DFF beside a DSF of its name, converted into their own folder in one run: the DFF's DSF
+// would take the place of a source of the run, which no answer allows.
+TEST_F(DffTest, ADffsDsfNeverTakesThePlaceOfASourceOfTheRun) {
+    WriteBytes(album / "b.dff", dsftest::BuildDff(StereoDff()));
+    const BlockedTrack blocks{2, 4096, 4096 + 1000, 2};
+    const dsftest::Bytes dsf = WriteBytes(album / "b.dsf", dsftest::BuildDsf(blocks.Fixture()));
+
+    const RunResult result =
+        RunCli({"convert", "--json", "--yes", "--output-dir", album.string(), album.string()});
+
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_TRUE(dsftest::ReadFile(album / "b.dsf") == dsf);
+    bool refused = false;
+    for (const json& object : json::parse(result.out)) {
+        refused = refused || (object.contains("cause") && object.at("cause") == "output-is-source");
+    }
+    EXPECT_TRUE(refused) << result.out;
+    EXPECT_TRUE(fs::exists(album / "b_Hushtail.dsf"));
+}
+
 // In place a DFF is refused and left as it is, beside DSF files that are repaired.
 TEST_F(DffTest, InPlaceRefusesADffAndLeavesItAsItIs) {
     const fs::path source = album / "b.dff";

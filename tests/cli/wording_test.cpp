@@ -36,7 +36,8 @@ std::vector<Fact> EveryValue(Fact last) {
 
 const std::vector<dsf::LayoutProblem> kLayoutProblems =
     EveryValue(dsf::LayoutProblem::kAudioAfterCount);
-const std::vector<dsf::FailureCause> kFailureCauses = EveryValue(dsf::FailureCause::kDffProblem);
+const std::vector<dsf::FailureCause> kFailureCauses =
+    EveryValue(dsf::FailureCause::kOutputIsSource);
 const std::vector<dsf::RejectReason> kRejectReasons =
     EveryValue(dsf::RejectReason::kFolderUnsearched);
 
@@ -92,9 +93,9 @@ TEST(JsonWordTest, EachFactHasItsOwnWordExplainedInTheReadme) {
                  "data-chunk-place", "data-chunk-size", "fmt-fields-missing", "channel-count",
                  "bits-per-sample", "block-size", "partial-block-group", "count-past-data",
                  "audio-after-count"});
-    ExpectWords(kFailureCauses,
-                {"system-error", "output-folder", "no-sample-data", "layout", "same-output-in-run",
-                 "size-changed", "changed-while-repaired", "unfinished-join", "dff-problem"});
+    ExpectWords(kFailureCauses, {"system-error", "output-folder", "no-sample-data", "layout",
+                                 "same-output-in-run", "size-changed", "changed-while-repaired",
+                                 "unfinished-join", "dff-problem", "output-is-source"});
     ExpectWords(
         EveryValue(dsf::DffProblem::kTrackEmpty),
         {"dff-not-dff", "dff-chunk-past-parent", "dff-no-properties", "dff-property-missing",

@@ -32,6 +32,7 @@ TEST(LeftAloneReasonTest, EveryReasonAFileIsLeftAloneForHasASentenceOfItsOwn) {
         FailedWith(dsf::FailureCause::kChangedWhileRepaired),
         FailedWith(dsf::FailureCause::kUnfinishedJoin),
         FailedWith(dsf::FailureCause::kDffProblem),
+        FailedWith(dsf::FailureCause::kOutputIsSource),
     };
     for (int problem = 0; problem <= static_cast<int>(dsf::LayoutProblem::kAudioAfterCount);
          ++problem) {

@@ -149,9 +149,9 @@ AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
                         std::error_code& error);
 
 // The album of tracksInRun, which share a folder, in any order: the folder listed, and each
-// track opened once, its tag read with what the plan reads, and the join planned in the
-// album's order. error is set when the folder cannot
-// be listed (with causedBy empty) or a track cannot be read (causedBy says which).
+// track opened once, its tag read with what the plan reads, and the join planned in the album's
+// order. error is set when the folder cannot be listed (with causedBy empty) or a track cannot
+// be read (causedBy says which).
 AlbumPlan PlanAlbum(const std::vector<std::filesystem::path>& tracksInRun, std::error_code& error);
 
 // What stopped a joined track from being written: where, and why.

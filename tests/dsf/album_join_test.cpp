@@ -197,6 +197,9 @@ const AlbumShape kAlbums[] = {
     // The middle track is shorter than a block: with what it receives it still fills one.
     {"CarriesThroughAShortMiddle", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}},
     {"ZeroRunsSilenced", 2, 1, {{kBlock + 200, true, 64}, {2 * kBlock + 50, true, 20}, {100}}},
+    // The last track receives fewer bytes than its zero run holds: most of the run, silenced,
+    // stays where the source had it as 0x00.
+    {"ZeroRunMostlyInPlace", 2, 1, {{2 * kBlock + 10}, {kBlock + 500, true, 64}}},
     {"LastCountNoMultipleOf8", 2, 8, {{kBlock + 70}, {kBlock + 33, true, 0, 3}}},
     // Tracks of a few MiB, written a MiB at a time, each batch's blocks taken from one block
     // before its own offsets in the source; the last track grows by a group of blocks.

@@ -2,9 +2,13 @@
 // names, and counting what differs from the track's source from the bytes read for it.
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "album_join.h"
 #include "file_copy.h"
@@ -293,27 +297,124 @@ std::uint64_t BytesThatDiffer(const char* a, const char* b, std::size_t size) {
     return count;
 }
 
+// Writes what a join makes on a thread of its own while the join makes the next batch: putting
+// the bytes in the system's cache of the file is half a join's work, and on a fast disk the
+// most of its time. One batch waits at most; the writer asks the system every kWritebackBytes
+// to start writing out. The first write that fails stops the rest.
+class BatchWriter {
+  public:
+    explicit BatchWriter(RegularFile& out) : out_(out) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own, each batch is written as it is handed over.
+        }
+    }
+    ~BatchWriter() { Finish(); }
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    // Hands bytes over to be written at offset, once the batch before is taken; bytes comes back
+    // as a buffer to fill again. The error of a write that failed before, if one did.
+    std::error_code Submit(std::uint64_t offset, std::vector<char>& bytes) {
+        if (!thread_.joinable()) {
+            if (!error_) {
+                error_ = WriteOut(offset, bytes);
+            }
+            return error_;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !waiting_; });
+        if (error_) {
+            return error_;
+        }
+        pending_.swap(bytes);
+        pendingOffset_ = offset;
+        waiting_ = true;
+        changed_.notify_all();
+        return {};
+    }
+
+    // Waits until every batch handed over is written; the first write's error.
+    std::error_code Finish() {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !waiting_ && !writing_; });
+            finished_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return error_;
+    }
+
+  private:
+    void Run() {
+        std::vector<char> bytes;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return waiting_ || finished_; });
+            if (!waiting_) {
+                return;
+            }
+            bytes.swap(pending_);  // pending_ takes the buffer written last, free again
+            const std::uint64_t offset = pendingOffset_;
+            waiting_ = false;
+            writing_ = true;
+            changed_.notify_all();
+            lock.unlock();
+            const std::error_code error = error_ ? std::error_code() : WriteOut(offset, bytes);
+            lock.lock();
+            if (error && !error_) {
+                error_ = error;
+            }
+            writing_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    // Writes bytes at offset, and asks for the writeback every kWritebackBytes.
+    std::error_code WriteOut(std::uint64_t offset, const std::vector<char>& bytes) {
+        const std::error_code error = out_.WriteAt(offset, bytes.data(), bytes.size());
+        unsynced_ += bytes.size();
+        if (unsynced_ >= kWritebackBytes) {
+            out_.StartWriteback();
+            unsynced_ = 0;
+        }
+        return error;
+    }
+
+    RegularFile& out_;
+    std::uint64_t unsynced_ = 0;  // written since the last writeback was asked for, by one thread
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<char> pending_;
+    std::uint64_t pendingOffset_ = 0;
+    bool waiting_ = false;  // pending_ holds a batch not yet taken
+    bool writing_ = false;
+    bool finished_ = false;
+    std::error_code error_;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 // The joined track's file as it is written, and how many of its bytes differ from its
 // source's at the same offset: what a reader of the file, or a backup, sees changed. The
 // source's bytes come from the window its blocks were just copied from, so counting reads
 // nothing more.
 class JoinedOutput {
   public:
-    JoinedOutput(RegularFile& out, SourceFile& original) : out_(out), original_(original) {}
+    JoinedOutput(RegularFile& out, SourceFile& original) : original_(original), writer_(out) {}
 
-    // data must not lie in the source's window, which the count may move.
-    std::error_code Write(std::uint64_t offset, const char* data, std::size_t size) {
-        Count(offset, data, size);
-        if (const std::error_code error = out_.WriteAt(offset, data, size)) {
-            return error;
-        }
-        unsynced_ += size;
-        if (unsynced_ >= kWritebackBytes) {
-            out_.StartWriteback();
-            unsynced_ = 0;
-        }
-        return {};
+    // Counts the bytes and hands them over to be written; bytes comes back as a buffer to
+    // fill again. The error of a write that failed before, if one did.
+    std::error_code Write(std::uint64_t offset, std::vector<char>& bytes) {
+        Count(offset, bytes.data(), bytes.size());
+        return writer_.Submit(offset, bytes);
     }
+
+    // Waits until every byte is written; the first write's error.
+    std::error_code Finish() { return writer_.Finish(); }
 
     // With what the source had past the new end; nothing when the source could not be read.
     std::optional<std::uint64_t> ChangedBytes(std::uint64_t newSize) const {
@@ -340,12 +441,20 @@ class JoinedOutput {
         }
     }
 
-    RegularFile& out_;
     SourceFile& original_;
     std::uint64_t changed_ = 0;
-    std::uint64_t unsynced_ = 0;  // written since the last writeback was asked for
     bool unread_ = false;
+    BatchWriter writer_;
 };
+
+// A source that could not be read, unless a write before it failed: the writes run behind the
+// reads, and the failure is the first in the file's order.
+JoinFailure ReadFailureAfterWrites(JoinedOutput& out, std::error_code error) {
+    if (const std::error_code written = out.Finish()) {
+        return WritingFailure(written);
+    }
+    return ReadingFailure(FailureCause::kSystemError, error);
+}
 
 // Whole groups per batch: about kBatchBytes, at least one.
 std::uint64_t GroupsPerBatch(std::uint32_t channels) {
@@ -361,10 +470,10 @@ std::optional<JoinFailure> WriteSampleData(const TrackJoin& track, std::uint32_t
         const std::uint64_t count = std::min(atATime, groups - first);
         batch.resize(count * channels * kBlock);
         if (const std::error_code error = FillBatch(track, channels, sources, first, batch)) {
-            return ReadingFailure(FailureCause::kSystemError, error);
+            return ReadFailureAfterWrites(out, error);
         }
         const std::uint64_t offset = kFixedHeaderSize + first * channels * kBlock;
-        if (const std::error_code error = out.Write(offset, batch.data(), batch.size())) {
+        if (const std::error_code error = out.Write(offset, batch)) {
             return WritingFailure(error);
         }
     }
@@ -382,11 +491,11 @@ std::optional<JoinFailure> WriteTag(const AlbumSource& source, SourceFile& from,
             std::min<std::uint64_t>(kBatchBytes, source.tag->end - offset));
         std::error_code error;
         if (!from.Hold(offset, offset + size, error)) {
-            return ReadingFailure(FailureCause::kSystemError, error);
+            return ReadFailureAfterWrites(out, error);
         }
         // A copy: the count compares it with the bytes at the offsets it is written to.
         piece.assign(from.At(offset), from.At(offset) + size);
-        if ((error = out.Write(at + (offset - source.tag->begin), piece.data(), size))) {
+        if ((error = out.Write(at + (offset - source.tag->begin), piece))) {
             return WritingFailure(error);
         }
         offset += size;
@@ -396,8 +505,9 @@ std::optional<JoinFailure> WriteTag(const AlbumSource& source, SourceFile& from,
 
 std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
                                        Sources& sources, JoinedOutput& out) {
-    const std::array<char, kFixedHeaderSize> header = HeaderOf(plan, track);
-    if (const std::error_code error = out.Write(0, header.data(), header.size())) {
+    const std::array<char, kFixedHeaderSize> fields = HeaderOf(plan, track);
+    std::vector<char> header(fields.begin(), fields.end());
+    if (const std::error_code error = out.Write(0, header)) {
         return WritingFailure(error);
     }
     const AlbumSource& own = plan.sources[track.source];
@@ -421,6 +531,9 @@ std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJo
     JoinedOutput output(out, sources.at(track.source));
     if (std::optional<JoinFailure> failure = WriteJoined(plan, track, sources, output)) {
         return failure;
+    }
+    if (const std::error_code error = output.Finish()) {
+        return WritingFailure(error);
     }
     out.StartWriteback();
     const std::optional<std::uint64_t> changed = output.ChangedBytes(track.header.totalFileSize);

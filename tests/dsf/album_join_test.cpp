@@ -9,7 +9,10 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -308,6 +311,41 @@ TEST(AlbumJoinCopy, ASourceChangedWhileItsCopyIsWrittenFailsThatCopy) {
 }
 
 #if !defined(_WIN32)
+// A full disk while a long track is written: its batches are written behind the reads, and a
+// write that fails, with more batches to come, fails that copy as a write and leaves nothing of
+// it; a copy the disk still takes whole is written. The size limit makes every write past it
+// fail with EFBIG; Windows has no such limit to set.
+TEST(AlbumJoinCopy, AWriteThatFailsMidwayFailsThatCopyAsAWrite) {
+    dsftest::TempDir dir;
+    const AlbumShape album{"Full", 2, 1, {{300 * kBlock + 10}, {200 * kBlock + 20}, {60 * kBlock}}};
+    const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
+    ASSERT_TRUE(plan.Joined());
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1536 * 1024;  // the third track's copy alone fits
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    ASSERT_EQ(joined.size(), 3u);
+    for (const std::size_t track : {0, 1}) {
+        SCOPED_TRACE(track);
+        EXPECT_EQ(joined[track].outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(joined[track].outcome.stage, dsf::FailureStage::kWritingOutput);
+        EXPECT_EQ(joined[track].outcome.error, std::errc::file_too_large);
+        EXPECT_FALSE(fs::exists(joined[track].outcome.output));
+    }
+    EXPECT_TRUE(joined[2].outcome.Converted());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+}
+
 // A time past 2262, which a std::filesystem time cannot hold, is a time like any other: the
 // album is planned and joined.
 TEST(AlbumJoinCopy, ATrackDatedPast2262IsJoined) {

@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "album_join.h"
 #include "file_copy.h"
@@ -64,6 +66,44 @@ std::error_code ShortRead(const std::error_code& error) {
     return error ? error : std::make_error_code(std::errc::io_error);
 }
 
+// The bytes of a batch or a window, grown without being filled first: every byte is written
+// before it is read, and zeroing a MiB for each batch would cost as much as comparing it.
+class ByteBuffer {
+  public:
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+    // Holds size bytes, the first keep of those held before among them.
+    void resize(std::size_t size, std::size_t keep = 0) {
+        if (size > capacity_) {
+            std::unique_ptr<char[]> grown(new char[size]);
+            if (keep > 0) {
+                std::memcpy(grown.get(), bytes_.get(), keep);
+            }
+            bytes_ = std::move(grown);
+            capacity_ = size;
+        }
+        size_ = size;
+    }
+
+    void assign(const char* begin, const char* end) {
+        resize(static_cast<std::size_t>(end - begin));
+        std::memcpy(bytes_.get(), begin, size_);
+    }
+
+    void swap(ByteBuffer& other) noexcept {
+        bytes_.swap(other.bytes_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Groups of blocks of a source's sample data held in memory, from group first on.
 struct HeldGroups {
     const char* bytes = nullptr;
@@ -115,9 +155,7 @@ class SourceFile {
             std::memmove(window_.data(), window_.data() + (begin - begin_), kept);
         }
         const auto size = static_cast<std::size_t>(end - begin);
-        if (window_.size() < size) {
-            window_.resize(size);
-        }
+        window_.resize(size, kept);
         begin_ = begin;
         held_ = kept;
         const std::optional<std::size_t> got =
@@ -168,17 +206,17 @@ class SourceFile {
                 silenced_.assign(held, held + size);
                 copied = true;
             }
-            SilenceZeroBytes(std::span<char>(silenced_).subspan(from - begin, to - from));
+            SilenceZeroBytes(std::span<char>(silenced_.data() + (from - begin), to - from));
         }
         return copied ? silenced_.data() : held;
     }
 
     const AlbumSource* source_ = nullptr;
     RegularFile file_;
-    std::vector<char> window_;
+    ByteBuffer window_;
     std::uint64_t begin_ = 0;  // the file offset of the window's first byte
     std::size_t held_ = 0;     // the bytes of the window that hold the file's
-    std::vector<char> silenced_;
+    ByteBuffer silenced_;
 };
 
 // The sources a track reads, each opened once. A map, so that each open file stays where it
@@ -219,7 +257,7 @@ std::array<char, kFixedHeaderSize> HeaderOf(const AlbumPlan& plan, const TrackJo
 }
 
 // Where byte at of a channel's audio lies in a batch of channels' blocks.
-char* BatchByte(std::vector<char>& batch, std::uint32_t channels, std::uint32_t channel,
+char* BatchByte(ByteBuffer& batch, std::uint32_t channels, std::uint32_t channel,
                 std::uint64_t at) {
     return batch.data() + (at / kBlock * channels + channel) * kBlock + at % kBlock;
 }
@@ -227,7 +265,7 @@ char* BatchByte(std::vector<char>& batch, std::uint32_t channels, std::uint32_t 
 // Copies count bytes of a channel's audio from the source into the batch's blocks, starting
 // at the batch's byte at of that channel; a piece may cross blocks of either.
 void CopyChannel(const HeldGroups& source, std::uint32_t channel, std::uint64_t from,
-                 std::uint64_t at, std::uint64_t count, std::vector<char>& batch) {
+                 std::uint64_t at, std::uint64_t count, ByteBuffer& batch) {
     while (count > 0) {
         const std::uint64_t take = std::min({count, kBlock - from % kBlock, kBlock - at % kBlock});
         std::memcpy(BatchByte(batch, source.channels, channel, at), source.At(channel, from), take);
@@ -239,14 +277,14 @@ void CopyChannel(const HeldGroups& source, std::uint32_t channel, std::uint64_t 
 
 // The channel's padding in the batch, from its byte at to the end of its block: silence.
 void SilencePadding(std::uint32_t channels, std::uint32_t channel, std::uint64_t at,
-                    std::vector<char>& batch) {
+                    ByteBuffer& batch) {
     std::memset(BatchByte(batch, channels, channel, at), kSilenceByte, kBlock - at % kBlock);
 }
 
 // Fills the batch, which holds the track's groups from firstGroup on, from the pieces that
 // fall in it, and what no piece fills, past the track's audio, with silence.
 std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Sources& sources,
-                          std::uint64_t firstGroup, std::vector<char>& batch) {
+                          std::uint64_t firstGroup, ByteBuffer& batch) {
     const std::uint64_t batchBegin = firstGroup * kBlock;
     const std::uint64_t batchEnd = batchBegin + batch.size() / channels;
     const std::uint64_t audioEnd = std::min(track.audioBytes, batchEnd);
@@ -316,7 +354,7 @@ class BatchWriter {
 
     // Hands bytes over to be written at offset, once the batch before is taken; bytes comes back
     // as a buffer to fill again. The error of a write that failed before, if one did.
-    std::error_code Submit(std::uint64_t offset, std::vector<char>& bytes) {
+    std::error_code Submit(std::uint64_t offset, ByteBuffer& bytes) {
         if (!thread_.joinable()) {
             if (!error_) {
                 error_ = WriteOut(offset, bytes);
@@ -351,7 +389,7 @@ class BatchWriter {
 
   private:
     void Run() {
-        std::vector<char> bytes;
+        ByteBuffer bytes;
         std::unique_lock lock(mutex_);
         while (true) {
             changed_.wait(lock, [this] { return waiting_ || finished_; });
@@ -375,7 +413,7 @@ class BatchWriter {
     }
 
     // Writes bytes at offset, and asks for the writeback every kWritebackBytes.
-    std::error_code WriteOut(std::uint64_t offset, const std::vector<char>& bytes) {
+    std::error_code WriteOut(std::uint64_t offset, const ByteBuffer& bytes) {
         const std::error_code error = out_.WriteAt(offset, bytes.data(), bytes.size());
         unsynced_ += bytes.size();
         if (unsynced_ >= kWritebackBytes) {
@@ -389,7 +427,7 @@ class BatchWriter {
     std::uint64_t unsynced_ = 0;  // written since the last writeback was asked for, by one thread
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<char> pending_;
+    ByteBuffer pending_;
     std::uint64_t pendingOffset_ = 0;
     bool waiting_ = false;  // pending_ holds a batch not yet taken
     bool writing_ = false;
@@ -408,7 +446,7 @@ class JoinedOutput {
 
     // Counts the bytes and hands them over to be written; bytes comes back as a buffer to
     // fill again. The error of a write that failed before, if one did.
-    std::error_code Write(std::uint64_t offset, std::vector<char>& bytes) {
+    std::error_code Write(std::uint64_t offset, ByteBuffer& bytes) {
         Count(offset, bytes.data(), bytes.size());
         return writer_.Submit(offset, bytes);
     }
@@ -465,7 +503,7 @@ std::optional<JoinFailure> WriteSampleData(const TrackJoin& track, std::uint32_t
                                            Sources& sources, JoinedOutput& out) {
     const std::uint64_t groups = BlocksFor(track.audioBytes);
     const std::uint64_t atATime = GroupsPerBatch(channels);
-    std::vector<char> batch;
+    ByteBuffer batch;
     for (std::uint64_t first = 0; first < groups; first += atATime) {
         const std::uint64_t count = std::min(atATime, groups - first);
         batch.resize(count * channels * kBlock);
@@ -485,7 +523,7 @@ std::optional<JoinFailure> WriteTag(const AlbumSource& source, SourceFile& from,
     if (!source.tag) {
         return std::nullopt;
     }
-    std::vector<char> piece;
+    ByteBuffer piece;
     for (std::uint64_t offset = source.tag->begin; offset < source.tag->end;) {
         const auto size = static_cast<std::size_t>(
             std::min<std::uint64_t>(kBatchBytes, source.tag->end - offset));
@@ -506,7 +544,8 @@ std::optional<JoinFailure> WriteTag(const AlbumSource& source, SourceFile& from,
 std::optional<JoinFailure> WriteJoined(const AlbumPlan& plan, const TrackJoin& track,
                                        Sources& sources, JoinedOutput& out) {
     const std::array<char, kFixedHeaderSize> fields = HeaderOf(plan, track);
-    std::vector<char> header(fields.begin(), fields.end());
+    ByteBuffer header;
+    header.assign(fields.data(), fields.data() + fields.size());
     if (const std::error_code error = out.Write(0, header)) {
         return WritingFailure(error);
     }

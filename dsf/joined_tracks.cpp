@@ -133,6 +133,8 @@ class SourceFile {
         if (file_.Stamp() != source.stamp) {
             return ReadingFailure(FailureCause::kChangedWhileRepaired);
         }
+        // A track the cache does not hold comes off the disk faster.
+        file_.AdviseSequentialReads();
         return std::nullopt;
     }
 

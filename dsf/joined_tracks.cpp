@@ -89,7 +89,9 @@ class ByteBuffer {
 
     void assign(const char* begin, const char* end) {
         resize(static_cast<std::size_t>(end - begin));
-        std::memcpy(bytes_.get(), begin, size_);
+        if (size_ > 0) {
+            std::memcpy(bytes_.get(), begin, size_);
+        }
     }
 
     void swap(ByteBuffer& other) noexcept {
@@ -309,7 +311,8 @@ std::error_code FillBatch(const TrackJoin& track, std::uint32_t channels, Source
         }
         pieceStart += piece.Size();
     }
-    // The pieces fill the track's audio whole; only its last block holds padding.
+    // The pieces tile the track's audio, so with the padding of its last block every byte of
+    // the batch is written.
     if (audioEnd < batchEnd && audioEnd % kBlock != 0) {
         for (std::uint32_t channel = 0; channel < channels; ++channel) {
             SilencePadding(channels, channel, audioEnd - batchBegin, batch);

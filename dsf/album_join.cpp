@@ -176,16 +176,53 @@ bool ReadHeader(FileStream& in, const FixedLayoutScan& fixed, TrackRead& read) {
     return true;
 }
 
-TrackRead ReadTrack(const fs::path& path, std::error_code& error) {
-    TrackRead read;
-    read.source.path = path;
-    RegularFile file;
-    if ((error = file.Open(path, RegularFile::Access::kRead))) {
-        return read;
+// The album title and track number of the ID3 tag that begins at begin, read up to
+// kMostTagBytes; nothing when there is none or it cannot be read.
+void ReadTagInto(const RegularFile& file, std::uint64_t begin, AlbumTrack& track) {
+    if (begin >= file.Size()) {
+        return;
     }
+    std::string tag(static_cast<std::size_t>(std::min(file.Size() - begin, kMostTagBytes)), '\0');
+    std::error_code error;
+    const std::optional<std::size_t> got = file.ReadAt(begin, tag.data(), tag.size(), error);
+    tag.resize(got.value_or(0));
+    const Id3TextFrames frames = ReadId3TextFrames(tag);
+    track.album = frames.album;
+    if (frames.trackNumber) {
+        track.trackNumber = TrackNumberOf(*frames.trackNumber);
+    }
+}
+
+// Where the tag of a track would begin: the end of its sample data as its fixed layout gives
+// it, or, in a file not laid out so, as a scan for its chunks finds it; such a track is not
+// joined, but its tag may still say first that the album is not one.
+std::optional<std::uint64_t> TagBegin(FileStream& in, const RegularFile& file,
+                                      const FixedLayoutScan& fixed) {
+    if (fixed.scan.dataChunk) {
+        return fixed.scan.dataChunk->sampleDataEnd;
+    }
+    in.clear();
+    const ScanResult scan = ScanDsfStructure(in, file.Size());
+    in.clear();
+    if (!scan.dataChunk) {
+        return std::nullopt;
+    }
+    return scan.dataChunk->sampleDataEnd;
+}
+
+// The header, the end of the sample data and the last group of blocks of the open file, and
+// with withTag what its tag says, in one open: the plan reads every track once.
+TrackRead ReadTrackFrom(const RegularFile& file, FileStream& in, bool withTag, AlbumTrack& track,
+                        std::error_code& error) {
+    TrackRead read;
+    read.source.path = track.path;
     read.source.stamp = file.Stamp();
-    FileStream in(file);
     const FixedLayoutScan fixed = ScanFixedLayout(in, file.Size());
+    if (withTag) {
+        if (const std::optional<std::uint64_t> tag = TagBegin(in, file, fixed)) {
+            ReadTagInto(file, *tag, track);
+        }
+    }
     if (fixed.problem) {
         return LayoutFault(std::move(read), fixed.problem);
     }
@@ -209,6 +246,18 @@ TrackRead ReadTrack(const fs::path& path, std::error_code& error) {
         read.cause = JoinCause::kLayout;
     }
     return read;
+}
+
+// One track read for the plan, with withTag its tag too; error is set when it cannot be read.
+TrackRead ReadTrack(AlbumTrack& track, bool withTag, std::error_code& error) {
+    RegularFile file;
+    if ((error = file.Open(track.path, RegularFile::Access::kRead))) {
+        TrackRead read;
+        read.source.path = track.path;
+        return read;
+    }
+    FileStream in(file);
+    return ReadTrackFrom(file, in, withTag, track, error);
 }
 
 // The first track that keeps the album from being joined, as a plan that says so.
@@ -290,6 +339,25 @@ AlbumPlan JoinTracks(std::vector<AlbumSource> sources) {
     return plan;
 }
 
+AlbumPlan ReadFailed(fs::path track) {
+    AlbumPlan plan;
+    plan.causedBy = std::move(track);
+    return plan;
+}
+
+// The plan of the tracks read, in album order: the first that keeps the album from being
+// joined says why, else the tracks are joined.
+AlbumPlan PlanOfReads(std::vector<TrackRead> reads) {
+    if (std::optional<AlbumPlan> verdict = TrackVerdict(reads)) {
+        return std::move(*verdict);
+    }
+    std::vector<AlbumSource> sources;
+    for (TrackRead& read : reads) {
+        sources.push_back(std::move(read.source));
+    }
+    return JoinTracks(std::move(sources));
+}
+
 }  // namespace
 
 AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksGiven,
@@ -303,22 +371,13 @@ AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksGiven,
         return std::move(*verdict);
     }
     std::vector<TrackRead> reads;
-    for (const AlbumTrack& track : tracksInRun) {
-        reads.push_back(ReadTrack(track.path, error));
+    for (AlbumTrack& track : tracksInRun) {
+        reads.push_back(ReadTrack(track, false, error));
         if (error) {
-            AlbumPlan plan;
-            plan.causedBy = track.path;
-            return plan;
+            return ReadFailed(track.path);
         }
     }
-    if (std::optional<AlbumPlan> verdict = TrackVerdict(reads)) {
-        return std::move(*verdict);
-    }
-    std::vector<AlbumSource> sources;
-    for (TrackRead& read : reads) {
-        sources.push_back(std::move(read.source));
-    }
-    return JoinTracks(std::move(sources));
+    return PlanOfReads(std::move(reads));
 }
 
 std::vector<fs::path> DsfFilesIn(const fs::path& folder, std::error_code& error) {
@@ -335,33 +394,6 @@ std::vector<fs::path> DsfFilesIn(const fs::path& folder, std::error_code& error)
         return NaturalLess(PathText(a.filename()), PathText(b.filename()));
     });
     return files;
-}
-
-AlbumTrack AlbumTrackOf(const fs::path& path) {
-    AlbumTrack track{path, std::nullopt, std::nullopt};
-    RegularFile file;
-    if (file.Open(path, RegularFile::Access::kRead)) {
-        return track;
-    }
-    FileStream in(file);
-    const ScanResult scan = ScanDsfStructure(in, file.Size());
-    if (!scan.dataChunk) {
-        return track;
-    }
-    const std::uint64_t begin = scan.dataChunk->sampleDataEnd;
-    if (begin >= file.Size()) {
-        return track;
-    }
-    std::string tag(static_cast<std::size_t>(std::min(file.Size() - begin, kMostTagBytes)), '\0');
-    std::error_code error;
-    const std::optional<std::size_t> got = file.ReadAt(begin, tag.data(), tag.size(), error);
-    tag.resize(got.value_or(0));
-    const Id3TextFrames frames = ReadId3TextFrames(tag);
-    track.album = frames.album;
-    if (frames.trackNumber) {
-        track.trackNumber = TrackNumberOf(*frames.trackNumber);
-    }
-    return track;
 }
 
 std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<fs::path>& paths) {
@@ -399,9 +431,26 @@ AlbumPlan PlanAlbum(const std::vector<fs::path>& tracksInRun, std::error_code& e
     }
     std::vector<AlbumTrack> tracks;
     for (const fs::path& path : tracksInRun) {
-        tracks.push_back(AlbumTrackOf(path));
+        tracks.push_back({path, std::nullopt, std::nullopt});
     }
-    return PlanAlbumJoin(tracks, folderFiles, error);
+    std::stable_sort(tracks.begin(), tracks.end(), NaturallyBefore);
+    // Each track opened and read once, its tag with its layout; what they say is weighed in
+    // the plan's order of causes, those that need no read first.
+    std::vector<TrackRead> reads;
+    std::vector<std::error_code> readErrors(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        reads.push_back(ReadTrack(tracks[i], true, readErrors[i]));
+    }
+    if (std::optional<AlbumPlan> verdict = FolderVerdict(tracks, folderFiles)) {
+        return std::move(*verdict);
+    }
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (readErrors[i]) {
+            error = readErrors[i];
+            return ReadFailed(tracks[i].path);
+        }
+    }
+    return PlanOfReads(std::move(reads));
 }
 
 }  // namespace dsf

@@ -81,10 +81,9 @@ std::vector<std::vector<std::size_t>> AlbumsAmong(const std::vector<std::filesys
 std::vector<std::filesystem::path> DsfFilesIn(const std::filesystem::path& folder,
                                               std::error_code& error);
 
-// The track at path with the album title and track number its ID3 tag carries, where it has
-// one right after its sample data (the tag is read up to kMostTagBytes).
+// How much of the ID3 tag right after a track's sample data PlanAlbum reads for the album
+// title and track number it carries.
 inline constexpr std::uint64_t kMostTagBytes = 16 * 1024 * 1024;
-AlbumTrack AlbumTrackOf(const std::filesystem::path& path);
 
 // A track as the plan read it: what a copy takes over unchanged, and what it checks again
 // before it reads the track.
@@ -149,9 +148,10 @@ AlbumPlan PlanAlbumJoin(const std::vector<AlbumTrack>& tracksInRun,
                         const std::vector<std::filesystem::path>& dsfFilesInFolder,
                         std::error_code& error);
 
-// The album of tracksInRun, which share a folder, in any order: the folder listed, each
-// track's tag read, and the join planned in the album's order. error is set when the folder cannot
-// be listed (with causedBy empty) or a track cannot be read (causedBy says which).
+// The album of tracksInRun, which share a folder, in any order: the folder listed, and each
+// track opened once, its tag read with what the plan reads, and the join planned in the album's
+// order. error is set when the folder cannot be listed (with causedBy empty) or a track cannot
+// be read (causedBy says which).
 AlbumPlan PlanAlbum(const std::vector<std::filesystem::path>& tracksInRun, std::error_code& error);
 
 // What stopped a joined track from being written: where, and why.
@@ -162,12 +162,13 @@ struct JoinFailure {
 };
 
 // Writes the joined track into out, a new empty file open for writing, reading its sources
-// afresh. Once it is written, sets the outcome's counts: changedBytes, the bytes in which it
-// differs from its source at the same offset, and changedInsideSamples, the source's zero runs
-// silenced (as its padding-only repair counts them), wherever the join put them; the rest of
-// the outcome is left alone. A source whose size or time is no longer as planned, or that
-// another file took the name of, fails it (kReadingSource, kChangedWhileRepaired).
-// afterReading, when set, is called once every byte is read, before the sources are checked.
+// afresh, each byte once, and asking the system to write out as it goes. Once it is written, sets
+// the outcome's counts: changedBytes, the bytes in which it differs from its source at the same
+// offset, and changedInsideSamples, the source's zero runs silenced (as its padding-only repair
+// counts them), wherever the join put them; the rest of the outcome is left alone. A source whose
+// size or time is no longer as planned, or that another file took the name of, fails it
+// (kReadingSource, kChangedWhileRepaired). afterReading, when set, is called once every byte is
+// read, before the sources are checked.
 std::optional<JoinFailure> WriteJoinedTrack(const AlbumPlan& plan, const TrackJoin& track,
                                             RegularFile& out, ConversionOutcome& outcome,
                                             const std::function<void()>& afterReading = {});
@@ -186,12 +187,13 @@ struct JoinedTrack {
 };
 
 // Writes every track's joined copy under its OutputPathFor name, each assembled under a
-// temporary name and renamed when complete, the sample data streamed a few groups of blocks
-// at a time. The request's output folder, replace question and run outputs serve as for any
-// copy; its mode and header fix do not apply, since a joined track's padding is silenced and
-// its header fields set in any case. A source whose size or modification time is no longer as
-// planned fails each copy that reads it (kReadingSource, kChangedWhileRepaired). Each track
-// is written on its own: one that fails leaves the others. Nothing for an album not joined.
+// temporary name and renamed when complete, the sample data streamed about a MiB at a time
+// and handed to the disk as it is written. The request's output folder, replace question and run
+// outputs serve as for any copy; its mode and header fix do not apply, since a joined track's
+// padding is silenced and its header fields set in any case. A source whose size or modification
+// time is no longer as planned fails each copy that reads it (kReadingSource,
+// kChangedWhileRepaired). Each track is written on its own: one that fails leaves the others.
+// Nothing for an album not joined.
 std::vector<JoinedTrack> WriteJoinedCopies(const AlbumPlan& plan, const CopyRequest& request);
 
 }  // namespace dsf

@@ -227,6 +227,8 @@ std::optional<std::uint64_t> RegularFile::CurrentSize() const {
 
 void RegularFile::AdviseScatteredReads() const {}
 
+void RegularFile::AdviseSequentialReads() const {}
+
 std::optional<std::size_t> RegularFile::ReadAt(std::uint64_t offset, char* data, std::size_t size,
                                                std::error_code& error) const {
     std::size_t done = 0;
@@ -496,6 +498,12 @@ std::optional<std::uint64_t> RegularFile::CurrentSize() const {
 void RegularFile::AdviseScatteredReads() const {
     if (IsOpen()) {
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+    }
+}
+
+void RegularFile::AdviseSequentialReads() const {
+    if (IsOpen()) {
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 }
 

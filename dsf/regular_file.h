@@ -85,6 +85,9 @@ class RegularFile {
     // Tells the system that reads will be scattered, so that it reads no more than is asked
     // instead of reading ahead. Advice only.
     void AdviseScatteredReads() const;
+    // Tells the system that the file will be read from start to end, so that it reads further
+    // ahead than it would. Advice only.
+    void AdviseSequentialReads() const;
 
     // Reads up to size bytes at offset; fewer only at the end of the file. The count read,
     // or nothing with error set.

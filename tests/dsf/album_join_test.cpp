@@ -9,7 +9,10 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -160,6 +163,34 @@ TEST_P(AlbumJoinTest, EachTrackCountsTheZeroRunsItsPaddingOnlyCopyCounts) {
     }
 }
 
+std::uint64_t BytesThatDiffer(const Bytes& before, const Bytes& after) {
+    std::uint64_t count =
+        before.size() > after.size() ? before.size() - after.size() : after.size() - before.size();
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        count += before[i] != after[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// changedBytes is what a byte-by-byte comparison of each copy with its source finds, at every
+// offset: the header's fields, the moved blocks, the silenced zero runs, the tag that moved
+// with the sample data's end, and the bytes past a shorter copy's end.
+TEST_P(AlbumJoinTest, ChangedBytesAreTheBytesThatDifferFromTheSource) {
+    const AlbumShape& album = GetParam();
+    const std::vector<fs::path> sources = WriteAlbum(album, dir / "album");
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(Plan(sources), request);
+    ASSERT_EQ(joined.size(), sources.size());
+    for (std::size_t track = 0; track < sources.size(); ++track) {
+        SCOPED_TRACE(sources[track]);
+        ASSERT_TRUE(joined[track].outcome.Converted());
+        EXPECT_EQ(joined[track].outcome.changedBytes,
+                  BytesThatDiffer(dsftest::ReadFile(sources[track]),
+                                  dsftest::ReadFile(joined[track].outcome.output)));
+    }
+}
+
 const AlbumShape kAlbums[] = {
     // Long enough that a track is written in several batches, its fragment off the blocks.
     {"Stereo", 2, 1, {{37 * kBlock + 777}, {2 * kBlock + 3000}, {kBlock + 5}}},
@@ -169,7 +200,17 @@ const AlbumShape kAlbums[] = {
     // The middle track is shorter than a block: with what it receives it still fills one.
     {"CarriesThroughAShortMiddle", 2, 1, {{kBlock + 3000}, {1500}, {kBlock + 10}}},
     {"ZeroRunsSilenced", 2, 1, {{kBlock + 200, true, 64}, {2 * kBlock + 50, true, 20}, {100}}},
+    // The last track receives fewer bytes than its zero run holds: most of the run, silenced,
+    // stays where the source had it as 0x00.
+    {"ZeroRunMostlyInPlace", 2, 1, {{2 * kBlock + 10}, {kBlock + 500, true, 64}}},
     {"LastCountNoMultipleOf8", 2, 8, {{kBlock + 70}, {kBlock + 33, true, 0, 3}}},
+    // Tracks of a few MiB, written a MiB at a time, each batch's blocks taken from one block
+    // before its own offsets in the source; the last track grows by a group of blocks.
+    {"ManyBatches",
+     2,
+     1,
+     {{300 * kBlock + 777, true, 30}, {200 * kBlock + 4000, true, 16}, {150 * kBlock + 3500}}},
+    {"ManyBatchesSixChannels", 6, 1, {{90 * kBlock + 9, false}, {100 * kBlock + 4095}, {50}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Albums, AlbumJoinTest, testing::ValuesIn(kAlbums),
@@ -270,6 +311,41 @@ TEST(AlbumJoinCopy, ASourceChangedWhileItsCopyIsWrittenFailsThatCopy) {
 }
 
 #if !defined(_WIN32)
+// A full disk while a long track is written: its batches are written behind the reads, and a
+// write that fails, with more batches to come, fails that copy as a write and leaves nothing of
+// it; a copy the disk still takes whole is written. The size limit makes every write past it
+// fail with EFBIG; Windows has no such limit to set.
+TEST(AlbumJoinCopy, AWriteThatFailsMidwayFailsThatCopyAsAWrite) {
+    dsftest::TempDir dir;
+    const AlbumShape album{"Full", 2, 1, {{300 * kBlock + 10}, {200 * kBlock + 20}, {60 * kBlock}}};
+    const dsf::AlbumPlan plan = Plan(WriteAlbum(album, dir / "album"));
+    ASSERT_TRUE(plan.Joined());
+    dsf::CopyRequest request;
+    request.outputFolder = dir / "out";
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1536 * 1024;  // the third track's copy alone fits
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    const std::vector<dsf::JoinedTrack> joined = dsf::WriteJoinedCopies(plan, request);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    ASSERT_EQ(joined.size(), 3u);
+    for (const std::size_t track : {0, 1}) {
+        SCOPED_TRACE(track);
+        EXPECT_EQ(joined[track].outcome.status, dsf::ConversionStatus::kFailed);
+        EXPECT_EQ(joined[track].outcome.stage, dsf::FailureStage::kWritingOutput);
+        EXPECT_EQ(joined[track].outcome.error, std::errc::file_too_large);
+        EXPECT_FALSE(fs::exists(joined[track].outcome.output));
+    }
+    EXPECT_TRUE(joined[2].outcome.Converted());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
+}
+
 // A time past 2262, which a std::filesystem time cannot hold, is a time like any other: the
 // album is planned and joined.
 TEST(AlbumJoinCopy, ATrackDatedPast2262IsJoined) {
@@ -456,6 +532,73 @@ INSTANTIATE_TEST_SUITE_P(Causes, AlbumJoinCauseTest, testing::ValuesIn(kCauses),
                          [](const testing::TestParamInfo<CauseCase>& info) {
                              return info.param.name;
                          });
+
+// An ID3v2.4 tag with the album title and the track number as text frames.
+Bytes AlbumTag(const std::string& album, const std::string& number) {
+    Bytes frames;
+    for (const auto& [id, text] : {std::pair<std::string, std::string>{"TALB", album},
+                                   std::pair<std::string, std::string>{"TRCK", number}}) {
+        frames.insert(frames.end(), id.begin(), id.end());
+        frames.insert(frames.end(), {0, 0, 0, static_cast<std::uint8_t>(text.size() + 1), 0, 0, 3});
+        frames.insert(frames.end(), text.begin(), text.end());
+    }
+    Bytes tag = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(frames.size())};
+    tag.insert(tag.end(), frames.begin(), frames.end());
+    return tag;
+}
+
+// PlanAlbum reads each track's tag from the file, with its layout, and weighs what the tags say
+// before the layout: a track whose layout keeps it out of a join still says, by its tag, that
+// it belongs to another album.
+TEST(AlbumJoinPlan, PlanAlbumReadsTheTagsFromTheFiles) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> tags;  // album, number
+        std::uint32_t blockSizeOfTheSecond;
+        std::optional<dsf::JoinCause> cause;
+        std::string causedBy;
+    } cases[] = {
+        {"one album", {{"A", "1"}, {"A", "2"}, {"A", "3"}}, 4096, std::nullopt, ""},
+        {"albums differ",
+         {{"A", "1"}, {"A", "2"}, {"B", "3"}},
+         4096,
+         dsf::JoinCause::kAlbumsDiffer,
+         "03.dsf"},
+        {"out of order",
+         {{"A", "1"}, {"A", "3"}, {"A", "2"}},
+         4096,
+         dsf::JoinCause::kTrackOrder,
+         "03.dsf"},
+        {"layout after the tags",
+         {{"A", "1"}, {"A", "2"}, {"A", "3"}},
+         8192,
+         dsf::JoinCause::kFormatsDiffer,
+         "02.dsf"},
+        {"tags before the layout",
+         {{"A", "1"}, {"B", "2"}, {"A", "3"}},
+         8192,
+         dsf::JoinCause::kAlbumsDiffer,
+         "02.dsf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dsftest::TempDir dir;
+        std::vector<fs::path> paths;
+        for (std::size_t track = 0; track < c.tags.size(); ++track) {
+            paths.push_back(dir / TrackName(track));
+            const std::uint32_t blockSize = track == 1 ? c.blockSizeOfTheSecond : 4096;
+            dsftest::WriteFile(paths.back(), Rebuilt(2, 2 * blockSize, [&](auto& f) {
+                                   f.blockSize = blockSize;
+                                   f.trailer = AlbumTag(c.tags[track].first, c.tags[track].second);
+                               }));
+        }
+        std::error_code error;
+        const dsf::AlbumPlan plan = dsf::PlanAlbum({paths[2], paths[0], paths[1]}, error);
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_EQ(plan.notJoined, c.cause);
+        EXPECT_EQ(plan.causedBy.filename().string(), c.causedBy);
+    }
+}
 
 TEST(AlbumJoinPlan, AnUnreadableTrackIsAnErrorAndPlansNothing) {
     dsftest::TempDir dir;

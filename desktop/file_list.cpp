@@ -5,10 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include <utf8.h>
-
 #ifdef _WIN32
-#include "windows_text.h"
 #endif
 
 namespace hushtail {
@@ -37,32 +34,6 @@ ListedFile ListedFileOf(const dsf::Inspection& inspection) {
     file.zeroFill = verdict(inspection.zeroFill);
     file.id3Tag = verdict(inspection.id3Tag);
     return file;
-}
-
-std::string ShownPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return dsf::Utf8FromWide(path.native());
-#else
-    return ValidUtf8(path.native());
-#endif
-}
-
-// utfcpp finds where the valid text stops; only that byte is replaced, so that what follows
-// it is read afresh.
-std::string ValidUtf8(const std::string& narrow) {
-    std::string valid;
-    valid.reserve(narrow.size());
-    auto at = narrow.begin();
-    while (at != narrow.end()) {
-        const auto invalid = utf8::find_invalid(at, narrow.end());
-        valid.append(at, invalid);
-        if (invalid == narrow.end()) {
-            break;
-        }
-        valid += "\xEF\xBF\xBD";
-        at = invalid + 1;
-    }
-    return valid;
 }
 
 const std::string& FileList::Text(int row, int column) const {

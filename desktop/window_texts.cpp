@@ -1,7 +1,7 @@
 // The texts of the desktop windows that are made from numbers and paths.
 #include "window_texts.h"
 
-#include "file_list.h"
+#include "shown_text.h"
 
 #include <algorithm>
 

@@ -121,7 +121,9 @@ struct AlbumEvent {
     bool joined = false;
 };
 
-// Where a run's events go. Every call is on the thread that called RunConversion.
+// Where a run's events go. Every call is on the thread that called RunConversion. What an
+// event points to (the inspection, the failure a join stopped at) lives only as long as the
+// call; the item lives as long as the request.
 class RunSink {
   public:
     virtual ~RunSink() = default;

@@ -44,6 +44,9 @@ class RecordingSink : public engine::RunSink {
     void FileDone(const engine::FileDoneEvent& event) override {
         lines.push_back("done " + Name(event.path));
         files.push_back(event);
+        // What the event points to lives only as long as the call.
+        formats.push_back(event.inspection != nullptr ? std::optional(event.inspection->format)
+                                                      : std::nullopt);
         if (stopAfter && files.size() == *stopAfter) {
             stop.request_stop();
         }
@@ -61,6 +64,7 @@ class RecordingSink : public engine::RunSink {
 
     std::vector<std::string> lines;
     std::vector<engine::FileDoneEvent> files;
+    std::vector<std::optional<dsf::FileFormat>> formats;
     std::vector<std::optional<dsf::JoinCause>> notJoined;
     std::vector<std::optional<dsf::RejectReason>> rejections;  // as the refusals told them
     engine::RunTally tally;
@@ -293,8 +297,7 @@ TEST_F(RunEngineTest, ADffBesideAnAlbumIsConvertedOnItsOwnTrackByTrack) {
         const engine::FileDoneEvent& track = sink.files[3 + i];
         EXPECT_EQ(track.verdict, Verdict::kConverted);
         EXPECT_EQ(track.item->tag, 4u);
-        ASSERT_NE(track.inspection, nullptr);
-        EXPECT_EQ(track.inspection->format, dsf::FileFormat::kDff);
+        EXPECT_EQ(sink.formats[3 + i], dsf::FileFormat::kDff);
         EXPECT_EQ(track.outcome.output, outputs[i]);
         EXPECT_TRUE(fs::exists(outputs[i]));
     }

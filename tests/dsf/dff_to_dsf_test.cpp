@@ -494,7 +494,9 @@ TEST_F(DffToDsfTest, AnUnreadableSourceIsASystemError) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].stage, dsf::FailureStage::kReadingSource);
     EXPECT_EQ(outcomes[0].cause, dsf::FailureCause::kSystemError);
-    EXPECT_EQ(outcomes[0].error, std::make_error_code(std::errc::no_such_file_or_directory));
+    // As the system says it: on Windows in its own category, which means the same.
+    EXPECT_TRUE(outcomes[0].error == std::errc::no_such_file_or_directory)
+        << outcomes[0].error.message();
 }
 
 // ---- The files around it ----

@@ -29,6 +29,17 @@ inline std::uint64_t FieldAt(const Bytes& file, std::uint64_t offset) {
     return value;
 }
 
+// The bytes in which after differs from before at the same offset, and those past the shorter
+// one's end: what a join's changedBytes counts.
+inline std::uint64_t BytesThatDiffer(const Bytes& before, const Bytes& after) {
+    std::uint64_t count =
+        before.size() > after.size() ? before.size() - after.size() : after.size() - before.size();
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        count += before[i] != after[i] ? 1 : 0;
+    }
+    return count;
+}
+
 inline std::uint64_t TotalSizeOf(const Bytes& file) {
     return FieldAt(file, 12);
 }

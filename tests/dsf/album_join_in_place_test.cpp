@@ -40,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using albumtest::AlbumShape;
+using albumtest::BytesThatDiffer;
 using albumtest::kBlock;
 using dsftest::Bytes;
 
@@ -85,15 +86,6 @@ dsf::InPlaceJoin Join(const std::vector<fs::path>& paths, dsf::InPlaceJoinOption
 std::map<std::string, Bytes> UninterruptedJoin(const fs::path& folder) {
     Join(WriteAlbum(folder));
     return FolderContents(folder);
-}
-
-std::uint64_t BytesThatDiffer(const Bytes& before, const Bytes& after) {
-    std::uint64_t count =
-        before.size() > after.size() ? before.size() - after.size() : after.size() - before.size();
-    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
-        count += before[i] != after[i] ? 1 : 0;
-    }
-    return count;
 }
 
 TEST(InPlaceJoin, TheTracksBecomeTheJoinedCopiesAndNothingElseIsLeft) {

@@ -163,15 +163,6 @@ TEST_P(AlbumJoinTest, EachTrackCountsTheZeroRunsItsPaddingOnlyCopyCounts) {
     }
 }
 
-std::uint64_t BytesThatDiffer(const Bytes& before, const Bytes& after) {
-    std::uint64_t count =
-        before.size() > after.size() ? before.size() - after.size() : after.size() - before.size();
-    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
-        count += before[i] != after[i] ? 1 : 0;
-    }
-    return count;
-}
-
 // changedBytes is what a byte-by-byte comparison of each copy with its source finds, at every
 // offset: the header's fields, the moved blocks, the silenced zero runs, the tag that moved
 // with the sample data's end, and the bytes past a shorter copy's end.
